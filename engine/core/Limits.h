@@ -1,0 +1,56 @@
+// Every bound that outside input can run into, in one place. Bundle files, photos, songs,
+// videos, fonts, documents and host messages come from users and the network; each reader
+// checks the relevant bound before it allocates or loops, and fails with a clear error.
+// docs/limits.md explains each value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::limits {
+
+// Documents (scenes, template objects, host records, preferences).
+inline constexpr std::size_t kJsonMaxDepth = 64;
+inline constexpr std::size_t kJsonMaxBytes = 16u << 20;         // one document
+inline constexpr std::size_t kJsonMaxStringBytes = 1u << 20;    // one string value
+inline constexpr std::size_t kJsonMaxElements = 1u << 20;       // values in one document
+inline constexpr std::size_t kDocumentMaxObjects = 100000;      // scene objects in one document
+inline constexpr std::size_t kHostMessageMaxBytes = 1u << 20;   // one host message argument
+inline constexpr std::size_t kHostQueueMaxMessages = 10000;     // queued and not yet delivered
+
+// Bundle files (zip archives).
+inline constexpr std::size_t kArchiveMaxEntries = 10000;
+inline constexpr std::uint64_t kArchiveMaxEntryBytes = 256ull << 20;   // one entry, uncompressed
+inline constexpr std::uint64_t kArchiveMaxTotalBytes = 1ull << 30;     // all entries, uncompressed
+inline constexpr std::uint64_t kArchiveMaxCompressionRatio = 200;      // uncompressed : compressed
+inline constexpr std::uint64_t kArchiveRatioFloorBytes = 1u << 20;     // ratio checked above this
+inline constexpr std::size_t kArchiveMaxNameBytes = 512;
+inline constexpr std::uint64_t kArchiveMaxFileBytes = 1ull << 30;      // the archive file itself
+
+// Images (photos, textures in bundles, stickers).
+inline constexpr std::uint64_t kImageMaxPixels = 64ull * 1000 * 1000;  // decoded width x height
+inline constexpr std::uint32_t kImageMaxSide = 16384;
+inline constexpr std::uint64_t kImageMaxFileBytes = 128ull << 20;
+inline constexpr int kJpegMaxScans = 100;                               // progressive JPEG passes
+inline constexpr std::uint64_t kJpegMaxMemoryBytes = 512ull << 20;
+inline constexpr std::size_t kExifMaxBytes = 64u << 10;                // APP1 segment scanned
+inline constexpr std::size_t kExifMaxIfdEntries = 512;
+
+// Audio and video.
+inline constexpr double kAudioMaxSeconds = 20.0 * 60.0;                // one decoded song
+inline constexpr int kAudioMaxChannels = 8;
+inline constexpr std::uint64_t kVideoMaxPixels = 4096ull * 4096ull;    // one video frame
+inline constexpr double kVideoMaxSeconds = 60.0 * 60.0;
+
+// Text and fonts.
+inline constexpr std::uint64_t kFontMaxFileBytes = 64ull << 20;
+inline constexpr std::size_t kTextMaxCodepoints = 10000;               // one text shaped at once
+inline constexpr int kTextMaxPixelSize = 512;
+
+// Files read through "file://" requests.
+inline constexpr std::uint64_t kFileRequestMaxBytes = 1ull << 30;
+
+// Preferences.
+inline constexpr std::uint64_t kPreferencesMaxFileBytes = 4u << 20;
+
+}  // namespace engine::limits
