@@ -39,6 +39,7 @@ inline constexpr std::size_t kExifMaxIfdEntries = 512;
 // Audio and video.
 inline constexpr double kAudioMaxSeconds = 20.0 * 60.0;                // one decoded song
 inline constexpr int kAudioMaxChannels = 8;
+inline constexpr int kAudioMaxSampleRate = 384000;                     // Hz, a song's declared rate
 inline constexpr std::uint64_t kVideoMaxPixels = 4096ull * 4096ull;    // one video frame
 inline constexpr double kVideoMaxSeconds = 60.0 * 60.0;
 
