@@ -47,6 +47,8 @@ inline constexpr double kVideoMaxSeconds = 60.0 * 60.0;
 inline constexpr std::uint64_t kFontMaxFileBytes = 64ull << 20;
 inline constexpr std::size_t kTextMaxCodepoints = 10000;               // one text shaped at once
 inline constexpr int kTextMaxPixelSize = 512;
+inline constexpr int kTextGlyphMaxSide = 1024;                       // one rendered glyph bitmap
+inline constexpr int kTextAtlasMaxSide = 4096;                       // glyph atlas texture side
 
 // Files read through "file://" requests.
 inline constexpr std::uint64_t kFileRequestMaxBytes = 1ull << 30;
