@@ -1,0 +1,378 @@
+#include "engine/record/Mp4Recorder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Guard.h"
+#include "engine/core/Limits.h"
+#include "engine/core/Log.h"
+#include "engine/record/BoundedQueue.h"
+#include "engine/record/FfmpegPtr.h"
+#include "engine/record/Mp4Writer.h"
+#include "engine/record/RgbaToYuv.h"
+
+namespace engine {
+
+namespace {
+
+using Pixels = std::unique_ptr<std::vector<std::uint8_t>>;
+
+struct RawFrame {
+  std::int64_t index = 0;
+  Pixels pixels;
+};
+struct VideoItem {
+  ff::FramePtr frame;
+};
+struct AudioItem {
+  std::vector<float> samples;
+};
+struct EndItem {};
+using EncodeItem = std::variant<VideoItem, AudioItem, EndItem>;
+
+// Copies waiting for conversion: each holds one full RGBA frame (3.7 MB at 720 x 1280).
+constexpr std::size_t kRawFrames = 3;
+// Converted frames and sound waiting for the encoder; enough to ride out the encoder's
+// uneven pace without holding many frames.
+constexpr std::size_t kEncodeItems = 6;
+// Sound is queued in pieces of at most this many frames, so the queue bound bounds memory.
+constexpr std::size_t kAudioChunkFrames = 8192;
+
+// 8 frame threads beat x264's default (1.5 per core) on many-core machines; see
+// bench/record/NOTES.md for the measurement.
+int defaultEncoderThreads() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(8u, cores));
+}
+
+std::string checkConfig(const RecorderConfig& c) {
+  if (c.outputPath.empty() || !c.outputPath.has_filename()) return "no output file name";
+  if (c.width <= 0 || c.height <= 0 || c.width % 2 || c.height % 2)
+    return cat("frame size ", c.width, " x ", c.height, " must be positive and even");
+  if (static_cast<std::uint64_t>(c.width) * static_cast<std::uint64_t>(c.height) >
+      limits::kVideoMaxPixels)
+    return cat("frame size ", c.width, " x ", c.height, " is too large");
+  if (c.fps < 1 || c.fps > 240) return cat("frame rate ", c.fps, " is out of range");
+  if (c.keyframeIntervalSeconds < 1) return "keyframe interval must be at least one second";
+  if (c.videoBitrate <= 0) return "video bitrate must be positive";
+  if (c.channels < 0 || c.channels > limits::kAudioMaxChannels)
+    return cat("channel count ", c.channels, " is out of range");
+  if (c.channels > 0 && (c.sampleRate <= 0 || c.audioBitrate <= 0))
+    return "sample rate and audio bitrate must be positive";
+  if (c.threads < 0 || c.threads > 64) return cat("thread count ", c.threads, " is out of range");
+  return {};
+}
+
+}  // namespace
+
+class Mp4Recorder::Impl {
+ public:
+  Impl(RecorderConfig config, CompletionCallback onComplete)
+      : config_(std::move(config)),
+        onComplete_(std::move(onComplete)),
+        raw_(kRawFrames),
+        free_(kRawFrames),
+        encode_(kEncodeItems) {
+    finalPath_ = config_.outputPath;
+    if (finalPath_.has_filename())
+      tempPath_ = finalPath_.parent_path() / ("." + finalPath_.filename().string() + ".part");
+  }
+
+  ~Impl() {
+    if (state_ == State::Recording || state_ == State::Paused) {
+      abandoned_ = true;
+      closeQueues();
+    }
+    join();
+  }
+
+  bool start() {
+    if (state_ != State::Idle) return false;
+    std::string error = checkConfig(config_);
+    if (error.empty()) {
+      std::error_code ec;
+      const auto folder = finalPath_.parent_path();
+      if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+      if (ec) error = cat("cannot create folder ", folder.string(), ": ", ec.message());
+    }
+    if (error.empty()) {
+      RecorderConfig effective = config_;
+      if (effective.threads == 0) effective.threads = defaultEncoderThreads();
+      runStep("Recorder start: ", error, [&] {
+        converter_ = std::make_unique<RgbaToYuv>(config_.width, config_.height);
+        writer_ = std::make_unique<Mp4Writer>(effective, tempPath_);
+      });
+    }
+    if (!error.empty()) {
+      writer_.reset();
+      removeTemp();
+      state_ = State::Done;
+      workersDone_ = true;
+      post({false, finalPath_, error});
+      return false;
+    }
+    state_ = State::Recording;
+    convertThread_ = std::thread([this] { convertLoop(); });
+    encodeThread_ = std::thread([this] { encodeLoop(); });
+    return true;
+  }
+
+  bool pushVideoFrame(const std::uint8_t* rgba, std::size_t stride, bool bottomUp) {
+    if (state_ != State::Recording || failed_ || !rgba) return false;
+    const std::size_t row = static_cast<std::size_t>(config_.width) * 4;
+    if (stride < row) return false;
+    Pixels pixels = takeBuffer();
+    if (!pixels) return false;
+    const auto rows = static_cast<std::size_t>(config_.height);
+    std::uint8_t* out = pixels->data();
+    if (stride == row && !bottomUp) {
+      std::memcpy(out, rgba, row * rows);
+    } else {
+      for (std::size_t y = 0; y < rows; ++y) {
+        const std::size_t from = bottomUp ? rows - 1 - y : y;
+        std::memcpy(out + y * row, rgba + from * stride, row);
+      }
+    }
+    if (!raw_.push(RawFrame{videoFrames_, std::move(pixels)})) return false;
+    ++videoFrames_;
+    return true;
+  }
+
+  bool pushAudio(const float* interleaved, std::size_t frames) {
+    if (state_ != State::Recording || failed_ || config_.channels == 0) return false;
+    if (frames == 0) return true;
+    if (!interleaved) return false;
+    const auto channels = static_cast<std::size_t>(config_.channels);
+    for (std::size_t done = 0; done < frames;) {
+      const std::size_t n = std::min(frames - done, kAudioChunkFrames);
+      const float* from = interleaved + done * channels;
+      if (!encode_.push(AudioItem{std::vector<float>(from, from + n * channels)})) return false;
+      done += n;
+      audioFrames_ += static_cast<std::int64_t>(n);
+    }
+    return true;
+  }
+
+  void pause() {
+    if (state_ == State::Recording) state_ = State::Paused;
+  }
+  void resume() {
+    if (state_ == State::Paused) state_ = State::Recording;
+  }
+  bool paused() const { return state_ == State::Paused; }
+  bool recording() const {
+    return (state_ == State::Recording || state_ == State::Paused) && !failed_;
+  }
+
+  void finish() {
+    if (state_ != State::Recording && state_ != State::Paused) return;
+    state_ = State::Finishing;
+    // The converter drains what is queued, then tells the encoder to complete the file.
+    raw_.close();
+  }
+
+  int poll() {
+    std::vector<RecordingResult> ready;
+    {
+      std::lock_guard lock(resultMutex_);
+      ready.swap(pending_);
+    }
+    for (const auto& result : ready) {
+      if (onComplete_) guarded("Recording completion callback: ", [&] { onComplete_(result); });
+    }
+    return static_cast<int>(ready.size());
+  }
+
+  void waitUntilDone() {
+    if (state_ != State::Finishing && !failed_) return;
+    std::unique_lock lock(resultMutex_);
+    doneChanged_.wait(lock, [&] { return workersDone_.load(); });
+  }
+
+  bool done() const { return workersDone_; }
+
+  RecorderConfig config_;
+  CompletionCallback onComplete_;
+  std::int64_t videoFrames_ = 0;
+  std::int64_t audioFrames_ = 0;
+
+ private:
+  enum class State { Idle, Recording, Paused, Finishing, Done };
+
+  // Runs one step through the common guard, keeping its failure message for the result.
+  template <typename F>
+  static void runStep(std::string_view what, std::string& error, F&& step) {
+    guarded(what, [&] {
+      try {
+        step();
+      } catch (const std::exception& e) {
+        error = e.what();
+        throw;
+      } catch (...) {
+        error = "unknown failure";
+        throw;
+      }
+    });
+  }
+
+  Pixels takeBuffer() {
+    if (auto ready = free_.tryPop()) return std::move(*ready);
+    if (buffersMade_ < kRawFrames) {
+      ++buffersMade_;
+      return std::make_unique<std::vector<std::uint8_t>>(
+          static_cast<std::size_t>(config_.width) * static_cast<std::size_t>(config_.height) * 4);
+    }
+    auto waited = free_.pop();  // back-pressure: wait for the converter to hand one back
+    return waited ? std::move(*waited) : nullptr;
+  }
+
+  void convertLoop() {
+    std::string error;
+    runStep("Recorder colour conversion: ", error, [&] {
+      while (auto raw = raw_.pop()) {
+        if (abandoned_ || failed_) return;
+        ff::FramePtr frame(av_frame_alloc());
+        if (!frame) throw std::runtime_error("out of memory");
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = config_.width;
+        frame->height = config_.height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("out of memory");
+        converter_->convert(raw->pixels->data(), static_cast<std::size_t>(config_.width) * 4,
+                            frame.get());
+        frame->pts = raw->index;
+        free_.push(std::move(raw->pixels));
+        if (!encode_.push(VideoItem{std::move(frame)})) return;
+      }
+      if (!abandoned_ && !failed_) encode_.push(EndItem{});
+    });
+    if (!error.empty()) fail(error);
+  }
+
+  void encodeLoop() {
+    std::string error;
+    bool ended = false;
+    runStep("Recorder encoding: ", error, [&] {
+      while (auto item = encode_.pop()) {
+        if (abandoned_ || failed_) return;
+        if (auto* video = std::get_if<VideoItem>(&*item)) {
+          writer_->writeVideo(video->frame.get());
+        } else if (auto* audio = std::get_if<AudioItem>(&*item)) {
+          writer_->writeAudio(audio->samples.data(),
+                              audio->samples.size() / static_cast<std::size_t>(config_.channels));
+        } else {
+          writer_->finish();
+          ended = true;
+          return;
+        }
+      }
+    });
+    if (!error.empty()) fail(error);
+
+    RecordingResult result{false, finalPath_, {}};
+    if (ended && !failed_ && !abandoned_) {
+      writer_.reset();
+      std::error_code ec;
+      std::filesystem::rename(tempPath_, finalPath_, ec);
+      if (ec) fail(cat("cannot rename ", tempPath_.string(), ": ", ec.message()));
+      else result.ok = true;
+    }
+    if (!result.ok) {
+      writer_.reset();
+      removeTemp();
+      std::lock_guard lock(resultMutex_);
+      result.error = failure_.empty() ? "recording abandoned" : failure_;
+    }
+    if (!abandoned_) post(result);
+    {
+      std::lock_guard lock(resultMutex_);
+      workersDone_ = true;
+    }
+    doneChanged_.notify_all();
+  }
+
+  void fail(const std::string& error) {
+    {
+      std::lock_guard lock(resultMutex_);
+      if (failure_.empty()) failure_ = error;
+    }
+    failed_ = true;
+    closeQueues();
+  }
+
+  void closeQueues() {
+    raw_.close();
+    free_.close();
+    encode_.close();
+  }
+
+  void removeTemp() {
+    // Only a file of ours: a folder squatting on the name is left alone.
+    std::error_code ec;
+    if (!tempPath_.empty() && std::filesystem::is_regular_file(tempPath_, ec))
+      std::filesystem::remove(tempPath_, ec);
+  }
+
+  void post(RecordingResult result) {
+    if (result.ok) log::info(cat("Recording complete: ", result.path.string()));
+    else log::error(cat("Recording failed: ", result.path.string(), ": ", result.error));
+    std::lock_guard lock(resultMutex_);
+    pending_.push_back(std::move(result));
+  }
+
+  void join() {
+    if (convertThread_.joinable()) convertThread_.join();
+    if (encodeThread_.joinable()) encodeThread_.join();
+  }
+
+  State state_ = State::Idle;  // owner's thread only
+  std::filesystem::path finalPath_;
+  std::filesystem::path tempPath_;
+  std::unique_ptr<RgbaToYuv> converter_;  // converter thread once started
+  std::unique_ptr<Mp4Writer> writer_;     // encoder thread once started
+  BoundedQueue<RawFrame> raw_;
+  BoundedQueue<Pixels> free_;
+  BoundedQueue<EncodeItem> encode_;
+  std::size_t buffersMade_ = 0;
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> abandoned_{false};
+  std::atomic<bool> workersDone_{false};
+  std::mutex resultMutex_;  // guards pending_, failure_ and waits on workersDone_
+  std::condition_variable doneChanged_;
+  std::vector<RecordingResult> pending_;
+  std::string failure_;
+  std::thread convertThread_;
+  std::thread encodeThread_;
+};
+
+Mp4Recorder::Mp4Recorder(RecorderConfig config, CompletionCallback onComplete)
+    : impl_(std::make_unique<Impl>(std::move(config), std::move(onComplete))) {}
+Mp4Recorder::~Mp4Recorder() = default;
+
+bool Mp4Recorder::start() { return impl_->start(); }
+bool Mp4Recorder::pushVideoFrame(const std::uint8_t* rgba, std::size_t stride, bool bottomUp) {
+  return impl_->pushVideoFrame(rgba, stride, bottomUp);
+}
+bool Mp4Recorder::pushAudio(const float* interleaved, std::size_t frames) {
+  return impl_->pushAudio(interleaved, frames);
+}
+void Mp4Recorder::pause() { impl_->pause(); }
+void Mp4Recorder::resume() { impl_->resume(); }
+bool Mp4Recorder::paused() const { return impl_->paused(); }
+bool Mp4Recorder::recording() const { return impl_->recording(); }
+void Mp4Recorder::finish() { impl_->finish(); }
+int Mp4Recorder::poll() { return impl_->poll(); }
+void Mp4Recorder::waitUntilDone() { impl_->waitUntilDone(); }
+bool Mp4Recorder::done() const { return impl_->done(); }
+std::int64_t Mp4Recorder::videoFramesAccepted() const { return impl_->videoFrames_; }
+std::int64_t Mp4Recorder::audioFramesAccepted() const { return impl_->audioFrames_; }
+const RecorderConfig& Mp4Recorder::config() const { return impl_->config_; }
+
+}  // namespace engine
