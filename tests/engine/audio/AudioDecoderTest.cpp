@@ -1,0 +1,165 @@
+#include "engine/audio/AudioDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "AudioFixtures.h"
+
+namespace engine {
+namespace {
+
+// Every fixture is a 2 s, 440 Hz sine of amplitude 1/8 on both channels.
+struct Format {
+  const char* file;
+  const char* encode;  // ffmpeg output options
+};
+
+const Format kFormats[] = {
+    {"tone.mp3", "-c:a libmp3lame -b:a 128k"},
+    {"tone.m4a", "-c:a aac -b:a 128k"},
+    {"tone.ogg", "-c:a libvorbis"},
+    {"tone.opus", "-c:a libopus -b:a 96k"},
+    {"tone.flac", "-c:a flac"},
+    {"tone.wav", "-c:a pcm_s16le"},
+};
+
+class AudioDecoderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<test::TempFolder>();
+    const std::string tone =
+        "-f lavfi -i 'aevalsrc=0.125*sin(2*PI*440*t)|0.125*sin(2*PI*440*t):s=44100:d=2' ";
+    for (const Format& f : kFormats) test::runFfmpeg(tone + f.encode + " " + path(f.file));
+    test::runFfmpeg("-f lavfi -i color=c=red:s=64x64:r=30:d=2 " + tone +
+                    "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + path("clip.mp4"));
+    test::runFfmpeg("-f lavfi -i color=c=blue:s=64x64:r=30:d=1 -c:v libx264 -pix_fmt yuv420p " +
+                    path("silent.mp4"));
+    // Half an hour of silence: a few kilobytes of FLAC whose header states its length.
+    test::runFfmpeg("-f lavfi -i anullsrc=r=8000:cl=mono -t 1800 -c:a flac " + path("long.flac"));
+  }
+  static void TearDownTestSuite() { folder_.reset(); }
+  static std::string path(const std::string& name) { return (*folder_ / name).string(); }
+
+  static std::unique_ptr<test::TempFolder> folder_;
+};
+std::unique_ptr<test::TempFolder> AudioDecoderTest::folder_;
+
+// Zero crossings of one channel between two times: twice the frequency per second.
+int crossings(const AudioClip& clip, int channel, double from, double to) {
+  const auto s = clip.samples();
+  const int ch = clip.channels();
+  int count = 0;
+  for (auto i = static_cast<std::int64_t>(from * clip.frequency()) + 1;
+       i < static_cast<std::int64_t>(to * clip.frequency()); ++i) {
+    if ((s[(i - 1) * ch + channel] < 0) != (s[i * ch + channel] < 0)) ++count;
+  }
+  return count;
+}
+
+double rms(const AudioClip& clip, int channel, double from, double to) {
+  const auto s = clip.samples();
+  double sum = 0;
+  const auto a = static_cast<std::int64_t>(from * clip.frequency());
+  const auto b = static_cast<std::int64_t>(to * clip.frequency());
+  for (auto i = a; i < b; ++i) sum += double(s[i * clip.channels() + channel]) * s[i * clip.channels() + channel];
+  return std::sqrt(sum / double(b - a));
+}
+
+void expectTone(const AudioDecodeResult& result, int rate, int channels) {
+  ASSERT_TRUE(result.ok()) << result.error;
+  const AudioClip& clip = *result.clip;
+  EXPECT_EQ(clip.frequency(), rate);
+  EXPECT_EQ(clip.channels(), channels);
+  EXPECT_NEAR(clip.lengthSeconds(), 2.0, 0.1);
+  for (int c = 0; c < channels; ++c) {
+    EXPECT_NEAR(crossings(clip, c, 0.5, 1.5), 880, 6) << "channel " << c;
+    EXPECT_NEAR(rms(clip, c, 0.5, 1.5), 0.125 / std::sqrt(2.0), 0.01) << "channel " << c;
+  }
+}
+
+TEST_F(AudioDecoderTest, DecodesEveryFormatToTheRequestedRateAndChannels) {
+  const AudioDecoder stereo44(44100, 2);
+  const AudioDecoder mono48(48000, 1);
+  std::vector<std::string> files = {"clip.mp4"};
+  for (const Format& f : kFormats) files.push_back(f.file);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const AudioDecodeResult result = stereo44.decodeFile(path(file));
+    expectTone(result, 44100, 2);
+    if (result.ok()) {
+      EXPECT_EQ(result.clip->name(), file.substr(0, file.find('.')));
+    }
+    expectTone(mono48.decodeFile(path(file)), 48000, 1);
+  }
+}
+
+TEST_F(AudioDecoderTest, BadFilesFailWithAReason) {
+  const test::TempFolder bad;
+  test::writeText(bad / "notes.mp3", "these are not the droids you are looking for\n");
+  std::filesystem::copy_file(path("tone.m4a"), bad / "cut.m4a");
+  test::truncateFile(bad / "cut.m4a", 0.5);
+  std::filesystem::copy_file(path("tone.mp3"), bad / "cut.mp3");
+  test::truncateFile(bad / "cut.mp3", 0.5);
+  test::writeWav(bad / "cut.wav", 2, 44100, 16, 44100 * 4 * 2, 44100 * 4 / 2);
+  test::writeWav(bad / "wide.wav", 12, 8000, 16, 8000 * 24, 8000 * 24);
+  std::filesystem::create_directory(bad / "folder.mp3");
+
+  struct Case {
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {(bad / "missing.mp3").string(), "no such file"},
+      {(bad / "notes.mp3").string(), "not a readable media file"},
+      {(bad / "folder.mp3").string(), "not a regular file"},
+      {(bad / "cut.m4a").string(), "not a readable media file"},
+      {(bad / "cut.mp3").string(), "cut off"},
+      {(bad / "cut.wav").string(), "cut off"},
+      {(bad / "wide.wav").string(), "12 channels"},
+      {path("long.flac"), "exceeds"},
+      {path("silent.mp4"), "no audio stream"},
+  };
+  const AudioDecoder decoder(44100, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const AudioDecodeResult result = decoder.decodeFile(c.file);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.clip, nullptr);
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(c.file), std::string::npos) << result.error;
+  }
+}
+
+TEST_F(AudioDecoderTest, ConcurrentDecodesMatchASingleOne) {
+  const AudioDecoder decoder(44100, 2);
+  std::vector<AudioClipPtr> expected;
+  for (const Format& f : kFormats) expected.push_back(decoder.decodeFile(path(f.file)).clip);
+
+  std::vector<std::vector<AudioClipPtr>> got(4);
+  std::vector<std::thread> workers;
+  for (auto& mine : got) {
+    workers.emplace_back([&] {
+      for (const Format& f : kFormats) mine.push_back(decoder.decodeFile(path(f.file)).clip);
+    });
+  }
+  for (auto& w : workers) w.join();
+  for (const auto& mine : got) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_TRUE(expected[i] && mine[i]) << kFormats[i].file;
+      EXPECT_TRUE(std::ranges::equal(expected[i]->samples(), mine[i]->samples())) << kFormats[i].file;
+    }
+  }
+}
+
+TEST(AudioDecoderSetup, RefusesOutputsTheMixCannotUse) {
+  EXPECT_THROW(AudioDecoder(0, 2), std::invalid_argument);
+  EXPECT_THROW(AudioDecoder(44100, 0), std::invalid_argument);
+  EXPECT_THROW(AudioDecoder(44100, 9), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace engine
