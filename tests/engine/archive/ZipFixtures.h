@@ -1,0 +1,32 @@
+// Archives for the tests, built with libzip itself (so they can hold what our writer refuses)
+// and then patched byte by byte where libzip will not write the fault.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::test {
+
+struct FixtureEntry {
+  std::string name;
+  std::string data;
+  bool deflate = true;
+};
+
+std::vector<std::uint8_t> makeZip(const std::vector<FixtureEntry>& entries);
+
+// Header fields patched in both the local header and the central record of the named entry.
+enum class Field { Flags, Method, Crc, CompressedSize, Size };
+void patchField(std::vector<std::uint8_t>& zip, std::string_view name, Field field,
+                std::uint32_t value);
+std::uint32_t readField(const std::vector<std::uint8_t>& zip, std::string_view name, Field field);
+
+// Overwrites a name in both headers with another of the same length (which may hold bytes no
+// zip library would write, such as NUL).
+void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to);
+
+std::vector<std::uint8_t> bytesOf(std::string_view text);
+
+}  // namespace engine::test
