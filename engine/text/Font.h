@@ -1,0 +1,73 @@
+// One font face loaded from a file or from bytes (a user's font file, a font inside a bundle, a
+// system Noto font). Fonts are untrusted input: the file is bounded and checked before use, and
+// anything FreeType or HarfBuzz rejects is a TextError, never a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Vertical metrics at one pixel size, in pixels. Ascender is above the baseline (positive),
+// descender below it (negative, as fonts store it); underlinePosition is the centre of the
+// underline stroke relative to the baseline, negative below it.
+struct FontMetrics {
+  float ascender = 0;
+  float descender = 0;
+  float lineGap = 0;
+  float underlinePosition = 0;
+  float underlineThickness = 0;
+};
+
+class Font {
+ public:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+  // faceIndex selects a face inside a collection (.ttc); 0 for plain font files. Both throw
+  // TextError for a missing file, a file over limits::kFontMaxFileBytes, bytes that are not a
+  // scalable font, or a face index the file does not have.
+  static std::shared_ptr<Font> fromFile(const std::string& path, int faceIndex = 0);
+  // The bytes are shared, so several faces of one collection can use a single copy. `label`
+  // names the font in error messages and logs.
+  static std::shared_ptr<Font> fromBytes(Bytes bytes, int faceIndex = 0, std::string label = "font");
+
+  // Reads the bytes of a font file, bounded by limits::kFontMaxFileBytes (checked before
+  // reading). Throws TextError.
+  static Bytes readFile(const std::string& path);
+
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font();
+
+  // Unique in the process for the font's lifetime and never reused; caches key on it.
+  std::uint64_t id() const { return id_; }
+  const std::string& label() const { return label_; }
+  std::string familyName() const;
+  std::string styleName() const;
+  // What the face itself is; a requested bold or italic that the face is not gets synthesised.
+  bool isBold() const;
+  bool isItalic() const;
+
+  int unitsPerEm() const;
+  std::size_t glyphCount() const;
+  // 0 (the missing-glyph box) when the font has no glyph for the character.
+  std::uint32_t glyphIndex(char32_t codepoint) const;
+  bool hasGlyph(char32_t codepoint) const { return glyphIndex(codepoint) != 0; }
+  FontMetrics metrics(float pixelSize) const;
+
+  // Library handles for the text module's own sources (declared in FontImpl.h).
+  struct Impl;
+  Impl& impl() const { return *impl_; }
+
+ private:
+  Font();
+
+  std::unique_ptr<Impl> impl_;
+  std::uint64_t id_ = 0;
+  std::string label_;
+};
+
+}  // namespace engine
