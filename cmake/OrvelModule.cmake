@@ -37,11 +37,15 @@ function(orvel_test name)
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order.
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order; folders named in
+# ORVEL_SKIP (a list of folder names, for local builds of part of the tree) are left out.
 function(orvel_add_subdirectories dir)
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child ${children})
+    if(child IN_LIST ORVEL_SKIP)
+      continue()
+    endif()
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
       add_subdirectory(${dir}/${child})
     endif()
