@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -17,18 +16,11 @@ SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int bufferFrames) : mixer_(mix
   if (tryOpen(bufferFrames, why)) return;
 
   // SDL does not fall back by itself when no sound device opens: ask for the dummy driver for
-  // this one initialisation, then give the hint back to whoever set it.
+  // this one initialisation, then drop the override so SDL_AUDIODRIVER counts again next time.
   log::warning(cat("audio output: no device (", why, "); using the dummy driver"));
-  const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-  const std::optional<std::string> saved =
-      previous ? std::optional<std::string>(previous) : std::nullopt;
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   const bool opened = tryOpen(bufferFrames, why);
-  if (saved) {
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, saved->c_str(), SDL_HINT_OVERRIDE);
-  } else {
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  }
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (!opened) throw std::runtime_error(cat("audio output: even the dummy driver failed (", why, ")"));
   fallback_ = true;
 }

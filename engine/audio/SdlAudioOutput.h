@@ -14,7 +14,8 @@ class SdlAudioOutput final : public AudioOutput {
  public:
   // Opens and starts the device at the mixer's rate and speaker mode (SDL converts if the
   // hardware differs). bufferFrames is clamped to 512 ... 1024. The driver is SDL's choice
-  // (SDL_AUDIODRIVER picks one); when that fails the dummy driver is used and a warning logged.
+  // (SDL_AUDIODRIVER picks one); when that fails the dummy driver is used and a warning logged,
+  // which resets any SDL_HINT_AUDIODRIVER set in code to the environment's value.
   // Throws std::runtime_error only when even the dummy driver cannot open. The mixer must
   // outlive the output. Assumes this is the process's only user of SDL audio.
   explicit SdlAudioOutput(AudioMixer& mixer, int bufferFrames = 1024);
