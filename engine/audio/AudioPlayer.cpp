@@ -156,46 +156,82 @@ void AudioPlayer::mixInto(std::span<float> out, int outChannels, int outRate) {
   Lock lock(mutex_);
   if (state_ != State::Playing || !clip_) return;
   const std::int64_t frames = clip_->frames();
-  const std::size_t outFrames = out.size() / static_cast<std::size_t>(outChannels);
-  const bool sameRate = clip_->frequency() == outRate;
-  const double step = static_cast<double>(clip_->frequency()) / outRate;
-
-  for (std::size_t i = 0; i < outFrames; ++i) {
+  const std::int64_t outFrames = static_cast<std::int64_t>(out.size()) / outChannels;
+  std::int64_t done = 0;
+  while (done < outFrames) {
     if (frame_ >= frames) {
       if (loop_ && frames > 0) {
-        frame_ -= frames;
-        if (frame_ >= frames) frame_ = 0;
+        frame_ %= frames;
       } else {
         state_ = State::Stopped;
         rewindLocked();
         return;
       }
     }
-    float* dst = out.data() + i * static_cast<std::size_t>(outChannels);
-    float first = 0.0f;
-    for (int c = 0; c < outChannels; ++c) {
-      float s = sourceSample(frame_, c, outChannels);
-      if (!sameRate && fraction_ > 0.0) {
-        // The next frame wraps to the start when looping, and holds the last value otherwise.
-        const std::int64_t next = frame_ + 1 < frames ? frame_ + 1 : (loop_ ? 0 : frame_);
-        const float t = static_cast<float>(fraction_);
-        s += (sourceSample(next, c, outChannels) - s) * t;
-      }
-      s *= volume_;
-      if (c == 0) first = s;
-      if (!mute_) dst[c] += s;
-    }
-    history_[historyNext_] = first;
-    historyNext_ = (historyNext_ + 1) % kHistoryFrames;
-    if (sameRate) {
-      ++frame_;
+    float* dst = out.data() + done * outChannels;
+    if (clip_->frequency() == outRate) {
+      const std::int64_t n = std::min(outFrames - done, frames - frame_);
+      mixRunLocked(dst, n, outChannels);
+      frame_ += n;
+      done += n;
     } else {
-      fraction_ += step;
-      const double whole = std::floor(fraction_);
-      frame_ += static_cast<std::int64_t>(whole);
-      fraction_ -= whole;
+      mixResampledLocked(dst, outChannels, outRate);
+      ++done;
     }
   }
+}
+
+// n frames at the clip's own rate, starting at frame_, which stay inside the clip.
+void AudioPlayer::mixRunLocked(float* dst, std::int64_t n, int outChannels) {
+  const int channels = clip_->channels();
+  const float* src = clip_->samples().data() + frame_ * channels;
+  const float gain = volume_;
+  if (!mute_) {
+    if (channels == outChannels) {
+      const std::int64_t count = n * channels;
+      for (std::int64_t i = 0; i < count; ++i) dst[i] += src[i] * gain;
+    } else if (channels == 1) {
+      for (std::int64_t f = 0; f < n; ++f) {
+        const float v = src[f] * gain;
+        for (int c = 0; c < outChannels; ++c) dst[f * outChannels + c] += v;
+      }
+    } else {
+      for (std::int64_t f = 0; f < n; ++f) {
+        for (int c = 0; c < outChannels; ++c) {
+          dst[f * outChannels + c] += sourceSample(frame_ + f, c, outChannels) * gain;
+        }
+      }
+    }
+  }
+  // Only the newest kHistoryFrames samples of the run can survive in the history.
+  const std::int64_t keep = std::min<std::int64_t>(n, kHistoryFrames);
+  for (std::int64_t f = n - keep; f < n; ++f) {
+    pushHistoryLocked(sourceSample(frame_ + f, 0, outChannels) * gain);
+  }
+}
+
+// One output frame of a clip at another rate, by linear interpolation between clip frames.
+void AudioPlayer::mixResampledLocked(float* dst, int outChannels, int outRate) {
+  const std::int64_t frames = clip_->frames();
+  // The next frame wraps to the start when looping, and holds the last value otherwise.
+  const std::int64_t next = frame_ + 1 < frames ? frame_ + 1 : (loop_ ? 0 : frame_);
+  const float t = static_cast<float>(fraction_);
+  for (int c = 0; c < outChannels; ++c) {
+    float s = sourceSample(frame_, c, outChannels);
+    if (t > 0.0f) s += (sourceSample(next, c, outChannels) - s) * t;
+    s *= volume_;
+    if (c == 0) pushHistoryLocked(s);
+    if (!mute_) dst[c] += s;
+  }
+  fraction_ += static_cast<double>(clip_->frequency()) / outRate;
+  const double whole = std::floor(fraction_);
+  frame_ += static_cast<std::int64_t>(whole);
+  fraction_ -= whole;
+}
+
+void AudioPlayer::pushHistoryLocked(float sample) {
+  history_[historyNext_] = sample;
+  if (++historyNext_ == kHistoryFrames) historyNext_ = 0;
 }
 
 }  // namespace engine

@@ -70,6 +70,9 @@ class AudioPlayer {
   // Adds this player's output to out (interleaved, outChannels per frame, at outRate Hz).
   // Called by the mixer on whatever thread renders.
   void mixInto(std::span<float> out, int outChannels, int outRate);
+  void mixRunLocked(float* dst, std::int64_t n, int outChannels);
+  void mixResampledLocked(float* dst, int outChannels, int outRate);
+  void pushHistoryLocked(float sample);
   void rewindLocked();
   void clearHistoryLocked();
   float sourceSample(std::int64_t frame, int outChannel, int outChannels) const;

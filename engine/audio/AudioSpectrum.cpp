@@ -63,7 +63,9 @@ void AudioSpectrum::compute(std::span<const float, kWindow> samples, std::span<f
   for (std::size_t n = 0; n < kWindow; ++n) t.input[n] = samples[n] * t.window[n];
   t.run(t.context, t.output.data(), t.input.data(), sizeof(float));
   for (std::size_t k = 0; k < kBins; ++k) {
-    out[k] = std::hypot(t.output[k].re, t.output[k].im) * t.norm;
+    const float re = t.output[k].re;
+    const float im = t.output[k].im;
+    out[k] = std::sqrt(re * re + im * im) * t.norm;
   }
 }
 
