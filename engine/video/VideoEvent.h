@@ -1,0 +1,24 @@
+// What a video player reports to its owner, polled on the main thread after update().
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class VideoEventType {
+  ReadyToPlay,      // the file is open and its info known; play() starts at once from here
+  FirstFrameReady,  // the first picture is available from frame(); raised once per open
+  Started,          // playback began (each time play() moves it from stopped or paused)
+  FinishedPlaying,  // reached the end without looping; the last picture stays shown
+  Error,            // the file cannot be played; `error` says why. No picture will come.
+};
+
+std::string_view videoEventName(VideoEventType type);
+
+struct VideoEvent {
+  VideoEventType type = VideoEventType::Error;
+  std::string error;  // only for Error
+};
+
+}  // namespace engine
