@@ -94,6 +94,17 @@ std::vector<BadCase> badCases() {
        ArchiveProblem::EntryTooLarge, "text.txt", ""},
       {"deflate bomb", [] { return makeZip({{"bomb.json", std::string(4u << 20, ' ')}}); },
        ArchiveProblem::CompressionRatio, "bomb.json", ""},
+      {"total over the limit",
+       [] {
+         // Five entries declaring 210 MiB each, with enough real deflated data behind each to
+         // stay within the ratio: only their sum is over the limit.
+         std::vector<FixtureEntry> parts;
+         for (int i = 0; i < 5; ++i) parts.push_back({"part" + std::to_string(i), prose(2500000)});
+         auto zip = makeZip(parts);
+         for (int i = 0; i < 5; ++i) patchField(zip, "part" + std::to_string(i), Field::Size, 210u << 20);
+         return zip;
+       },
+       ArchiveProblem::TotalTooLarge, "part4", ""},
       {"encrypted", patched("text.txt", Field::Flags, 1), ArchiveProblem::Encrypted, "text.txt", ""},
       {"bzip2", patched("text.txt", Field::Method, 12), ArchiveProblem::UnsupportedMethod,
        "text.txt", ""},
