@@ -1,0 +1,253 @@
+#include "engine/gfx/GlRenderer.h"
+
+#include <cstddef>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+#include "engine/gfx/GpuContext.h"
+#include "engine/gfx/GpuRenderTarget.h"
+#include "engine/gfx/GpuTexture.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/backend/ContextLife.h"
+#include "engine/gfx/backend/GlApi.h"
+#include "engine/gfx/backend/GlPrograms.h"
+
+namespace engine {
+
+static_assert(sizeof(Vertex) == 24, "the vertex layout below streams Vertex as is");
+
+struct GlRenderer::Buffers {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  std::size_t vboBytes = 0, iboBytes = 0;
+};
+
+namespace {
+
+void applyBlend(BlendMode mode) {
+  if (mode == BlendMode::Opaque) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  switch (mode) {
+    case BlendMode::Alpha:
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::Premultiplied:
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::Additive: glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE); break;
+    case BlendMode::Opaque: break;
+  }
+}
+
+void applyDepth(DepthMode mode) {
+  if (mode == DepthMode::Off) {
+    glDisable(GL_DEPTH_TEST);
+    return;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(mode == DepthMode::TestWrite ? GL_TRUE : GL_FALSE);
+}
+
+// Grows a stream buffer to fit, then replaces its contents; orphaning keeps the driver from
+// waiting on the previous frame's use of the same buffer.
+void stream(GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
+  if (bytes > capacity) capacity = bytes + bytes / 2;
+  glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void pointAttributes(std::uint32_t vertexOffset) {
+  const auto base = static_cast<std::uintptr_t>(vertexOffset) * sizeof(Vertex);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, position)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
+}
+
+void bindTexture(GLint unit, const GpuTexture& texture) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture.glName());
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(GpuContext& context)
+    : context_(&context), life_(context.life()), buffers_(std::make_unique<Buffers>()) {
+  context.makeCurrent();
+  glGenVertexArrays(1, &buffers_->vao);
+  glGenBuffers(1, &buffers_->vbo);
+  glGenBuffers(1, &buffers_->ibo);
+  glBindVertexArray(buffers_->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers_->vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_->ibo);
+  for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+  glBindVertexArray(0);
+  gl::check("setting up the renderer");
+}
+
+GlRenderer::~GlRenderer() {
+  ContextScope scope(life_);
+  if (!scope.alive()) return;
+  glDeleteVertexArrays(1, &buffers_->vao);
+  glDeleteBuffers(1, &buffers_->vbo);
+  glDeleteBuffers(1, &buffers_->ibo);
+}
+
+void GlRenderer::setTarget(GpuRenderTarget& target, std::optional<IntRect> viewport) {
+  target_ = &target;
+  viewport_ = viewport.value_or(IntRect{0, 0, target.width(), target.height()});
+}
+
+void GlRenderer::bindTarget() {
+  if (target_ == nullptr) throw std::logic_error("renderer used before setTarget");
+  if (life_.expired()) throw GpuError("renderer used after its GPU context was released");
+  context_->makeCurrent();
+  glBindFramebuffer(GL_FRAMEBUFFER, target_->glFramebuffer());
+  // Offscreen targets are drawn upside down in GL terms so that their row 0 is the picture's
+  // top, matching uploaded textures and readback; only the window keeps GL's way up.
+  const int y = target_->isWindow() ? target_->height() - viewport_.y - viewport_.height : viewport_.y;
+  glViewport(viewport_.x, y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::applyScissor(const std::optional<IntRect>& clip) {
+  IntRect area = intersect(viewport_, {0, 0, target_->width(), target_->height()});
+  if (clip) area = intersect(area, *clip);
+  const int y = target_->isWindow() ? target_->height() - area.y - area.height : area.y;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(area.x, y, area.width, area.height);
+}
+
+void GlRenderer::clear(Color color, bool alsoDepth) {
+  bindTarget();
+  applyScissor(std::nullopt);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(color.r, color.g, color.b, color.a);
+  GLbitfield bits = GL_COLOR_BUFFER_BIT;
+  if (alsoDepth && target_->hasDepth()) {
+    glDepthMask(GL_TRUE);
+    glClearDepthf(1.0f);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  glClear(bits);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::clearDepth() {
+  bindTarget();
+  if (!target_->hasDepth()) return;
+  applyScissor(std::nullopt);
+  glDepthMask(GL_TRUE);
+  glClearDepthf(1.0f);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
+  if (list.empty()) return;
+  bindTarget();
+
+  Mat4 matrix = viewProjection;
+  if (!target_->isWindow())
+    for (int c = 0; c < 4; ++c) matrix.at(1, c) = -matrix.at(1, c);
+
+  const bool wide = list.indexType() == IndexType::U32;
+  const std::size_t indexSize = wide ? 4 : 2;
+  glBindVertexArray(buffers_->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers_->vbo);
+  stream(GL_ARRAY_BUFFER, buffers_->vboBytes, list.vertices().data(), list.vertices().size() * sizeof(Vertex));
+  stream(GL_ELEMENT_ARRAY_BUFFER, buffers_->iboBytes,
+         wide ? static_cast<const void*>(list.indices32().data()) : list.indices16().data(),
+         list.indexCount() * indexSize);
+
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  const GpuTexture* targetColor = target_->colorTexture().get();
+  const GlPrograms& programs = context_->programs();
+  const GlProgram* program = nullptr;
+  std::uint32_t material = UINT32_MAX;
+  const GpuTexture* mainTexture = nullptr;
+  std::optional<BlendMode> blend;
+  std::optional<DepthMode> depth;
+  std::optional<std::optional<IntRect>> scissor;
+  std::uint32_t vertexOffset = UINT32_MAX;
+
+  const auto& commands = list.commands();
+  for (std::size_t i = 0; i < commands.size();) {
+    const DrawCommand& command = commands[i];
+    std::uint32_t count = command.indexCount;
+    std::size_t next = i + 1;
+    while (next < commands.size() && commands[next].sameState(command) &&
+           commands[next].vertexOffset == command.vertexOffset &&
+           commands[next].indexOffset == command.indexOffset + count) {
+      count += commands[next].indexCount;
+      ++next;
+    }
+    stats_.commands += next - i;
+    i = next;
+    if (count == 0) continue;
+    if (command.clip && intersect(*command.clip, viewport_).empty()) continue;
+
+    const Material& mat = list.materials()[command.material];
+    const GlProgram& wanted = programs.get(mat.shader);
+    if (program != &wanted) {
+      program = &wanted;
+      glUseProgram(program->id);
+      glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, matrix.m);
+      material = UINT32_MAX;
+    }
+    if (material != command.material) {
+      material = command.material;
+      for (const GlUniform& u : program->uniforms) {
+        if (u.type == GL_FLOAT_VEC4) {
+          const Color c = mat.color(u.name);
+          glUniform4f(u.location, c.r, c.g, c.b, c.a);
+        } else if (u.type == GL_FLOAT) {
+          glUniform1f(u.location, mat.value(u.name, 1.0f));
+        } else if (u.type == GL_SAMPLER_2D && u.unit > 0) {
+          const auto& texture = mat.texture(u.name);
+          bindTexture(u.unit, texture ? *texture : *context_->whiteTexture());
+        }
+      }
+    }
+    const GpuTexture* texture = command.texture ? command.texture.get()
+                                : mat.texture(Material::kMainTexture)
+                                    ? mat.texture(Material::kMainTexture).get()
+                                    : context_->whiteTexture().get();
+    if (texture == targetColor) {
+      log::warning("gpu: a command samples the target it draws into; skipped");
+      continue;
+    }
+    if (texture != mainTexture) {
+      mainTexture = texture;
+      bindTexture(0, *texture);
+    }
+    if (blend != command.blend) applyBlend(*(blend = command.blend));
+    if (depth != command.depth) applyDepth(*(depth = command.depth));
+    if (scissor != command.clip) {
+      scissor = command.clip;
+      applyScissor(command.clip);
+    }
+    if (vertexOffset != command.vertexOffset) {
+      vertexOffset = command.vertexOffset;
+      pointAttributes(vertexOffset);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(command.indexOffset) * indexSize));
+    ++stats_.drawCalls;
+    stats_.triangles += count / 3;
+  }
+  stats_.vertices += list.vertices().size();
+
+  glBindVertexArray(0);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+}
+
+}  // namespace engine

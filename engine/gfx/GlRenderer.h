@@ -1,0 +1,61 @@
+// Submits draw lists to render targets. The one place that turns DrawList commands into GL
+// calls: consecutive commands that share state become one draw call, and state is only set
+// when it changes. Cameras and canvases drive it; they never call GL themselves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/core/Math.h"
+#include "engine/gfx/DrawList.h"
+#include "engine/gfx/GfxTypes.h"
+
+namespace engine {
+
+class GpuContext;
+class GpuRenderTarget;
+struct ContextLife;
+
+// Counts since the last resetStats, to check batching and to show in a debug overlay.
+struct RenderStats {
+  std::uint64_t drawCalls = 0;
+  std::uint64_t commands = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t triangles = 0;
+};
+
+class GlRenderer {
+ public:
+  explicit GlRenderer(GpuContext& context);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Where the following clears and submits go. The viewport is in target pixels (top-left
+  // origin); none means the whole target. The target must outlive its use here.
+  void setTarget(GpuRenderTarget& target, std::optional<IntRect> viewport = std::nullopt);
+  // Both limited to the viewport. Depth clears to 1 (far) and is a no-op without a depth buffer.
+  void clear(Color color, bool alsoDepth = true);
+  void clearDepth();
+  // Draws the list with the view-projection (world or canvas units to NDC, y = +1 at the top).
+  // Clip rectangles are in target pixels and cut to the viewport.
+  void submit(const DrawList& list, const Mat4& viewProjection);
+
+  const RenderStats& stats() const { return stats_; }
+  void resetStats() { stats_ = {}; }
+
+ private:
+  struct Buffers;
+  void bindTarget();
+  void applyScissor(const std::optional<IntRect>& clip);
+
+  GpuContext* context_;
+  std::weak_ptr<ContextLife> life_;
+  GpuRenderTarget* target_ = nullptr;
+  IntRect viewport_;
+  std::unique_ptr<Buffers> buffers_;
+  RenderStats stats_;
+};
+
+}  // namespace engine
