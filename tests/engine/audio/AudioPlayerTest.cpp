@@ -48,6 +48,20 @@ TEST_F(MonoMix, PlaysFromThePositionAndCountsIt) {
   EXPECT_EQ(player->positionSamples(), 0);
 }
 
+TEST(AudioPlayer, SecondsThatNameAWholeFrameLandOnIt) {
+  AudioPlayer player;
+  player.setClip(AudioClip::create("long", 1, 44100, std::vector<float>(44100 * 43)));
+  struct Case {
+    double seconds;
+    std::int64_t frame;
+  };
+  for (const Case c : {Case{12.5, 551250}, Case{0.1, 4410}, Case{29.5, 1300950},
+                       Case{42.0, 1852200}, Case{1.0 / 44100 * 0.5, 0}}) {
+    player.setPosition(c.seconds);
+    EXPECT_EQ(player.positionSamples(), c.frame) << c.seconds;
+  }
+}
+
 TEST_F(MonoMix, LoopWrapsAndTheEndStopsAndRewinds) {
   player->setClip(rampClip(100));
   player->setLoop(true);

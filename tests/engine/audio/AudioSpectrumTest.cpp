@@ -59,34 +59,34 @@ struct SpectrumOfAPlayer : ::testing::Test {
 TEST_F(SpectrumOfAPlayer, MatchesADirectTransformOfItsLastChannelZeroSamples) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> noise(-0.05, 0.05);
-  std::vector<double> left(1000);
-  for (int i = 0; i < 1000; ++i) {
+  std::vector<double> left(2000);
+  for (int i = 0; i < 2000; ++i) {
     const double t = double(i) / kRate;
     left[i] = 0.1 + 0.5 * std::sin(2 * kPi * 1000 * t) + 0.3 * std::sin(2 * kPi * 5300 * t + 1) +
               noise(random);
   }
   // The other channel is loud and different, so reading the wrong one shows.
-  player->setClip(stereoClip(1000, [&](int i) { return float(left[i]); },
+  player->setClip(stereoClip(2000, [&](int i) { return float(left[i]); },
                              [](int i) { return 0.9 * std::sin(0.3 * i); }));
   player->setVolume(0.8f);
   player->play();
+  const auto expectSpectrumOfFramesBefore = [&](int end) {
+    std::vector<double> produced;
+    for (int i = end - 256; i < end; ++i) produced.push_back(0.8 * double(float(left[i])));
+    const std::vector<double> want = directSpectrum(produced);
+    mixer.spectrum(*player, bins);
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+      ASSERT_NEAR(bins[k], want[k], 1e-4 * want[k] + 2e-6) << "bin " << k << " before " << end;
+    }
+  };
   renderFrames(300);  // two renders, so the kept samples wrap around inside the player
   renderFrames(700);
-
-  std::vector<double> produced;
-  for (int i = 1000 - 256; i < 1000; ++i) produced.push_back(0.8 * double(float(left[i])));
-  const std::vector<double> want = directSpectrum(produced);
-
-  mixer.spectrum(*player, bins);
-  for (std::size_t k = 0; k < bins.size(); ++k) {
-    EXPECT_NEAR(bins[k], want[k], 1e-4 * want[k] + 2e-6) << "bin " << k;
-  }
+  expectSpectrumOfFramesBefore(1000);
 
   // Muting keeps the spectrum: the product reads the bass of a muted, playing song.
   player->setMute(true);
-  std::array<float, AudioSpectrum::kBins> muted{};
-  mixer.spectrum(*player, muted);
-  EXPECT_EQ(muted, bins);
+  renderFrames(100);
+  expectSpectrumOfFramesBefore(1100);
 }
 
 TEST_F(SpectrumOfAPlayer, ScalingOfASineAndOfAConstant) {
