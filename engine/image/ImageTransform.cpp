@@ -1,0 +1,171 @@
+#include "engine/image/ImageTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+using Pixel = std::uint32_t;  // one RGBA pixel moved as a unit; byte order is preserved
+
+Pixel load(const Image& image, std::uint32_t x, std::uint32_t y) {
+  Pixel p;
+  std::memcpy(&p, image.at(x, y), sizeof p);
+  return p;
+}
+
+void store(Image& image, std::uint32_t x, std::uint32_t y, Pixel p) {
+  std::memcpy(image.at(x, y), &p, sizeof p);
+}
+
+// Orientations 5..8 write columns of the destination from rows of the source; walking in
+// square tiles keeps both sides in cache, which matters for 12-megapixel photos.
+template <typename SourceOf>
+Image remapSwapped(const Image& src, SourceOf sourceOf) {
+  Image dst(src.height(), src.width());
+  constexpr std::uint32_t kTile = 32;
+  for (std::uint32_t ty = 0; ty < dst.height(); ty += kTile) {
+    const std::uint32_t yEnd = std::min(dst.height(), ty + kTile);
+    for (std::uint32_t tx = 0; tx < dst.width(); tx += kTile) {
+      const std::uint32_t xEnd = std::min(dst.width(), tx + kTile);
+      for (std::uint32_t y = ty; y < yEnd; ++y) {
+        for (std::uint32_t x = tx; x < xEnd; ++x) {
+          const auto [sx, sy] = sourceOf(x, y);
+          store(dst, x, y, load(src, sx, sy));
+        }
+      }
+    }
+  }
+  return dst;
+}
+
+void mirrorRows(Image& image) {
+  const std::uint32_t w = image.width();
+  for (std::uint32_t y = 0; y < image.height(); ++y) {
+    for (std::uint32_t x = 0; x < w / 2; ++x) {
+      const Pixel a = load(image, x, y);
+      store(image, x, y, load(image, w - 1 - x, y));
+      store(image, w - 1 - x, y, a);
+    }
+  }
+}
+
+void flipRows(Image& image) {
+  const std::uint32_t h = image.height();
+  std::vector<std::uint8_t> tmp(image.stride());
+  for (std::uint32_t y = 0; y < h / 2; ++y) {
+    std::memcpy(tmp.data(), image.row(y), image.stride());
+    std::memcpy(image.row(y), image.row(h - 1 - y), image.stride());
+    std::memcpy(image.row(h - 1 - y), tmp.data(), image.stride());
+  }
+}
+
+struct Span {
+  std::uint32_t first;
+  std::uint32_t last;             // inclusive
+  std::vector<float> weights;     // one per source index in [first, last]
+};
+
+// Which source pixels each output pixel covers along one axis, and by how much.
+std::vector<Span> coverage(std::uint32_t srcSize, std::uint32_t dstSize) {
+  std::vector<Span> spans(dstSize);
+  const double scale = static_cast<double>(srcSize) / dstSize;
+  for (std::uint32_t i = 0; i < dstSize; ++i) {
+    const double begin = i * scale;
+    const double end = std::min<double>(srcSize, (i + 1) * scale);
+    Span& s = spans[i];
+    s.first = static_cast<std::uint32_t>(begin);
+    s.last = std::min(srcSize - 1, static_cast<std::uint32_t>(std::ceil(end)) - 1);
+    for (std::uint32_t k = s.first; k <= s.last; ++k) {
+      const double cover = std::min<double>(end, k + 1) - std::max<double>(begin, k);
+      s.weights.push_back(static_cast<float>(std::max(0.0, cover) / scale));
+    }
+  }
+  return spans;
+}
+
+}  // namespace
+
+Image applyOrientation(Image image, int orientation) {
+  if (image.empty()) return image;
+  const std::uint32_t w = image.width();
+  const std::uint32_t h = image.height();
+  struct At {
+    std::uint32_t x, y;
+  };
+  switch (orientation) {
+    case 2: mirrorRows(image); return image;
+    case 3: mirrorRows(image); flipRows(image); return image;
+    case 4: flipRows(image); return image;
+    case 5: return remapSwapped(image, [](std::uint32_t x, std::uint32_t y) { return At{y, x}; });
+    case 6:
+      return remapSwapped(image, [h](std::uint32_t x, std::uint32_t y) { return At{y, h - 1 - x}; });
+    case 7:
+      return remapSwapped(image, [w, h](std::uint32_t x, std::uint32_t y) {
+        return At{w - 1 - y, h - 1 - x};
+      });
+    case 8:
+      return remapSwapped(image, [w](std::uint32_t x, std::uint32_t y) { return At{w - 1 - y, x}; });
+    default: return image;
+  }
+}
+
+Image downscaleToFit(Image image, std::uint32_t maxSide) {
+  const std::uint32_t longer = std::max(image.width(), image.height());
+  if (maxSide == 0 || image.empty() || longer <= maxSide) return image;
+  const double scale = static_cast<double>(maxSide) / longer;
+  const auto fit = [scale](std::uint32_t side) {
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(side * scale)));
+  };
+  const std::uint32_t dw = std::min(maxSide, fit(image.width()));
+  const std::uint32_t dh = std::min(maxSide, fit(image.height()));
+  const std::vector<Span> xs = coverage(image.width(), dw);
+  const std::vector<Span> ys = coverage(image.height(), dh);
+
+  // Horizontal pass into premultiplied floats (r*a, g*a, b*a, a), then the vertical pass.
+  std::vector<float> mid(std::size_t{dw} * image.height() * 4);
+  for (std::uint32_t y = 0; y < image.height(); ++y) {
+    const std::uint8_t* src = image.row(y);
+    float* out = mid.data() + std::size_t{y} * dw * 4;
+    for (std::uint32_t x = 0; x < dw; ++x) {
+      const Span& s = xs[x];
+      float acc[4] = {0, 0, 0, 0};
+      for (std::uint32_t k = s.first; k <= s.last; ++k) {
+        const std::uint8_t* p = src + std::size_t{k} * 4;
+        const float wa = s.weights[k - s.first] * p[3];
+        acc[0] += wa * p[0];
+        acc[1] += wa * p[1];
+        acc[2] += wa * p[2];
+        acc[3] += wa;
+      }
+      std::memcpy(out + std::size_t{x} * 4, acc, sizeof acc);
+    }
+  }
+  Image dst(dw, dh);
+  std::vector<float> acc(std::size_t{dw} * 4);
+  for (std::uint32_t y = 0; y < dh; ++y) {
+    const Span& s = ys[y];
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (std::uint32_t k = s.first; k <= s.last; ++k) {
+      const float wt = s.weights[k - s.first];
+      const float* in = mid.data() + std::size_t{k} * dw * 4;
+      for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += wt * in[i];
+    }
+    std::uint8_t* out = dst.row(y);
+    for (std::uint32_t x = 0; x < dw; ++x) {
+      const float* a = acc.data() + std::size_t{x} * 4;
+      std::uint8_t* p = out + std::size_t{x} * 4;
+      if (a[3] <= 0.0f) continue;  // fully transparent: stays transparent black
+      for (int c = 0; c < 3; ++c) {
+        p[c] = static_cast<std::uint8_t>(std::clamp(a[c] / a[3] + 0.5f, 0.0f, 255.0f));
+      }
+      p[3] = static_cast<std::uint8_t>(std::clamp(a[3] + 0.5f, 0.0f, 255.0f));
+    }
+  }
+  return dst;
+}
+
+}  // namespace engine
