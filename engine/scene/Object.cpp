@@ -1,6 +1,7 @@
 #include "engine/scene/Object.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -77,6 +78,13 @@ std::unique_ptr<Object> Object::detachFromParent() {
   }
   parent_ = nullptr;
   return self;
+}
+
+void Object::addDetachedChild(std::unique_ptr<Object> child) {
+  if (world_ || child->world_ || child->parent_)
+    throw std::logic_error("addDetachedChild: both objects must be detached and the child parentless");
+  child->parent_ = this;
+  children_.push_back(std::move(child));
 }
 
 bool Object::isChildOf(const Object& ancestor) const {

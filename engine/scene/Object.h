@@ -48,6 +48,8 @@ class Object final : public Entity {
   // position, rotation and scale are kept; otherwise the local ones are.
   void setParent(Object* parent, bool worldPositionStays = true);
   bool isChildOf(const Object& ancestor) const;
+  // Builds a detached tree (documents, tools): both objects must be outside any world.
+  void addDetachedChild(std::unique_ptr<Object> child);
   Object* root();
 
   // A descendant by "name" or "a/b/c" path, inactive ones included; null when absent.

@@ -157,7 +157,7 @@ void World::runDeferred() {
     // The last switch asked for wins; earlier ones never become active.
     auto scene = std::move(pendingScenes_.back());
     pendingScenes_.clear();
-    switchScene(std::move(scene));
+    applySceneSwitch(std::move(scene));
   }
   if (updateHoles_ > 64 && updateHoles_ * 2 > updateList_.size()) {
     std::size_t w = 0;
@@ -421,6 +421,10 @@ void World::switchScene(std::unique_ptr<Scene> scene) {
     pendingScenes_.push_back(std::move(scene));
     return;
   }
+  applySceneSwitch(std::move(scene));
+}
+
+void World::applySceneSwitch(std::unique_ptr<Scene> scene) {
   auto old = std::move(active_);
   while (old->rootCount()) destroyImmediate(old->roots_.back().get());
   active_ = std::move(scene);

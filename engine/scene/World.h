@@ -106,6 +106,7 @@ class World {
   void teardown(Component& c);
   void runStage(Stage s);
   void runDeferred();
+  void applySceneSwitch(std::unique_ptr<Scene> scene);
   void collectRoots(std::vector<Object*>& out, bool includeInactive) const;
 
   Clock clock_;
