@@ -10,22 +10,22 @@
 namespace engine {
 
 enum class ArchiveProblem {
-  Io,                 // the file could not be opened, read or written
-  FileTooLarge,       // the archive file is over limits::kArchiveMaxFileBytes
-  NotAnArchive,       // no zip end record
-  Corrupt,            // structure damaged, truncated or read differently by the two parsers
-  UnsafeName,         // "..", absolute, backslash, control characters, empty, too long, not UTF-8
-  DuplicateName,      // two entries with the same name once "./" and "//" are normalised
-  TooManyEntries,     // over limits::kArchiveMaxEntries
-  EntryTooLarge,      // one entry over limits::kArchiveMaxEntryBytes
-  TotalTooLarge,      // all entries over limits::kArchiveMaxTotalBytes
-  CompressionRatio,   // over limits::kArchiveMaxCompressionRatio above the floor size
+  Io,                // the file could not be opened, read or written
+  FileTooLarge,      // the archive file is over limits::kArchiveMaxFileBytes
+  NotAnArchive,      // no zip end record
+  Corrupt,           // structure damaged, truncated or read differently by the two parsers
+  UnsafeName,        // "..", absolute, backslash, control characters, empty, too long, not UTF-8
+  DuplicateName,     // two entries with the same name once "./" and "//" are normalised
+  TooManyEntries,    // over limits::kArchiveMaxEntries
+  EntryTooLarge,     // one entry over limits::kArchiveMaxEntryBytes
+  TotalTooLarge,     // all entries over limits::kArchiveMaxTotalBytes
+  CompressionRatio,  // over limits::kArchiveMaxCompressionRatio above the floor size
   Encrypted,
   UnsupportedMethod,  // anything but stored or deflated
   SizeMismatch,       // the data is longer or shorter than its declared size
   CrcMismatch,
-  NotFound,           // no entry of that name
-  IsDirectory,        // a directory entry has no data to read
+  NotFound,     // no entry of that name
+  IsDirectory,  // a directory entry has no data to read
 };
 
 std::string_view archiveProblemName(ArchiveProblem problem);

@@ -28,7 +28,7 @@ std::uint64_t le(const std::uint8_t* p, int bytes) {
 }
 
 struct EndRecord {
-  std::uint64_t position = 0;   // of the record that gives the directory's place (64-bit if any)
+  std::uint64_t position = 0;  // of the record that gives the directory's place (64-bit if any)
   std::uint64_t entries = 0;
   std::uint64_t entriesOnDisk = 0;
   std::uint64_t directoryBytes = 0;
@@ -76,7 +76,8 @@ EndRecord readEnd(const std::vector<std::uint8_t>& tail, std::size_t at, std::ui
 std::vector<std::string> scanCentralDirectory(std::uint64_t archiveBytes, const ReadAt& readAt,
                                               std::string_view label) {
   if (archiveBytes < kEndBytes) fail(ArchiveProblem::NotAnArchive, label, "not a zip archive");
-  const std::uint64_t tailBytes = std::min<std::uint64_t>(archiveBytes, kEndBytes + kMaxCommentBytes);
+  const std::uint64_t tailBytes =
+      std::min<std::uint64_t>(archiveBytes, kEndBytes + kMaxCommentBytes);
   const std::uint64_t tailStart = archiveBytes - tailBytes;
   std::vector<std::uint8_t> tail(tailBytes);
   if (!readAt(tailStart, tail)) fail(ArchiveProblem::Io, label, "cannot read the archive's end");
@@ -87,21 +88,26 @@ std::vector<std::string> scanCentralDirectory(std::uint64_t archiveBytes, const 
   for (std::size_t at = tail.size() - kEndBytes + 1; at-- > 0;) {
     if (le(tail.data() + at, 4) != kEndSignature) continue;
     const EndRecord end = readEnd(tail, at, tailStart, archiveBytes, readAt, label);
-    if (end.entries > limits::kArchiveMaxEntries || end.entriesOnDisk > limits::kArchiveMaxEntries) {
+    if (end.entries > limits::kArchiveMaxEntries ||
+        end.entriesOnDisk > limits::kArchiveMaxEntries) {
       fail(ArchiveProblem::TooManyEntries, label,
-           cat("declares ", std::max(end.entries, end.entriesOnDisk), " entries, more than the limit of ",
-               limits::kArchiveMaxEntries));
+           cat("declares ", std::max(end.entries, end.entriesOnDisk),
+               " entries, more than the limit of ", limits::kArchiveMaxEntries));
     }
     const std::uint64_t comment = le(tail.data() + at + 20, 2);
     if (!chosen && at + kEndBytes + comment <= tail.size()) chosen = end;
   }
-  if (!chosen) fail(ArchiveProblem::NotAnArchive, label, "no zip end record (not a zip archive, or truncated)");
+  if (!chosen)
+    fail(ArchiveProblem::NotAnArchive, label,
+         "no zip end record (not a zip archive, or truncated)");
   const EndRecord& end = *chosen;
   if (end.disk != 0 || end.directoryDisk != 0 || end.entries != end.entriesOnDisk) {
     fail(ArchiveProblem::Corrupt, label, "split archives are not supported");
   }
-  if (end.directoryOffset > end.position || end.position - end.directoryOffset < end.directoryBytes) {
-    fail(ArchiveProblem::Corrupt, label, "the central directory lies outside the archive (truncated?)");
+  if (end.directoryOffset > end.position ||
+      end.position - end.directoryOffset < end.directoryBytes) {
+    fail(ArchiveProblem::Corrupt, label,
+         "the central directory lies outside the archive (truncated?)");
   }
 
   std::vector<std::string> names;
@@ -121,7 +127,8 @@ std::vector<std::string> scanCentralDirectory(std::uint64_t archiveBytes, const 
     const std::size_t kept = static_cast<std::size_t>(
         std::min<std::uint64_t>(nameBytes, limits::kArchiveMaxNameBytes + 1));
     std::string name(kept, '\0');
-    if (kept > 0 && !readAt(at + kCentralBytes, {reinterpret_cast<std::uint8_t*>(name.data()), kept})) {
+    if (kept > 0 &&
+        !readAt(at + kCentralBytes, {reinterpret_cast<std::uint8_t*>(name.data()), kept})) {
       fail(ArchiveProblem::Corrupt, label, cat("central directory record ", i, " is damaged"));
     }
     if (nameBytes > limits::kArchiveMaxNameBytes) {

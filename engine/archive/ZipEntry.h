@@ -7,8 +7,8 @@
 namespace engine {
 
 struct ZipEntry {
-  std::string name;              // normalised: no "./" or empty components; directories end in '/'
-  std::uint64_t size = 0;        // uncompressed bytes, as declared (reads enforce it)
+  std::string name;        // normalised: no "./" or empty components; directories end in '/'
+  std::uint64_t size = 0;  // uncompressed bytes, as declared (reads enforce it)
   std::uint64_t compressedSize = 0;
   bool isDirectory = false;
 };

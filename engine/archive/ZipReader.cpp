@@ -44,15 +44,21 @@ namespace {
 
 ArchiveProblem problemOf(int zipError) {
   switch (zipError) {
-    case ZIP_ER_NOZIP: return ArchiveProblem::NotAnArchive;
-    case ZIP_ER_CRC: return ArchiveProblem::CrcMismatch;
-    case ZIP_ER_COMPNOTSUPP: return ArchiveProblem::UnsupportedMethod;
+    case ZIP_ER_NOZIP:
+      return ArchiveProblem::NotAnArchive;
+    case ZIP_ER_CRC:
+      return ArchiveProblem::CrcMismatch;
+    case ZIP_ER_COMPNOTSUPP:
+      return ArchiveProblem::UnsupportedMethod;
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD: return ArchiveProblem::Encrypted;
+    case ZIP_ER_WRONGPASSWD:
+      return ArchiveProblem::Encrypted;
     case ZIP_ER_OPEN:
-    case ZIP_ER_MEMORY: return ArchiveProblem::Io;
-    default: return ArchiveProblem::Corrupt;
+    case ZIP_ER_MEMORY:
+      return ArchiveProblem::Io;
+    default:
+      return ArchiveProblem::Corrupt;
   }
 }
 
@@ -60,7 +66,8 @@ std::string messageOf(zip_error_t* error) { return zip_error_strerror(error); }
 
 // Names are checked on the raw central directory, before libzip opens the archive (it refuses
 // duplicates without saying which). Returns the normalised names.
-std::vector<std::string> checkNames(const std::string& label, const std::vector<std::string>& rawNames) {
+std::vector<std::string> checkNames(const std::string& label,
+                                    const std::vector<std::string>& rawNames) {
   std::vector<std::string> names(rawNames.size());
   std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t i = 0; i < rawNames.size(); ++i) {
@@ -101,17 +108,20 @@ void validate(ZipReader::State& s, const std::vector<std::string>& rawNames,
     }
     constexpr zip_uint64_t kNeeded =
         ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    if ((st.valid & kNeeded) != kNeeded) fail(ArchiveProblem::Corrupt, s.label, raw, "sizes unknown");
+    if ((st.valid & kNeeded) != kNeeded)
+      fail(ArchiveProblem::Corrupt, s.label, raw, "sizes unknown");
     if (st.encryption_method != ZIP_EM_NONE) {
       fail(ArchiveProblem::Encrypted, s.label, raw, "encrypted entries are not supported");
     }
     if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
       fail(ArchiveProblem::UnsupportedMethod, s.label, raw,
-           cat("compression method ", st.comp_method, " is not supported (only stored or deflated)"));
+           cat("compression method ", st.comp_method,
+               " is not supported (only stored or deflated)"));
     }
     if (st.size > limits::kArchiveMaxEntryBytes) {
       fail(ArchiveProblem::EntryTooLarge, s.label, raw,
-           cat("declares ", st.size, " bytes, more than the limit of ", limits::kArchiveMaxEntryBytes));
+           cat("declares ", st.size, " bytes, more than the limit of ",
+               limits::kArchiveMaxEntryBytes));
     }
     if (st.size > limits::kArchiveRatioFloorBytes &&
         st.size / limits::kArchiveMaxCompressionRatio > st.comp_size) {
@@ -125,7 +135,8 @@ void validate(ZipReader::State& s, const std::vector<std::string>& rawNames,
     total += st.size;
     if (total > limits::kArchiveMaxTotalBytes) {
       fail(ArchiveProblem::TotalTooLarge, s.label, raw,
-           cat("brings the archive's total past the limit of ", limits::kArchiveMaxTotalBytes, " bytes"));
+           cat("brings the archive's total past the limit of ", limits::kArchiveMaxTotalBytes,
+               " bytes"));
     }
     s.byName.emplace(archive_detail::duplicateKey(name), s.entries.size());
     const bool directory = name.back() == '/';
@@ -134,7 +145,8 @@ void validate(ZipReader::State& s, const std::vector<std::string>& rawNames,
   }
 }
 
-std::unique_ptr<ZipReader::State> openFrom(std::unique_ptr<ZipReader::State> s, zip_source_t* source,
+std::unique_ptr<ZipReader::State> openFrom(std::unique_ptr<ZipReader::State> s,
+                                           zip_source_t* source,
                                            const std::vector<std::string>& rawNames) {
   std::vector<std::string> names;
   try {
@@ -170,7 +182,8 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
   s->label = path.string();
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    throw ArchiveError(ArchiveProblem::Io, cat(s->label, ": cannot open (", std::strerror(errno), ")"));
+    throw ArchiveError(ArchiveProblem::Io,
+                       cat(s->label, ": cannot open (", std::strerror(errno), ")"));
   }
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -192,8 +205,8 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
         [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
           std::size_t done = 0;
           while (done < out.size()) {
-            const ssize_t n = pread(fd, out.data() + done, out.size() - done,
-                                    static_cast<off_t>(offset + done));
+            const ssize_t n =
+                pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
@@ -208,7 +221,8 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
   // Same open file for libzip, with the length fixed to what was scanned.
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(fileBytes), &error);
+  zip_source_t* source =
+      zip_source_filep_create(file, 0, static_cast<zip_int64_t>(fileBytes), &error);
   if (!source) {
     std::fclose(file);
     const std::string message = messageOf(&error);
@@ -262,7 +276,8 @@ std::vector<std::uint8_t> ZipReader::read(std::string_view name) const {
   const std::string& label = state_->label;
   if (!entry) fail(ArchiveProblem::NotFound, label, name, "no such entry");
   if (entry->isDirectory) fail(ArchiveProblem::IsDirectory, label, name, "is a directory");
-  const zip_uint64_t index = state_->indices[static_cast<std::size_t>(entry - state_->entries.data())];
+  const zip_uint64_t index =
+      state_->indices[static_cast<std::size_t>(entry - state_->entries.data())];
 
   // The size was capped when the archive was opened; libzip checks size and CRC only once the
   // data ends, so exactly the declared size is read and the data must end right there.

@@ -45,10 +45,9 @@ void populate(zip_t* zip, const Items& items) {
   for (const auto& item : items) sorted.push_back(&item);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
   for (const auto* item : sorted) {
-    zip_source_t* source =
-        item->source.empty()
-            ? zip_source_buffer(zip, item->data.data(), item->data.size(), 0)
-            : zip_source_file(zip, item->source.c_str(), 0, -1);
+    zip_source_t* source = item->source.empty()
+                               ? zip_source_buffer(zip, item->data.data(), item->data.size(), 0)
+                               : zip_source_file(zip, item->source.c_str(), 0, -1);
     if (!source) failZip(zip, cat("cannot add \"", displayName(item->name), "\""));
     const zip_int64_t index = zip_file_add(zip, item->name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -57,7 +56,8 @@ void populate(zip_t* zip, const Items& items) {
     }
     const auto i = static_cast<zip_uint64_t>(index);
     const bool store = ZipWriter::storesUncompressed(item->name);
-    if (zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 9) != 0 ||
+    if (zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 9) !=
+            0 ||
         zip_file_set_dostime(zip, i, kDosTime, kDosDate, 0) != 0 ||
         zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, kUnixFileAttributes) != 0) {
       failZip(zip, cat("cannot set up \"", displayName(item->name), "\""));
@@ -81,8 +81,8 @@ ZipWriter::~ZipWriter() = default;
 bool ZipWriter::storesUncompressed(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  static constexpr std::string_view kStored[] = {"jpg", "jpeg", "png", "webp", "heic", "mp3",
-                                                 "m4a", "aac",  "ogg", "mp4"};
+  static constexpr std::string_view kStored[] = {"jpg", "jpeg", "png", "webp", "heic",
+                                                 "mp3", "m4a",  "aac", "ogg",  "mp4"};
   const std::string ext = lower(name.substr(dot + 1));
   return std::find(std::begin(kStored), std::end(kStored), ext) != std::end(kStored);
 }
@@ -113,7 +113,8 @@ void ZipWriter::add(Item item) {
                            limits::kArchiveMaxTotalBytes, " bytes"));
   }
   if (!keys_.insert(name).second) {
-    throw ArchiveError(ArchiveProblem::DuplicateName, cat("entry \"", displayName(name), "\": added twice"));
+    throw ArchiveError(ArchiveProblem::DuplicateName,
+                       cat("entry \"", displayName(name), "\": added twice"));
   }
   totalBytes_ += item.size;
   item.name = std::move(name);
@@ -188,7 +189,8 @@ std::vector<std::uint8_t> ZipWriter::toBytes() const {
   std::vector<std::uint8_t> out;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(buffer) != 0) {
+  if (zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      zip_source_open(buffer) != 0) {
     throw ArchiveError(ArchiveProblem::Io, "cannot read the written archive back");
   }
   out.resize(static_cast<std::size_t>(st.size));
@@ -232,7 +234,8 @@ void ZipWriter::writeFile(const std::filesystem::path& target) const {
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    throw ArchiveError(ArchiveProblem::Io, cat(label, ": cannot rename into place: ", ec.message()));
+    throw ArchiveError(ArchiveProblem::Io,
+                       cat(label, ": cannot rename into place: ", ec.message()));
   }
 }
 

@@ -15,8 +15,8 @@ std::uint32_t le(const std::uint8_t* p, int bytes) {
 }
 
 struct Header {
-  std::size_t at;        // signature position
-  std::size_t nameAt;    // position of the name
+  std::size_t at;      // signature position
+  std::size_t nameAt;  // position of the name
   bool central;
 };
 
@@ -31,7 +31,8 @@ std::vector<Header> headersOf(const std::vector<std::uint8_t>& zip, std::string_
     const std::size_t lengthAt = i + (central ? 28 : 26);
     const std::size_t nameAt = i + (central ? 46 : 30);
     if (le(&zip[lengthAt], 2) != name.size() || nameAt + name.size() > zip.size()) continue;
-    if (std::memcmp(&zip[nameAt], name.data(), name.size()) == 0) found.push_back({i, nameAt, central});
+    if (std::memcmp(&zip[nameAt], name.data(), name.size()) == 0)
+      found.push_back({i, nameAt, central});
   }
   if (found.size() != 2) throw std::logic_error("fixture: entry headers not found");
   return found;
@@ -40,11 +41,16 @@ std::vector<Header> headersOf(const std::vector<std::uint8_t>& zip, std::string_
 std::pair<std::size_t, int> placeOf(Field field, bool central) {
   const std::size_t shift = central ? 2 : 0;
   switch (field) {
-    case Field::Flags: return {6 + shift, 2};
-    case Field::Method: return {8 + shift, 2};
-    case Field::Crc: return {14 + shift, 4};
-    case Field::CompressedSize: return {18 + shift, 4};
-    case Field::Size: return {22 + shift, 4};
+    case Field::Flags:
+      return {6 + shift, 2};
+    case Field::Method:
+      return {8 + shift, 2};
+    case Field::Crc:
+      return {14 + shift, 4};
+    case Field::CompressedSize:
+      return {18 + shift, 4};
+    case Field::Size:
+      return {22 + shift, 4};
   }
   return {0, 0};
 }
@@ -84,7 +90,8 @@ void patchField(std::vector<std::uint8_t>& zip, std::string_view name, Field fie
                 std::uint32_t value) {
   for (const Header& h : headersOf(zip, name)) {
     const auto [offset, width] = placeOf(field, h.central);
-    for (int b = 0; b < width; ++b) zip[h.at + offset + b] = static_cast<std::uint8_t>(value >> (8 * b));
+    for (int b = 0; b < width; ++b)
+      zip[h.at + offset + b] = static_cast<std::uint8_t>(value >> (8 * b));
   }
 }
 

@@ -1,13 +1,13 @@
-#include "engine/archive/ZipReader.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "engine/archive/ArchiveError.h"
+#include "engine/archive/ZipReader.h"
 #include "engine/core/Limits.h"
 #include "tests/engine/archive/ZipFixtures.h"
 
@@ -46,7 +46,7 @@ struct BadCase {
   const char* label;
   std::function<std::vector<std::uint8_t>()> make;
   ArchiveProblem problem;
-  std::string mention;  // must appear in the message
+  std::string mention;    // must appear in the message
   std::string readEntry;  // refused only when this entry is read; empty: refused on open
 };
 
@@ -73,12 +73,16 @@ std::vector<BadCase> badCases() {
       {"absolute", named("/abs.json"), ArchiveProblem::UnsafeName, "/abs.json", ""},
       {"drive", named("C:abs.txt"), ArchiveProblem::UnsafeName, "C:abs.txt", ""},
       {"backslash", named("a\\bc.json"), ArchiveProblem::UnsafeName, "a\\\\bc.json", ""},
-      {"nul", named(std::string("a\0b.json", 8) + "x"), ArchiveProblem::UnsafeName,
-       "a\\x00b.jsonx", ""},
+      {"nul", named(std::string("a\0b.json", 8) + "x"), ArchiveProblem::UnsafeName, "a\\x00b.jsonx",
+       ""},
       {"control", named("a\nb.jsonx"), ArchiveProblem::UnsafeName, "a\\x0ab.jsonx", ""},
-      {"not utf-8", named("a\xff" "b.jsonx"), ArchiveProblem::UnsafeName, "a\\xffb.jsonx", ""},
+      {"not utf-8",
+       named("a\xff"
+             "b.jsonx"),
+       ArchiveProblem::UnsafeName, "a\\xffb.jsonx", ""},
       {"only dots", named("././././."), ArchiveProblem::UnsafeName, "empty name", ""},
-      {"duplicate", named("image.png"), ArchiveProblem::DuplicateName, "\"image.png\": same name", ""},
+      {"duplicate", named("image.png"), ArchiveProblem::DuplicateName, "\"image.png\": same name",
+       ""},
       {"duplicate after ./", named("./pad.txt"), ArchiveProblem::DuplicateName,
        "\"pad.txt\": same name as entry \"./pad.txt\"", ""},
       {"too many entries",
@@ -92,7 +96,10 @@ std::vector<BadCase> badCases() {
        ArchiveProblem::TooManyEntries, "10001 entries", ""},
       {"declared size over the limit", patched("text.txt", Field::Size, 300u << 20),
        ArchiveProblem::EntryTooLarge, "text.txt", ""},
-      {"deflate bomb", [] { return makeZip({{"bomb.json", std::string(4u << 20, ' ')}}); },
+      {"deflate bomb",
+       [] {
+         return makeZip({{"bomb.json", std::string(4u << 20, ' ')}});
+       },
        ArchiveProblem::CompressionRatio, "bomb.json", ""},
       {"total over the limit",
        [] {
@@ -101,11 +108,13 @@ std::vector<BadCase> badCases() {
          std::vector<FixtureEntry> parts;
          for (int i = 0; i < 5; ++i) parts.push_back({"part" + std::to_string(i), prose(2500000)});
          auto zip = makeZip(parts);
-         for (int i = 0; i < 5; ++i) patchField(zip, "part" + std::to_string(i), Field::Size, 210u << 20);
+         for (int i = 0; i < 5; ++i)
+           patchField(zip, "part" + std::to_string(i), Field::Size, 210u << 20);
          return zip;
        },
        ArchiveProblem::TotalTooLarge, "part4", ""},
-      {"encrypted", patched("text.txt", Field::Flags, 1), ArchiveProblem::Encrypted, "text.txt", ""},
+      {"encrypted", patched("text.txt", Field::Flags, 1), ArchiveProblem::Encrypted, "text.txt",
+       ""},
       {"bzip2", patched("text.txt", Field::Method, 12), ArchiveProblem::UnsupportedMethod,
        "text.txt", ""},
       {"stored sizes differ", patched("image.png", Field::CompressedSize, 200),
@@ -132,21 +141,30 @@ std::vector<BadCase> badCases() {
        ArchiveProblem::Corrupt, "<memory>", ""},
       {"not a zip", [] { return bytesOf("This is a plain text file, not an archive at all."); },
        ArchiveProblem::NotAnArchive, "not a zip", ""},
-      {"empty file", [] { return std::vector<std::uint8_t>{}; }, ArchiveProblem::NotAnArchive, "", ""},
+      {"empty file", [] { return std::vector<std::uint8_t>{}; }, ArchiveProblem::NotAnArchive, "",
+       ""},
   };
 }
 
 TEST(ZipReader, RefusesBadArchivesNamingTheProblem) {
   for (const BadCase& c : badCases()) {
     SCOPED_TRACE(c.label);
+    std::optional<ZipReader> reader;
     try {
-      ZipReader reader = ZipReader::fromBytes(c.make());
-      ASSERT_FALSE(c.readEntry.empty()) << "opened";
-      reader.read(c.readEntry);
-      FAIL() << "read succeeded";
+      reader.emplace(ZipReader::fromBytes(c.make()));
+      if (c.readEntry.empty()) {
+        ADD_FAILURE() << "opened";
+        continue;
+      }
+      reader->read(c.readEntry);
+      ADD_FAILURE() << "read succeeded";
     } catch (const ArchiveError& e) {
       EXPECT_EQ(archiveProblemName(e.problem()), archiveProblemName(c.problem)) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.mention), std::string::npos) << e.what();
+    }
+    // A failed read leaves the archive usable for its sound entries.
+    if (reader) {
+      EXPECT_EQ(reader->read("manifest.json"), bytesOf(R"({"kind":"particle"})"));
     }
   }
 }
@@ -207,7 +225,8 @@ class ZipReaderFile : public ::testing::Test {
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   ArchiveProblem openProblem(const std::filesystem::path& path) {

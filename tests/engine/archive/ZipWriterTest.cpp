@@ -1,5 +1,3 @@
-#include "engine/archive/ZipWriter.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 
 #include "engine/archive/ArchiveError.h"
 #include "engine/archive/ZipReader.h"
+#include "engine/archive/ZipWriter.h"
 #include "engine/core/Limits.h"
 #include "tests/engine/archive/ZipFixtures.h"
 
@@ -65,7 +64,8 @@ TEST_F(ZipWriterTest, SameFolderPacksToTheSameBytes) {
   // New file times and permissions, and files created in another order, change nothing.
   fs::remove(dir_ / "bundle" / "manifest.json");
   put("manifest.json", R"({"version":1,"main":"Theme"})");
-  fs::last_write_time(dir_ / "bundle" / "song.m4a", fs::file_time_type::clock::now() - std::chrono::hours(50));
+  fs::last_write_time(dir_ / "bundle" / "song.m4a",
+                      fs::file_time_type::clock::now() - std::chrono::hours(50));
   fs::permissions(dir_ / "bundle" / "Theme.json", fs::perms::owner_all);
   EXPECT_EQ(pack(), first);
 
@@ -101,9 +101,12 @@ TEST_F(ZipWriterTest, RefusesWhatTheReaderWouldRefuse) {
     ArchiveProblem problem;
   };
   const Case cases[] = {
-      {"../x", ArchiveProblem::UnsafeName},   {"/abs", ArchiveProblem::UnsafeName},
-      {"a\\b", ArchiveProblem::UnsafeName},   {std::string("a\0b", 3), ArchiveProblem::UnsafeName},
-      {"", ArchiveProblem::UnsafeName},       {"dir/", ArchiveProblem::UnsafeName},
+      {"../x", ArchiveProblem::UnsafeName},
+      {"/abs", ArchiveProblem::UnsafeName},
+      {"a\\b", ArchiveProblem::UnsafeName},
+      {std::string("a\0b", 3), ArchiveProblem::UnsafeName},
+      {"", ArchiveProblem::UnsafeName},
+      {"dir/", ArchiveProblem::UnsafeName},
       {"./manifest.json", ArchiveProblem::DuplicateName},
       {"images//b.png", ArchiveProblem::DuplicateName},
       {std::string(limits::kArchiveMaxNameBytes + 1, 'n'), ArchiveProblem::UnsafeName},
