@@ -1,7 +1,10 @@
 #include "engine/record/Mp4Recorder.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -38,8 +41,11 @@ struct AudioItem {
 struct EndItem {};
 using EncodeItem = std::variant<VideoItem, AudioItem, EndItem>;
 
-// Copies waiting for conversion: each holds one full RGBA frame (3.7 MB at 720 x 1280).
-constexpr std::size_t kRawFrames = 3;
+// Colour conversion runs on this many threads, each on whole frames: one alone cannot keep up
+// with the encoder at its fastest (see bench/record/NOTES.md).
+constexpr int kConverters = 2;
+// Copies being made or converted: each holds one full RGBA frame (3.7 MB at 720 x 1280).
+constexpr std::size_t kRawFrames = kConverters + 2;
 // Converted frames and sound waiting for the encoder; enough to ride out the encoder's
 // uneven pace without holding many frames.
 constexpr std::size_t kEncodeItems = 6;
@@ -107,7 +113,8 @@ class Mp4Recorder::Impl {
       RecorderConfig effective = config_;
       if (effective.threads == 0) effective.threads = defaultEncoderThreads();
       runStep("Recorder start: ", error, [&] {
-        converter_ = std::make_unique<RgbaToYuv>(config_.width, config_.height);
+        for (auto& converter : converters_)
+          converter = std::make_unique<RgbaToYuv>(config_.width, config_.height);
         writer_ = std::make_unique<Mp4Writer>(effective, tempPath_);
       });
     }
@@ -120,7 +127,9 @@ class Mp4Recorder::Impl {
       return false;
     }
     state_ = State::Recording;
-    convertThread_ = std::thread([this] { convertLoop(); });
+    convertersLeft_ = kConverters;
+    for (int i = 0; i < kConverters; ++i)
+      convertThreads_[i] = std::thread([this, i] { convertLoop(*converters_[i]); });
     encodeThread_ = std::thread([this] { encodeLoop(); });
     return true;
   }
@@ -234,7 +243,7 @@ class Mp4Recorder::Impl {
     return waited ? std::move(*waited) : nullptr;
   }
 
-  void convertLoop() {
+  void convertLoop(RgbaToYuv& converter) {
     std::string error;
     runStep("Recorder colour conversion: ", error, [&] {
       while (auto raw = raw_.pop()) {
@@ -245,13 +254,14 @@ class Mp4Recorder::Impl {
         frame->width = config_.width;
         frame->height = config_.height;
         if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("out of memory");
-        converter_->convert(raw->pixels->data(), static_cast<std::size_t>(config_.width) * 4,
+        converter.convert(raw->pixels->data(), static_cast<std::size_t>(config_.width) * 4,
                             frame.get());
         frame->pts = raw->index;
         free_.push(std::move(raw->pixels));
         if (!encode_.push(VideoItem{std::move(frame)})) return;
       }
-      if (!abandoned_ && !failed_) encode_.push(EndItem{});
+      // The last converter out closes the stream, after every frame has been queued.
+      if (--convertersLeft_ == 0 && !abandoned_ && !failed_) encode_.push(EndItem{});
     });
     if (!error.empty()) fail(error);
   }
@@ -259,15 +269,32 @@ class Mp4Recorder::Impl {
   void encodeLoop() {
     std::string error;
     bool ended = false;
+    // Time spent waiting for input: near zero when the encoder, not conversion, sets the pace.
+    std::chrono::steady_clock::duration starved{};
+    std::map<std::int64_t, ff::FramePtr> early;
+    std::int64_t nextVideo = 0;
     runStep("Recorder encoding: ", error, [&] {
-      while (auto item = encode_.pop()) {
+      for (;;) {
+        const auto before = std::chrono::steady_clock::now();
+        auto item = encode_.pop();
+        starved += std::chrono::steady_clock::now() - before;
+        if (!item) break;
         if (abandoned_ || failed_) return;
         if (auto* video = std::get_if<VideoItem>(&*item)) {
-          writer_->writeVideo(video->frame.get());
+          // Converters finish frames out of order; the encoder takes them strictly in order.
+          const std::int64_t index = video->frame->pts;
+          early.emplace(index, std::move(video->frame));
+          for (auto next = early.begin(); next != early.end() && next->first == nextVideo;
+               next = early.begin()) {
+            writer_->writeVideo(next->second.get());
+            early.erase(next);
+            ++nextVideo;
+          }
         } else if (auto* audio = std::get_if<AudioItem>(&*item)) {
           writer_->writeAudio(audio->samples.data(),
                               audio->samples.size() / static_cast<std::size_t>(config_.channels));
         } else {
+          if (!early.empty()) throw std::logic_error("a converted frame went missing");
           writer_->finish();
           ended = true;
           return;
@@ -275,6 +302,9 @@ class Mp4Recorder::Impl {
       }
     });
     if (!error.empty()) fail(error);
+    log::debug(cat("Recording encoder waited ",
+                   std::chrono::duration_cast<std::chrono::milliseconds>(starved).count(),
+                   " ms for input"));
 
     RecordingResult result{false, finalPath_, {}};
     if (ended && !failed_ && !abandoned_) {
@@ -328,14 +358,15 @@ class Mp4Recorder::Impl {
   }
 
   void join() {
-    if (convertThread_.joinable()) convertThread_.join();
+    for (auto& thread : convertThreads_)
+      if (thread.joinable()) thread.join();
     if (encodeThread_.joinable()) encodeThread_.join();
   }
 
   State state_ = State::Idle;  // owner's thread only
   std::filesystem::path finalPath_;
   std::filesystem::path tempPath_;
-  std::unique_ptr<RgbaToYuv> converter_;  // converter thread once started
+  std::array<std::unique_ptr<RgbaToYuv>, kConverters> converters_;  // one per converter thread
   std::unique_ptr<Mp4Writer> writer_;     // encoder thread once started
   BoundedQueue<RawFrame> raw_;
   BoundedQueue<Pixels> free_;
@@ -348,7 +379,8 @@ class Mp4Recorder::Impl {
   std::condition_variable doneChanged_;
   std::vector<RecordingResult> pending_;
   std::string failure_;
-  std::thread convertThread_;
+  std::atomic<int> convertersLeft_{0};
+  std::array<std::thread, kConverters> convertThreads_;
   std::thread encodeThread_;
 };
 

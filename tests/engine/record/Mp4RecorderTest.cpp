@@ -1,6 +1,9 @@
 // Recordings are read back with ffprobe/ffmpeg, independent of the code that wrote them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <array>
 #include <cmath>
@@ -271,6 +274,31 @@ TEST_F(RecorderTest, ConvertsWithBt709AndHonoursRowOrderAndStride) {
   EXPECT_NEAR(cb, 102, 4);
 }
 
+// Conversion runs on several threads; each decoded frame must still be the one pushed at its
+// place (grey level by index), none repeated, none swapped.
+TEST_F(RecorderTest, FramesComeOutInPushOrder) {
+  const int w = 64, h = 64, frames = 30;
+  std::vector<RecordingResult> results;
+  auto c = config(w, h, 0);
+  c.videoBitrate = 2000000;
+  Mp4Recorder recorder(c, [&](const RecordingResult& r) { results.push_back(r); });
+  ASSERT_TRUE(recorder.start());
+  for (int i = 0; i < frames; ++i) {
+    std::vector<std::uint8_t> grey(w * h * 4, static_cast<std::uint8_t>(8 * i));
+    ASSERT_TRUE(recorder.pushVideoFrame(grey.data(), w * 4));
+  }
+  const RecordingResult result = complete(recorder, results);
+  ASSERT_TRUE(result.ok) << result.error;
+  const std::string yuv =
+      run("ffmpeg -v error -i '" + result.path.string() + "' -f rawvideo -pix_fmt yuv420p -");
+  const std::size_t frameBytes = w * h * 3 / 2;
+  ASSERT_EQ(yuv.size(), frameBytes * frames);
+  for (int i = 0; i < frames; ++i) {
+    const auto y = static_cast<unsigned char>(yuv[i * frameBytes + (h / 2) * w + w / 2]);
+    EXPECT_NEAR(y, 16 + 8 * i * 219 / 255.0, 3) << "frame " << i;
+  }
+}
+
 TEST_F(RecorderTest, DestroyingWithoutFinishLeavesNoFile) {
   int callbacks = 0;
   fs::path final;
@@ -285,6 +313,42 @@ TEST_F(RecorderTest, DestroyingWithoutFinishLeavesNoFile) {
   EXPECT_FALSE(fs::exists(final));
   EXPECT_FALSE(fs::exists(tempOf(final)));
   EXPECT_EQ(callbacks, 0);
+}
+
+// A write failure mid-recording (here: a file size limit, as a full disk would) stops the
+// recording: input is refused, the failure is reported once and the partial file is removed.
+TEST_F(RecorderTest, WriteFailureMidRecordingRemovesTheFile) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  std::vector<RecordingResult> results;
+  auto c = config(360, 640, 2);
+  c.videoBitrate = 40000000;
+  Mp4Recorder recorder(c, [&](const RecordingResult& r) { results.push_back(r); });
+  ASSERT_TRUE(recorder.start());
+  bool refused = false;
+  long long phase = 0;
+  for (int i = 0; i < 3000 && !refused; ++i) {
+    const auto rgba = movingFrame(360, 640, i * 7);
+    const auto pcm = tone(1470, 2, 44100, phase);
+    refused = !recorder.pushVideoFrame(rgba.data(), 360 * 4) || !recorder.pushAudio(pcm.data(), 1470);
+  }
+  recorder.finish();
+  recorder.waitUntilDone();
+  setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(recorder.recording());
+  EXPECT_EQ(recorder.poll(), 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_FALSE(results[0].error.empty());
+  EXPECT_FALSE(fs::exists(c.outputPath));
+  EXPECT_FALSE(fs::exists(tempOf(c.outputPath)));
 }
 
 TEST_F(RecorderTest, StartFailuresReportOnceAndLeaveNoFile) {
