@@ -367,17 +367,26 @@ struct VideoDecoder::Impl {
     VideoFrame& out = *converted;
     out.width = outW;
     out.height = outH;
-    out.pixels.resize(static_cast<std::size_t>(outW) * outH * 4);
-    std::uint8_t* target = out.pixels.data();
+    // swscale's vector code writes past the end of the last row: give it a tail to spill into.
+    // Shrinking the vector afterwards keeps the allocation, so reuse does not reallocate.
+    const std::size_t bytes = static_cast<std::size_t>(outW) * outH * 4;
+    const std::size_t spill = static_cast<std::size_t>(sw) * 4 + 256;
+    std::uint8_t* target = nullptr;
     if (info.rotation != 0) {
-      scratch.resize(static_cast<std::size_t>(sw) * sh);
+      scratch.resize((bytes + spill) / 4 + 1);
       target = reinterpret_cast<std::uint8_t*>(scratch.data());
+      out.pixels.resize(bytes);
+    } else {
+      out.pixels.resize(bytes + spill);
+      target = out.pixels.data();
     }
     std::uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
     int strides[4] = {sw * 4, 0, 0, 0};
     sws_scale(sws, src->data, src->linesize, 0, src->height, planes, strides);
     if (info.rotation != 0)
       rotateRgba(scratch.data(), sw, sh, info.rotation, reinterpret_cast<std::uint32_t*>(out.pixels.data()));
+    else
+      out.pixels.resize(bytes);
 
     out.startMs = std::max(0.0, ticksToMs(curPts));
     out.endMs = haveNext ? ticksToMs(nextPts) : std::max(info.durationMs, ticksToMs(curPts + frameTicks));
