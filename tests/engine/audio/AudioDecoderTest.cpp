@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,6 +43,9 @@ class AudioDecoderTest : public ::testing::Test {
                     path("silent.mp4"));
     // Half an hour of silence: a few kilobytes of FLAC whose header states its length.
     test::runFfmpeg("-f lavfi -i anullsrc=r=8000:cl=mono -t 1800 -c:a flac " + path("long.flac"));
+    // The same written to a pipe: the header cannot state the length, so only decoding finds it.
+    test::runFfmpeg("-f lavfi -i anullsrc=r=8000:cl=mono -t 1800 -c:a flac -f flac pipe:1 > " +
+                    path("unstated.flac"));
   }
   static void TearDownTestSuite() { folder_.reset(); }
   static std::string path(const std::string& name) { return (*folder_ / name).string(); }
@@ -131,6 +137,43 @@ TEST_F(AudioDecoderTest, BadFilesFailWithAReason) {
     EXPECT_EQ(result.clip, nullptr);
     EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
     EXPECT_NE(result.error.find(c.file), std::string::npos) << result.error;
+  }
+}
+
+TEST_F(AudioDecoderTest, ALengthTheHeaderDoesNotStateIsBoundWhileDecoding) {
+  const AudioDecodeResult result = AudioDecoder(8000, 1).decodeFile(path("unstated.flac"));
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(result.error.find("longer than"), std::string::npos) << result.error;
+}
+
+// Damaged copies of every fixture: decoding must end in a clip of the asked format or a
+// message, never a crash or a read out of bounds (this runs under the sanitizers).
+TEST_F(AudioDecoderTest, DamagedFilesNeverCrash) {
+  const test::TempFolder damaged;
+  const AudioDecoder decoder(22050, 2);
+  std::mt19937 random(1234);
+  std::vector<std::string> files = {"clip.mp4"};
+  for (const Format& f : kFormats) files.push_back(f.file);
+  for (const std::string& file : files) {
+    std::ifstream in(path(file), std::ios::binary);
+    const std::vector<char> original((std::istreambuf_iterator<char>(in)), {});
+    for (int variant = 0; variant < 8; ++variant) {
+      std::vector<char> bytes = original;
+      for (int hit = 0; hit < 6; ++hit) {
+        const std::size_t at = random() % bytes.size();
+        for (std::size_t i = at; i < std::min(bytes.size(), at + 8); ++i) bytes[i] = char(random());
+      }
+      const auto target = damaged / (std::to_string(variant) + file);
+      std::ofstream(target, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+      const AudioDecodeResult result = decoder.decodeFile(target.string());
+      if (result.ok()) {
+        EXPECT_EQ(result.clip->channels(), 2);
+        EXPECT_EQ(result.clip->frequency(), 22050);
+        EXPECT_LT(result.clip->lengthSeconds(), 10.0) << target;
+      } else {
+        EXPECT_FALSE(result.error.empty());
+      }
+    }
   }
 }
 
