@@ -117,6 +117,11 @@ void GpuContext::present() {
   screen_->desc_.height = h;
 }
 
+void GpuContext::finish() {
+  makeCurrent();
+  glFinish();
+}
+
 std::shared_ptr<GpuTexture> GpuContext::createTexture(int width, int height, std::span<const std::uint8_t> rgba,
                                                       TextureFilter filter, TextureWrap wrap) {
   makeCurrent();

@@ -78,6 +78,9 @@ class GpuContext {
   // Windowed: shows the frame and picks up a changed drawable size for the next one.
   // Headless: flushes queued GL work.
   void present();
+  // Blocks until the GPU has finished everything queued: for measurements and shutdown, never
+  // in a frame.
+  void finish();
 
   // An RGBA8 texture; rgba is width * height * 4 bytes, rows top first, or empty for
   // transparent black.
