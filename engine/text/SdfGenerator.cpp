@@ -54,7 +54,7 @@ void SdfGenerator::generate(std::span<const std::uint8_t> coverage, int width, i
   for (std::size_t i = 0; i < n; ++i) {
     const float inside = std::sqrt(inner_[i]) - std::sqrt(outer_[i]);
     const float v = std::clamp(0.5f + inside * scale, 0.0f, 1.0f);
-    out[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
+    out[i] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
   }
 }
 
@@ -66,7 +66,14 @@ void SdfGenerator::transform(std::vector<float>& grid, int width, int height) {
   z_.resize(len + 1);
   v_.resize(len);
   auto pass = [&](int count, auto&& at) {
-    for (int q = 0; q < count; ++q) f_[q] = at(q);
+    bool uniform = true;
+    for (int q = 0; q < count; ++q) {
+      f_[q] = at(q);
+      uniform = uniform && f_[q] == f_[0];
+    }
+    // A line that is all seeds (0) or has no seed at all (kInf) transforms to itself; this
+    // skips most of the padding around a glyph.
+    if (uniform && (f_[0] == 0.0f || f_[0] >= kInf)) return;
     int k = 0;
     v_[0] = 0;
     z_[0] = -kInf;

@@ -95,12 +95,30 @@ bool isNeutralScript(hb_script_t s) {
 
 hb_language_t defaultLanguage(hb_script_t script) {
   switch (script) {
-    case HB_SCRIPT_DEVANAGARI: return hb_language_from_string("hi", -1);
-    case HB_SCRIPT_GUJARATI: return hb_language_from_string("gu", -1);
-    case HB_SCRIPT_GURMUKHI: return hb_language_from_string("pa", -1);
-    case HB_SCRIPT_ARABIC: return hb_language_from_string("ar", -1);
-    case HB_SCRIPT_HANGUL: return hb_language_from_string("ko", -1);
-    case HB_SCRIPT_HAN: return hb_language_from_string("zh-Hans", -1);
+    case HB_SCRIPT_DEVANAGARI: {
+      static const hb_language_t lang = hb_language_from_string("hi", -1);
+      return lang;
+    }
+    case HB_SCRIPT_GUJARATI: {
+      static const hb_language_t lang = hb_language_from_string("gu", -1);
+      return lang;
+    }
+    case HB_SCRIPT_GURMUKHI: {
+      static const hb_language_t lang = hb_language_from_string("pa", -1);
+      return lang;
+    }
+    case HB_SCRIPT_ARABIC: {
+      static const hb_language_t lang = hb_language_from_string("ar", -1);
+      return lang;
+    }
+    case HB_SCRIPT_HANGUL: {
+      static const hb_language_t lang = hb_language_from_string("ko", -1);
+      return lang;
+    }
+    case HB_SCRIPT_HAN: {
+      static const hb_language_t lang = hb_language_from_string("zh-Hans", -1);
+      return lang;
+    }
     default: return HB_LANGUAGE_INVALID;
   }
 }
@@ -168,9 +186,13 @@ class TextLayoutBuilder {
     std::vector<float> advance(n + 1, 0.0f);
     clusterStart_.assign(n + 1, false);
     clusterStart_[n] = true;
-    for (const Run& r : runs(0, n, levels_)) {
-      shape(r, shaped_);
-      for (const Shaped& g : shaped_) {
+    contextStart_ = 0;
+    contextEnd_ = n;
+    measuredRuns_ = runs(0, n, levels_);
+    measured_.resize(measuredRuns_.size());
+    for (std::size_t i = 0; i < measuredRuns_.size(); ++i) {
+      shape(measuredRuns_[i], measured_[i]);
+      for (const Shaped& g : measured_[i]) {
         advance[g.cluster] += g.advance;
         clusterStart_[g.cluster] = true;
       }
@@ -216,11 +238,11 @@ class TextLayoutBuilder {
         continue;
       }
       std::size_t cut = lastFit > lineStart ? lastFit : emergencyBreak(lineStart, b);
-      line(lineStart, cut, false);
+      line(lineStart, cut, cut == n);
       lineStart = cut;
       lastFit = lineStart;
     }
-    line(lineStart, n, true);
+    if (lineStart < n || n == 0) line(lineStart, n, true);
   }
 
   // Bidi levels, resolved scripts and the fallback font of every codepoint of the paragraph.
@@ -304,16 +326,19 @@ class TextLayoutBuilder {
     const Font& font = style_.fonts.at(r.font);
     hb_buffer_t* buf = buffer_.get();
     hb_buffer_clear_contents(buf);
-    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(para_.data()),
-                        static_cast<int>(para_.size()), static_cast<unsigned>(r.start),
+    // Context for joining and reordering comes from the text around the run, but never from
+    // across a line break: a letter at the end of a line takes its final form.
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(para_.data() + contextStart_),
+                        static_cast<int>(contextEnd_ - contextStart_),
+                        static_cast<unsigned>(r.start - contextStart_),
                         static_cast<int>(r.end - r.start));
     hb_buffer_set_direction(buf, (r.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buf, r.script);
     const hb_language_t lang = language_ != HB_LANGUAGE_INVALID ? language_ : defaultLanguage(r.script);
     if (lang != HB_LANGUAGE_INVALID) hb_buffer_set_language(buf, lang);
     hb_buffer_set_flags(buf, static_cast<hb_buffer_flags_t>(
-                                 (r.start == 0 ? HB_BUFFER_FLAG_BOT : 0) |
-                                 (r.end == para_.size() ? HB_BUFFER_FLAG_EOT : 0)));
+                                 (r.start == contextStart_ ? HB_BUFFER_FLAG_BOT : 0) |
+                                 (r.end == contextEnd_ ? HB_BUFFER_FLAG_EOT : 0)));
     hb_shape(font.impl().hbFont, buf, nullptr, 0);
 
     unsigned count = 0;
@@ -325,8 +350,9 @@ class TextLayoutBuilder {
     for (unsigned i = 0; i < count; ++i) {
       float adv = static_cast<float>(pos[i].x_advance) * scale;
       if (adv > 0) adv += embolden;
-      const std::uint32_t cluster = std::min<std::uint32_t>(info[i].cluster,
-                                                            static_cast<std::uint32_t>(para_.size() - 1));
+      const std::uint32_t cluster =
+          std::min<std::uint32_t>(static_cast<std::uint32_t>(contextStart_) + info[i].cluster,
+                                  static_cast<std::uint32_t>(r.end - 1));
       out.push_back({info[i].codepoint, cluster, adv, static_cast<float>(pos[i].x_offset) * scale,
                      static_cast<float>(pos[i].y_offset) * scale});
     }
@@ -384,10 +410,13 @@ class TextLayoutBuilder {
     }
 
     float pen = 0, inkLeft = kNoWidth, inkRight = -kNoWidth;
+    const bool wholeParagraph = start == 0 && end == para_.size();
+    contextStart_ = start;
+    contextEnd_ = end;
     for (const Run& r : lineRuns) {
-      shape(r, shaped_);
-      for (std::size_t i = 0; i < shaped_.size(); ++i) {
-        const Shaped& g = shaped_[i];
+      const std::vector<Shaped>& shaped = shapedLineRun(r, wholeParagraph);
+      for (std::size_t i = 0; i < shaped.size(); ++i) {
+        const Shaped& g = shaped[i];
         LaidOutGlyph lg;
         lg.glyphId = g.glyph;
         lg.font = static_cast<std::uint32_t>(r.font);
@@ -401,7 +430,7 @@ class TextLayoutBuilder {
           inkRight = std::max(inkRight, pen + g.advance);
         }
         pen += g.advance;
-        if (i + 1 == shaped_.size() || shaped_[i + 1].cluster != g.cluster) pen += spacing_;
+        if (i + 1 == shaped.size() || shaped[i + 1].cluster != g.cluster) pen += spacing_;
         out_.glyphs_.push_back(lg);
       }
     }
@@ -411,6 +440,24 @@ class TextLayoutBuilder {
     tl.glyphCount = static_cast<std::uint32_t>(out_.glyphs_.size()) - tl.firstGlyph;
     out_.lines_.push_back(tl);
     justifiable_.push_back(!lastOfParagraph);
+  }
+
+  // On a line that holds its whole paragraph, a run that bidi rule L1 did not change shapes
+  // exactly as it did when the paragraph was measured. Lines of a wrapped paragraph are shaped
+  // again with their own context, so that a letter at a break takes its final or initial form.
+  const std::vector<Shaped>& shapedLineRun(const Run& r, bool wholeParagraph) {
+    if (!wholeParagraph) {
+      shape(r, shaped_);
+      return shaped_;
+    }
+    auto it = std::lower_bound(measuredRuns_.begin(), measuredRuns_.end(), r.start,
+                               [](const Run& m, std::size_t start) { return m.start < start; });
+    if (it != measuredRuns_.end() && it->start == r.start && it->end == r.end &&
+        it->level == r.level && it->script == r.script && it->font == r.font) {
+      return measured_[static_cast<std::size_t>(it - measuredRuns_.begin())];
+    }
+    shape(r, shaped_);
+    return shaped_;
   }
 
   // Alignment, vertical placement, quads and underlines, once every line is known.
@@ -517,6 +564,7 @@ class TextLayoutBuilder {
 
   // The paragraph being laid out.
   std::size_t base_ = 0;
+  std::size_t contextStart_ = 0, contextEnd_ = 0;  // what shape() may look at around a run
   std::u32string para_;
   std::vector<FriBidiCharType> types_;
   std::vector<FriBidiLevel> levels_, workLevels_;
@@ -529,6 +577,8 @@ class TextLayoutBuilder {
   std::vector<FriBidiStrIndex> map_;
   std::vector<std::size_t> visualPos_;
   std::vector<Shaped> shaped_;
+  std::vector<Run> measuredRuns_;
+  std::vector<std::vector<Shaped>> measured_;
   std::vector<bool> justifiable_;
 };
 

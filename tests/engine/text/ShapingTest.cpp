@@ -93,6 +93,31 @@ TEST(Shaping, ArabicRunsRightToLeftWithJoinedForms) {
   EXPECT_EQ(alone.glyphs().at(0).glyphId, arabic->glyphIndex(0x0633));
 }
 
+TEST(Shaping, ArabicLettersSplitByALineBreakShapeAsIfAlone) {
+  auto arabic = notoFont(TextScript::Arabic);
+  const FontChain chain({arabic});
+  const std::u32string word = U"\u0633\u0644\u0627\u0645";  // seen, lam-alef, meem
+  static GlyphAtlas atlas;
+  TextStyle style;
+  style.fonts = chain;
+  style.pixelSize = 40;
+  style.boxWidth = 1;  // one character per line
+  const TextLayout broken = TextLayout::build("\u0633\u0644\u0627\u0645", style, atlas);
+  ASSERT_EQ(broken.lines().size(), 3u);
+  const char* alone[] = {"\u0633", "\u0644\u0627", "\u0645"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const TextLine& line = broken.lines()[i];
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
+      ids.push_back(broken.glyphs()[g].glyphId);
+    }
+    EXPECT_EQ(ids, glyphIds(shape(alone[i], chain))) << "line " << i;
+  }
+  // Unbroken, the first letter joins (initial form); broken, it stands alone.
+  EXPECT_EQ(broken.glyphs()[0].glyphId, arabic->glyphIndex(word[0]));
+  EXPECT_NE(shape("\u0633\u0644\u0627\u0645", chain).glyphs().back().glyphId, arabic->glyphIndex(word[0]));
+}
+
 TEST(Shaping, MixedLatinAndArabicKeepEachRunInItsOwnOrder) {
   const FontChain chain = testing::mixedChain();
   // "abc " + salaam + " xyz": left-to-right paragraph with an embedded right-to-left run.
