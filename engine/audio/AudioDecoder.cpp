@@ -112,6 +112,9 @@ class DecodeRun {
       }
     }
     if (!stream_) throw DecodeFailure("no audio stream");
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+      if (format_->streams[i] != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
+    }
 
     const AVCodecParameters* par = stream_->codecpar;
     if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > limits::kAudioMaxChannels) {
@@ -146,7 +149,8 @@ class DecodeRun {
     if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
       return static_cast<double>(stream_->duration) * av_q2d(stream_->time_base);
     }
-    if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
+    // The container's length covers every stream; a video's sound may end before its picture.
+    if (format_->nb_streams == 1 && format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
       return static_cast<double>(format_->duration) / AV_TIME_BASE;
     }
     return -1.0;

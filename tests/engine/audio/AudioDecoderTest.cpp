@@ -39,6 +39,9 @@ class AudioDecoderTest : public ::testing::Test {
     for (const Format& f : kFormats) test::runFfmpeg(tone + f.encode + " " + path(f.file));
     test::runFfmpeg("-f lavfi -i color=c=red:s=64x64:r=30:d=2 " + tone +
                     "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + path("clip.mp4"));
+    // Sound shorter than the picture, in a container that states only the overall length.
+    test::runFfmpeg("-f lavfi -i color=c=green:s=64x64:r=30:d=3 " + tone +
+                    "-c:v libx264 -pix_fmt yuv420p -c:a libvorbis " + path("clip.mkv"));
     test::runFfmpeg("-f lavfi -i color=c=blue:s=64x64:r=30:d=1 -c:v libx264 -pix_fmt yuv420p " +
                     path("silent.mp4"));
     // Half an hour of silence: a few kilobytes of FLAC whose header states its length.
@@ -90,7 +93,7 @@ void expectTone(const AudioDecodeResult& result, int rate, int channels) {
 TEST_F(AudioDecoderTest, DecodesEveryFormatToTheRequestedRateAndChannels) {
   const AudioDecoder stereo44(44100, 2);
   const AudioDecoder mono48(48000, 1);
-  std::vector<std::string> files = {"clip.mp4"};
+  std::vector<std::string> files = {"clip.mp4", "clip.mkv"};
   for (const Format& f : kFormats) files.push_back(f.file);
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
