@@ -141,7 +141,8 @@ void VideoPlayer::close() {
   playing_ = startPending_ = shown_ = finished_ = firstFrameSent_ = false;
   frame_.reset();
   frameChanged_ = false;
-  requestSerial_ = 0;
+  requestSerial_ = jumpSerial_ = 0;
+  jumped_ = false;
 }
 
 void VideoPlayer::play() {
@@ -154,6 +155,7 @@ void VideoPlayer::play() {
   if (finished_) {
     timeMs_ = 0;
     shown_ = false;
+    jumped_ = true;
     finished_ = false;
   }
   startPlaying();
@@ -174,6 +176,7 @@ void VideoPlayer::seek(double timeMs) {
   timeMs_ = std::max(0.0, timeMs);
   if (state_ == State::Ready) timeMs_ = std::min(timeMs_, info_.durationMs);
   shown_ = false;
+  jumped_ = true;
   finished_ = false;
 }
 
@@ -218,6 +221,7 @@ void VideoPlayer::advanceClock(double dtSeconds) {
   if (timeMs_ < info_.durationMs) return;
   if (looping_ && info_.durationMs > 0) {
     timeMs_ = std::fmod(timeMs_, info_.durationMs);
+    jumped_ = true;
     return;
   }
   timeMs_ = info_.durationMs;
@@ -240,9 +244,15 @@ void VideoPlayer::showFrameForTime() {
   w.wantSerial = ++requestSerial_;
   w.wantMs = timeMs_;
   w.wake.notify_one();
+  // After a jump, answers to requests made before it show the wrong part of the video.
+  if (jumped_) {
+    jumpSerial_ = requestSerial_;
+    jumped_ = false;
+  }
   if (options_.waitForFrames) w.done.wait(lock, [&] { return w.servedSerial >= requestSerial_ || w.finished; });
-  std::shared_ptr<const VideoFrame> served = w.served;
-  const bool answered = w.servedSerial > 0 || w.finished;
+  const bool current = w.servedSerial >= jumpSerial_;
+  std::shared_ptr<const VideoFrame> served = current ? w.served : nullptr;
+  const bool answered = (current && w.servedSerial > 0) || w.finished;
   const std::string frameError = w.frameError;
   lock.unlock();
 

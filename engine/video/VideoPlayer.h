@@ -107,6 +107,8 @@ class VideoPlayer {
   std::shared_ptr<const VideoFrame> frame_;
   bool frameChanged_ = false;
   std::uint64_t requestSerial_ = 0;
+  std::uint64_t jumpSerial_ = 0;  // first request made after the last seek, wrap or restart
+  bool jumped_ = false;
 };
 
 }  // namespace engine

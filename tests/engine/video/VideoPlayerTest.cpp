@@ -190,12 +190,17 @@ TEST(VideoPlayer, LiveModeNeverBlocksAndDeliversTheSameEvents) {
   }
   ASSERT_NE(player.frame(), nullptr);
   EXPECT_EQ(events, (Names{"ReadyToPlay", "FirstFrameReady", "Started"}));
-  // Playing on, the picture may lag the clock but never runs ahead of it.
-  for (int n = 0; n < 20; ++n) {
+  // Playing on, a new picture may lag the clock but never runs ahead of it, also after a jump
+  // back (until the picture for the jump arrives, the one before it stays).
+  for (int n = 0; n < 40; ++n) {
+    if (n == 20) player.seek(100);
     player.update(1.0 / 30);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_LE(player.frame()->startMs, player.currentTimeMs() + 1e-6);
+    if (player.frameChanged()) {
+      EXPECT_LE(player.frame()->startMs, player.currentTimeMs() + 1e-6) << n;
+    }
   }
+  EXPECT_LT(player.frame()->startMs, 1000);
   EXPECT_GT(shownIndex(player), 0);
 }
 
