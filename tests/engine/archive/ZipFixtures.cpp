@@ -101,6 +101,43 @@ std::uint32_t readField(const std::vector<std::uint8_t>& zip, std::string_view n
   return le(&zip[h.at + offset], width);
 }
 
+std::vector<std::uint8_t> withZip64End(std::vector<std::uint8_t> zip, std::uint64_t entries) {
+  if (zip.size() < 22 || le(&zip[zip.size() - 22], 4) != 0x06054b50) {
+    throw std::logic_error("fixture: end record not at the end");
+  }
+  const std::size_t end = zip.size() - 22;
+  const std::uint64_t count = le(&zip[end + 10], 2);
+  const std::uint64_t directoryBytes = le(&zip[end + 12], 4);
+  const std::uint64_t directoryOffset = le(&zip[end + 16], 4);
+  zip.resize(end);
+  auto put = [&zip](std::uint64_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b) zip.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+  };
+  put(0x06064b50, 4);  // 64-bit end record
+  put(44, 8);
+  put(45, 2);
+  put(45, 2);
+  put(0, 4);
+  put(0, 4);
+  put(entries ? entries : count, 8);
+  put(entries ? entries : count, 8);
+  put(directoryBytes, 8);
+  put(directoryOffset, 8);
+  put(0x07064b50, 4);  // its locator
+  put(0, 4);
+  put(end, 8);
+  put(1, 4);
+  put(0x06054b50, 4);  // the classic end record, saturated
+  put(0, 2);
+  put(0, 2);
+  put(0xFFFF, 2);
+  put(0xFFFF, 2);
+  put(0xFFFFFFFF, 4);
+  put(0xFFFFFFFF, 4);
+  put(0, 2);
+  return zip;
+}
+
 void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to) {
   if (from.size() != to.size()) throw std::logic_error("fixture: names differ in length");
   for (const Header& h : headersOf(zip, from)) std::memcpy(&zip[h.nameAt], to.data(), to.size());

@@ -27,6 +27,11 @@ std::uint32_t readField(const std::vector<std::uint8_t>& zip, std::string_view n
 // zip library would write, such as NUL).
 void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to);
 
+// Rewrites the end of an archive (without a comment) the way writers of large archives end it:
+// a 64-bit end record and its locator, with the classic end record's fields saturated. The
+// 64-bit record declares `entries` (its real count when 0).
+std::vector<std::uint8_t> withZip64End(std::vector<std::uint8_t> zip, std::uint64_t entries = 0);
+
 std::vector<std::uint8_t> bytesOf(std::string_view text);
 
 }  // namespace engine::test

@@ -94,6 +94,9 @@ std::vector<BadCase> badCases() {
          return makeZip(many);
        },
        ArchiveProblem::TooManyEntries, "10001 entries", ""},
+      {"64-bit end record declaring too many entries",
+       [] { return test::withZip64End(goodZip(), limits::kArchiveMaxEntries + 1); },
+       ArchiveProblem::TooManyEntries, "10001 entries", ""},
       {"declared size over the limit", patched("text.txt", Field::Size, 300u << 20),
        ArchiveProblem::EntryTooLarge, "text.txt", ""},
       {"deflate bomb",
@@ -199,6 +202,12 @@ TEST(ZipReader, ListsAndReadsEntries) {
   EXPECT_EQ(problemOf("missing.json"), ArchiveProblem::NotFound);
   EXPECT_EQ(problemOf("images/"), ArchiveProblem::IsDirectory);
   EXPECT_EQ(problemOf("images"), ArchiveProblem::NotFound);
+}
+
+TEST(ZipReader, ReadsArchivesEndingInA64BitRecord) {
+  const ZipReader reader = ZipReader::fromBytes(test::withZip64End(goodZip()));
+  ASSERT_EQ(reader.entries().size(), 5u);
+  EXPECT_EQ(reader.read("text.txt"), bytesOf(prose(20000)));
 }
 
 TEST(ZipReader, LimitsAtTheirEdge) {

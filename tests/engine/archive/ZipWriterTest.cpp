@@ -28,6 +28,7 @@ class ZipWriterTest : public ::testing::Test {
     put("images/Photo.JPG", "\xff\xd8\xff jpeg bytes");
     put("images/b.png", "\x89PNG png bytes");
     put("song.m4a", "m4a bytes");
+    put("images/\u1ea2nh.webp", "webp bytes");  // UTF-8 names pass through unchanged
   }
   void TearDown() override { fs::remove_all(dir_); }
   void put(const std::string& name, const std::string& data) {
@@ -46,7 +47,7 @@ TEST_F(ZipWriterTest, PacksAFolderSortedWithTheRightMethods) {
   std::vector<std::string> names;
   for (const ZipEntry& e : reader.entries()) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Theme.json", "images/Photo.JPG", "images/b.png",
-                                             "manifest.json", "song.m4a"}));
+                                             "images/\u1ea2nh.webp", "manifest.json", "song.m4a"}));
   for (const ZipEntry& e : reader.entries()) {
     if (ZipWriter::storesUncompressed(e.name)) {
       EXPECT_EQ(e.compressedSize, e.size) << e.name;
@@ -83,7 +84,7 @@ TEST_F(ZipWriterTest, WritesTheFileWholeUnderItsName) {
   writer.addFolder(dir_ / "bundle");
   writer.writeFile(target);
   const ZipReader reader = ZipReader::open(target);
-  EXPECT_EQ(reader.entries().size(), 5u);
+  EXPECT_EQ(reader.entries().size(), 6u);
   std::ifstream in(target, std::ios::binary);
   const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(written, writer.toBytes());
@@ -125,7 +126,7 @@ TEST_F(ZipWriterTest, RefusesWhatTheReaderWouldRefuse) {
   fs::create_symlink(dir_ / "bundle" / "manifest.json", dir_ / "bundle" / "link.json");
   ZipWriter linked;
   EXPECT_THROW(linked.addFolder(dir_ / "bundle"), ArchiveError);
-  EXPECT_EQ(ZipReader::fromBytes(writer.toBytes()).entries().size(), 5u);
+  EXPECT_EQ(ZipReader::fromBytes(writer.toBytes()).entries().size(), 6u);
 }
 
 }  // namespace
