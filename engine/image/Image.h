@@ -9,6 +9,25 @@
 
 namespace engine {
 
+namespace image_detail {
+// Pixel storage. Photo-sized buffers are mapped with large pages where the OS offers them:
+// first-touch page faults otherwise cost as much as the decode itself.
+void* allocatePixels(std::size_t bytes);
+void freePixels(void* p, std::size_t bytes);
+
+template <typename T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { freePixels(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const PixelAllocator<U>&) const { return true; }
+};
+}  // namespace image_detail
+
 class Image {
  public:
   static constexpr std::size_t kChannels = 4;
@@ -33,12 +52,12 @@ class Image {
     return row(y) + std::size_t{x} * kChannels;
   }
 
-  bool operator==(const Image&) const = default;
+  bool operator==(const Image& other) const;
 
  private:
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t, image_detail::PixelAllocator<std::uint8_t>> pixels_;
 };
 
 }  // namespace engine

@@ -125,42 +125,54 @@ Image downscaleToFit(Image image, std::uint32_t maxSide) {
   const std::vector<Span> xs = coverage(image.width(), dw);
   const std::vector<Span> ys = coverage(image.height(), dh);
 
-  // Horizontal pass into premultiplied floats (r*a, g*a, b*a, a), then the vertical pass.
-  std::vector<float> mid(std::size_t{dw} * image.height() * 4);
-  for (std::uint32_t y = 0; y < image.height(); ++y) {
+  // Source rows are shrunk horizontally into premultiplied floats (r*a, g*a, b*a, a) one at a
+  // time and summed into the output row they belong to; a row on the border of two output
+  // rows is kept for the second. Working memory stays at three rows.
+  const std::size_t rowFloats = std::size_t{dw} * 4;
+  std::vector<float> shrunk(rowFloats);
+  std::vector<float> acc(rowFloats);
+  std::int64_t shrunkRow = -1;
+  const auto shrinkRow = [&](std::uint32_t y) {
+    if (shrunkRow == y) return;
     const std::uint8_t* src = image.row(y);
-    float* out = mid.data() + std::size_t{y} * dw * 4;
     for (std::uint32_t x = 0; x < dw; ++x) {
       const Span& s = xs[x];
-      float acc[4] = {0, 0, 0, 0};
-      for (std::uint32_t k = s.first; k <= s.last; ++k) {
-        const std::uint8_t* p = src + std::size_t{k} * 4;
-        const float wa = s.weights[k - s.first] * p[3];
-        acc[0] += wa * p[0];
-        acc[1] += wa * p[1];
-        acc[2] += wa * p[2];
-        acc[3] += wa;
+      float r = 0, g = 0, b = 0, a = 0;
+      const std::uint8_t* p = src + std::size_t{s.first} * 4;
+      for (const float w : s.weights) {
+        const float wa = w * p[3];
+        r += wa * p[0];
+        g += wa * p[1];
+        b += wa * p[2];
+        a += wa;
+        p += 4;
       }
-      std::memcpy(out + std::size_t{x} * 4, acc, sizeof acc);
+      float* out = shrunk.data() + std::size_t{x} * 4;
+      out[0] = r;
+      out[1] = g;
+      out[2] = b;
+      out[3] = a;
     }
-  }
+    shrunkRow = y;
+  };
+
   Image dst(dw, dh);
-  std::vector<float> acc(std::size_t{dw} * 4);
   for (std::uint32_t y = 0; y < dh; ++y) {
     const Span& s = ys[y];
     std::fill(acc.begin(), acc.end(), 0.0f);
     for (std::uint32_t k = s.first; k <= s.last; ++k) {
+      shrinkRow(k);
       const float wt = s.weights[k - s.first];
-      const float* in = mid.data() + std::size_t{k} * dw * 4;
-      for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += wt * in[i];
+      for (std::size_t i = 0; i < rowFloats; ++i) acc[i] += wt * shrunk[i];
     }
     std::uint8_t* out = dst.row(y);
     for (std::uint32_t x = 0; x < dw; ++x) {
       const float* a = acc.data() + std::size_t{x} * 4;
       std::uint8_t* p = out + std::size_t{x} * 4;
       if (a[3] <= 0.0f) continue;  // fully transparent: stays transparent black
+      const float unpremultiply = 1.0f / a[3];
       for (int c = 0; c < 3; ++c) {
-        p[c] = static_cast<std::uint8_t>(std::clamp(a[c] / a[3] + 0.5f, 0.0f, 255.0f));
+        p[c] = static_cast<std::uint8_t>(std::clamp(a[c] * unpremultiply + 0.5f, 0.0f, 255.0f));
       }
       p[3] = static_cast<std::uint8_t>(std::clamp(a[3] + 0.5f, 0.0f, 255.0f));
     }

@@ -1,0 +1,93 @@
+// Photo decode cost: a 12-megapixel (4000 x 3000) phone-sized JPEG, decoded to RGBA at full
+// size, upright from EXIF orientation 6, and at a 1920-pixel preview size. The photo is made
+// here: smooth gradients with fine texture so the entropy coder has realistic work.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "engine/image/ImageDecoder.h"
+
+namespace {
+
+std::vector<std::uint8_t> makePhoto(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = width;
+  c.image_height = height;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::uint32_t noise = 1;
+  while (c.next_scanline < height) {
+    const std::uint32_t y = c.next_scanline;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int grain = static_cast<int>((noise >> 16) & 31) - 16;
+      const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+      rgb[x * 3 + 0] = clamp(static_cast<int>(x * 255 / width) + grain);
+      rgb[x * 3 + 1] = clamp(static_cast<int>(y * 255 / height) + grain);
+      rgb[x * 3 + 2] = clamp(static_cast<int>(((x ^ y) >> 4) & 255) / 2 + 64 + grain);
+    }
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<std::uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// Inserts an EXIF APP1 with orientation 6 (little-endian TIFF) after SOI.
+std::vector<std::uint8_t> withOrientation6(std::vector<std::uint8_t> jpeg) {
+  const std::uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                               'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                               0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
+  return jpeg;
+}
+
+const std::vector<std::uint8_t>& photo() {
+  static const std::vector<std::uint8_t> bytes = makePhoto(4000, 3000);
+  return bytes;
+}
+
+void decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes, std::uint32_t maxSide) {
+  const engine::ImageDecoder decoder({.maxSide = maxSide});
+  for (auto _ : state) {
+    engine::ImageResult<engine::Image> image = decoder.decode(bytes);
+    if (!image.ok()) {
+      state.SkipWithError(image.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(image.value().pixels().data());
+  }
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+void BM_DecodeJpeg4000x3000(benchmark::State& state) { decode(state, photo(), 0); }
+void BM_DecodeJpeg4000x3000Orientation6(benchmark::State& state) {
+  static const std::vector<std::uint8_t> turned = withOrientation6(photo());
+  decode(state, turned, 0);
+}
+void BM_DecodeJpeg4000x3000To1920(benchmark::State& state) { decode(state, photo(), 1920); }
+
+BENCHMARK(BM_DecodeJpeg4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpeg4000x3000Orientation6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpeg4000x3000To1920)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
