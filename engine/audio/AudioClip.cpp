@@ -7,11 +7,13 @@
 namespace engine {
 
 AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples)
-    : name_(std::move(name)), channels_(channels), frequency_(frequency),
+    : name_(std::move(name)),
+      channels_(channels),
+      frequency_(frequency),
       samples_(std::move(samples)) {
   if (channels_ <= 0 || frequency_ <= 0) {
-    throw std::invalid_argument(
-        cat("audio clip '", name_, "': bad format ", channels_, " channels at ", frequency_, " Hz"));
+    throw std::invalid_argument(cat("audio clip '", name_, "': bad format ", channels_,
+                                    " channels at ", frequency_, " Hz"));
   }
   if (samples_.size() % static_cast<std::size_t>(channels_) != 0) {
     throw std::invalid_argument(cat("audio clip '", name_, "': ", samples_.size(),

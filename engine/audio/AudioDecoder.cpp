@@ -126,8 +126,8 @@ class DecodeRun {
     }
     declaredSeconds_ = declaredSeconds();
     if (declaredSeconds_ > limits::kAudioMaxSeconds) {
-      throw DecodeFailure(cat("declared length ", declaredSeconds_, " s exceeds ",
-                              limits::kAudioMaxSeconds, " s"));
+      throw DecodeFailure(
+          cat("declared length ", declaredSeconds_, " s exceeds ", limits::kAudioMaxSeconds, " s"));
     }
 
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
@@ -139,7 +139,8 @@ class DecodeRun {
     codec_->thread_count = 1;  // already on a worker; do not fan out further
     codec_->pkt_timebase = stream_->time_base;
     rc = avcodec_open2(codec_.get(), codec, nullptr);
-    if (rc < 0) throw DecodeFailure(cat("cannot open the ", codec->name, " decoder (", averr(rc), ")"));
+    if (rc < 0)
+      throw DecodeFailure(cat("cannot open the ", codec->name, " decoder (", averr(rc), ")"));
   }
 
   // Length stated by the headers, or -1 when the file does not state one (a bitrate estimate
@@ -178,7 +179,8 @@ class DecodeRun {
     avcodec_send_packet(codec_.get(), nullptr);
     receiveFrames();
     flushResampler();
-    if (badPackets_ > 0) log::warning(cat("audio '", path_, "': skipped ", badPackets_, " damaged packets"));
+    if (badPackets_ > 0)
+      log::warning(cat("audio '", path_, "': skipped ", badPackets_, " damaged packets"));
   }
 
   void receiveFrames() {
@@ -218,8 +220,8 @@ class DecodeRun {
     flushResampler();
     SwrContext* raw = nullptr;
     int rc = swr_alloc_set_opts2(&raw, &outLayout_.layout, AV_SAMPLE_FMT_FLT, outRate_, &in,
-                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
-                                 0, nullptr);
+                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                 nullptr);
     swr_.reset(raw);
     // Float output is not normalised by default: a stereo song folded to mono would come out
     // 3 dB hotter and a 5.1 one could clip. Capping the matrix gain at 1 averages instead.
@@ -235,7 +237,8 @@ class DecodeRun {
   void convert(const AVFrame* frame) {
     ensureResampler(frame);
     const int capacity = swr_get_out_samples(swr_.get(), frame->nb_samples);
-    convertInto(capacity, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    convertInto(capacity, const_cast<const std::uint8_t**>(frame->extended_data),
+                frame->nb_samples);
   }
 
   void flushResampler() {
@@ -256,7 +259,8 @@ class DecodeRun {
     const int got = swr_convert(swr_.get(), &out, capacity, in, inFrames);
     if (got < 0) throw DecodeFailure(cat("conversion failed (", averr(got), ")"));
     samples_.resize(offset + static_cast<std::size_t>(got) * outChannels_);
-    if (have + got > maxFrames_) throw DecodeFailure(cat("longer than ", limits::kAudioMaxSeconds, " s"));
+    if (have + got > maxFrames_)
+      throw DecodeFailure(cat("longer than ", limits::kAudioMaxSeconds, " s"));
   }
 
   void checkComplete() const {
@@ -265,11 +269,11 @@ class DecodeRun {
     if (lastPacketCorrupt_) throw DecodeFailure("file is cut off inside its last packet");
     if (declaredSeconds_ <= 0) return;
     const double decoded = static_cast<double>(frames) / outRate_;
-    const double tolerance = std::max(kTruncationToleranceSeconds,
-                                      declaredSeconds_ * kTruncationToleranceFraction);
+    const double tolerance =
+        std::max(kTruncationToleranceSeconds, declaredSeconds_ * kTruncationToleranceFraction);
     if (decoded + tolerance < declaredSeconds_) {
-      throw DecodeFailure(cat("file is cut off: ", decoded, " s of the declared ",
-                              declaredSeconds_, " s decoded"));
+      throw DecodeFailure(
+          cat("file is cut off: ", decoded, " s of the declared ", declaredSeconds_, " s decoded"));
     }
   }
 
@@ -298,8 +302,8 @@ AudioDecoder::AudioDecoder(int outputRate, int outputChannels)
     : outputRate_(outputRate), outputChannels_(outputChannels) {
   if (outputRate < 8000 || outputRate > limits::kAudioMaxSampleRate || outputChannels < 1 ||
       outputChannels > limits::kAudioMaxChannels) {
-    throw std::invalid_argument(
-        cat("audio decoder: unsupported output ", outputChannels, " channels at ", outputRate, " Hz"));
+    throw std::invalid_argument(cat("audio decoder: unsupported output ", outputChannels,
+                                    " channels at ", outputRate, " Hz"));
   }
 }
 

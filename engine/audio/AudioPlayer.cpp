@@ -96,8 +96,8 @@ void AudioPlayer::setPosition(double seconds) {
     rewindLocked();
     return;
   }
-  const double frames = std::min(seconds * clip_->frequency(),
-                                 static_cast<double>(clip_->frames()));
+  const double frames =
+      std::min(seconds * clip_->frequency(), static_cast<double>(clip_->frames()));
   // Seconds that name a whole frame (12.5 s at 44100 Hz) must land on it despite rounding.
   frame_ = static_cast<std::int64_t>(std::floor(frames + 1e-6));
   fraction_ = 0.0;

@@ -83,8 +83,8 @@ class AudioPlayer {
   bool mute_ = false;
   bool loop_ = false;
   float volume_ = 1.0f;
-  std::int64_t frame_ = 0;   // clip frame the next sample comes from
-  double fraction_ = 0.0;    // between frame_ and frame_ + 1 when the clip's rate differs
+  std::int64_t frame_ = 0;  // clip frame the next sample comes from
+  double fraction_ = 0.0;   // between frame_ and frame_ + 1 when the clip's rate differs
   std::array<float, kHistoryFrames> history_{};
   std::size_t historyNext_ = 0;  // ring index of the oldest sample
 };

@@ -32,8 +32,9 @@ double AudioSpectrum::window(std::size_t n) {
 
 AudioSpectrum::AudioSpectrum() : transform_(new Transform) {
   const float scale = 1.0f;
-  if (av_tx_init(&transform_->context, &transform_->run, AV_TX_FLOAT_RDFT, 0, kWindow, &scale,
-                 0) < 0) {
+  const int rc =
+      av_tx_init(&transform_->context, &transform_->run, AV_TX_FLOAT_RDFT, 0, kWindow, &scale, 0);
+  if (rc < 0) {
     delete transform_;
     throw std::runtime_error("audio spectrum: cannot set up the 256-point transform");
   }

@@ -21,8 +21,7 @@ NullAudioOutput::NullAudioOutput(AudioMixer& mixer, int fpsNumerator, int fpsDen
 void NullAudioOutput::advanceFrame() {
   ++engineFrames_;
   // Exact in integers: 64 bits hold years of frames at any supported rate.
-  const std::int64_t target =
-      engineFrames_ * mixer_.sampleRate() * fpsDenominator_ / fpsNumerator_;
+  const std::int64_t target = engineFrames_ * mixer_.sampleRate() * fpsDenominator_ / fpsNumerator_;
   const std::int64_t frames = target - samplesRendered_;
   buffer_.resize(static_cast<std::size_t>(frames * mixer_.channels()));
   mixer_.render(buffer_);

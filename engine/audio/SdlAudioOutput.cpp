@@ -21,7 +21,8 @@ SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int bufferFrames) : mixer_(mix
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   const bool opened = tryOpen(bufferFrames, why);
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (!opened) throw std::runtime_error(cat("audio output: even the dummy driver failed (", why, ")"));
+  if (!opened)
+    throw std::runtime_error(cat("audio output: even the dummy driver failed (", why, ")"));
   fallback_ = true;
 }
 
@@ -49,8 +50,8 @@ bool SdlAudioOutput::tryOpen(int bufferFrames, std::string& why) {
   driver_ = name ? name : "";
   bufferFrames_ = have.samples;
   SDL_PauseAudioDevice(device_, 0);
-  log::info(cat("audio output: ", driver_, " at ", mixer_.sampleRate(), " Hz, ",
-                mixer_.channels(), " channels, ", bufferFrames_, " frames per buffer"));
+  log::info(cat("audio output: ", driver_, " at ", mixer_.sampleRate(), " Hz, ", mixer_.channels(),
+                " channels, ", bufferFrames_, " frames per buffer"));
   return true;
 }
 

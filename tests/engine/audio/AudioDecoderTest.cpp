@@ -1,16 +1,15 @@
-#include "engine/audio/AudioDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "AudioFixtures.h"
+#include "engine/audio/AudioDecoder.h"
 
 namespace engine {
 namespace {
@@ -74,7 +73,8 @@ double rms(const AudioClip& clip, int channel, double from, double to) {
   double sum = 0;
   const auto a = static_cast<std::int64_t>(from * clip.frequency());
   const auto b = static_cast<std::int64_t>(to * clip.frequency());
-  for (auto i = a; i < b; ++i) sum += double(s[i * clip.channels() + channel]) * s[i * clip.channels() + channel];
+  for (auto i = a; i < b; ++i)
+    sum += double(s[i * clip.channels() + channel]) * s[i * clip.channels() + channel];
   return std::sqrt(sum / double(b - a));
 }
 
@@ -196,7 +196,8 @@ TEST_F(AudioDecoderTest, ConcurrentDecodesMatchASingleOne) {
   for (const auto& mine : got) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
       ASSERT_TRUE(expected[i] && mine[i]) << kFormats[i].file;
-      EXPECT_TRUE(std::ranges::equal(expected[i]->samples(), mine[i]->samples())) << kFormats[i].file;
+      EXPECT_TRUE(std::ranges::equal(expected[i]->samples(), mine[i]->samples()))
+          << kFormats[i].file;
     }
   }
 }

@@ -1,12 +1,12 @@
 #include "AudioFixtures.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace engine::test {
 
@@ -25,7 +25,9 @@ TempFolder::~TempFolder() {
 
 void runFfmpeg(const std::string& arguments) {
   static const bool present = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
-  if (!present) throw std::runtime_error("the ffmpeg tool is not on PATH; install the ffmpeg package");
+  if (!present) {
+    throw std::runtime_error("the ffmpeg tool is not on PATH; install the ffmpeg package");
+  }
   const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
   if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + command);
 }

@@ -1,6 +1,3 @@
-#include "engine/audio/NullAudioOutput.h"
-#include "engine/audio/SdlAudioOutput.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +9,8 @@
 #include <vector>
 
 #include "AudioFixtures.h"
+#include "engine/audio/NullAudioOutput.h"
+#include "engine/audio/SdlAudioOutput.h"
 
 namespace engine {
 namespace {

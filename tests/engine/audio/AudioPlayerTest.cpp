@@ -1,8 +1,8 @@
-#include "engine/audio/AudioMixer.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "engine/audio/AudioMixer.h"
 
 namespace engine {
 namespace {
@@ -143,7 +143,7 @@ TEST(AudioMixer, SumsPlayersMapsChannelsAndClamps) {
   const auto out = render(mixer, 4);
   EXPECT_FLOAT_EQ(out[0], rampValue(0) + 0.25f);  // a mono clip feeds both speakers
   EXPECT_FLOAT_EQ(out[1], rampValue(0) - 0.5f);
-  EXPECT_FLOAT_EQ(out[4], 1.0f);  // 0.999 + ramp clamps
+  EXPECT_FLOAT_EQ(out[4], 1.0f);          // 0.999 + ramp clamps
   EXPECT_FLOAT_EQ(out[6], rampValue(3));  // the short clip ended
   EXPECT_FALSE(stereo->isPlaying());
   EXPECT_EQ(mixer.framesRendered(), 4);

@@ -1,5 +1,3 @@
-#include "engine/audio/AudioSpectrum.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSpectrum.h"
 
 namespace engine {
 namespace {
@@ -66,8 +65,8 @@ TEST_F(SpectrumOfAPlayer, MatchesADirectTransformOfItsLastChannelZeroSamples) {
               noise(random);
   }
   // The other channel is loud and different, so reading the wrong one shows.
-  player->setClip(stereoClip(2000, [&](int i) { return float(left[i]); },
-                             [](int i) { return 0.9 * std::sin(0.3 * i); }));
+  player->setClip(stereoClip(
+      2000, [&](int i) { return float(left[i]); }, [](int i) { return 0.9 * std::sin(0.3 * i); }));
   player->setVolume(0.8f);
   player->play();
   const auto expectSpectrumOfFramesBefore = [&](int end) {
@@ -91,8 +90,8 @@ TEST_F(SpectrumOfAPlayer, MatchesADirectTransformOfItsLastChannelZeroSamples) {
 
 TEST_F(SpectrumOfAPlayer, ScalingOfASineAndOfAConstant) {
   const double f8 = 8.0 * kRate / 256;  // centre of bin 8
-  player->setClip(stereoClip(512, [&](int i) { return std::sin(2 * kPi * f8 * i / kRate); },
-                             [](int) { return 0.0; }));
+  player->setClip(stereoClip(
+      512, [&](int i) { return std::sin(2 * kPi * f8 * i / kRate); }, [](int) { return 0.0; }));
   player->play();
   renderFrames(512 - 1);
   mixer.spectrum(*player, bins);
@@ -100,7 +99,8 @@ TEST_F(SpectrumOfAPlayer, ScalingOfASineAndOfAConstant) {
   EXPECT_LT(bins[0], 0.01);
   EXPECT_LT(bins[20], 0.01);
 
-  player->setClip(stereoClip(512, [](int) { return 0.25; }, [](int) { return 0.0; }));
+  player->setClip(stereoClip(
+      512, [](int) { return 0.25; }, [](int) { return 0.0; }));
   player->play();
   renderFrames(300);
   mixer.spectrum(*player, bins);
@@ -109,7 +109,8 @@ TEST_F(SpectrumOfAPlayer, ScalingOfASineAndOfAConstant) {
 }
 
 TEST_F(SpectrumOfAPlayer, IsZeroUnlessPlaying) {
-  player->setClip(stereoClip(4000, [](int) { return 0.5; }, [](int) { return 0.5; }));
+  player->setClip(stereoClip(
+      4000, [](int) { return 0.5; }, [](int) { return 0.5; }));
   player->setLoop(true);
   const auto expectZeros = [&](const char* when) {
     bins.fill(7.0f);
