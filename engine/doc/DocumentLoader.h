@@ -42,8 +42,10 @@ class TemplateObject : public Asset {
   static constexpr std::string_view kAssetType = "Template";
   std::string_view assetType() const override { return kAssetType; }
   explicit TemplateObject(std::unique_ptr<Object> root) : root_(std::move(root)) {}
-  const Object& root() const { return *root_; }
-  Object& root() { return *root_; }
+  // Null once the template was destroyed with its bundle.
+  const Object* root() const { return root_.get(); }
+  Object* root() { return root_.get(); }
+  void clear() { root_.reset(); }
 
  private:
   std::unique_ptr<Object> root_;

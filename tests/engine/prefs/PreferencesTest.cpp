@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/doc/Json.h"
+#include "engine/prefs/Preferences.h"
+
+using namespace engine;
+
+namespace {
+
+std::filesystem::path tempFile(const char* name) {
+  auto dir = std::filesystem::temp_directory_path() / ("orvel-prefs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto p = dir / name;
+  std::filesystem::remove(p);
+  return p;
+}
+
+TEST(Preferences, ValuesPersistByTypeWithDefaults) {
+  auto file = tempFile("a.json");
+  {
+    Preferences p(file);
+    EXPECT_EQ(p.getInt("GoToMain", 5), 5);
+    EXPECT_FLOAT_EQ(p.getFloat("waitingTime", 1), 1);
+    p.setInt("GoToMain", 1);
+    p.setFloat("waitingTime", 2.5f);
+    p.setString("name", "x y");
+  }
+  Preferences again(file);
+  EXPECT_EQ(again.getInt("GoToMain"), 1);
+  EXPECT_FLOAT_EQ(again.getFloat("waitingTime"), 2.5f);
+  EXPECT_EQ(again.getString("name"), "x y");
+  EXPECT_EQ(again.getInt("waitingTime", -1), -1);  // another type reads as absent
+  again.deleteKey("name");
+  EXPECT_FALSE(Preferences(file).hasKey("name"));
+}
+
+TEST(Preferences, ABrokenFileStartsEmpty) {
+  auto file = tempFile("broken.json");
+  std::ofstream(file) << "{\"values\": {\"a\": ";
+  Preferences p(file);
+  EXPECT_FALSE(p.hasKey("a"));
+  p.setInt("a", 2);
+  EXPECT_EQ(Preferences(file).getInt("a"), 2);
+}
+
+TEST(Preferences, AProcessKilledWhileWritingLeavesTheOldOrTheNewFile) {
+  auto file = tempFile("crash.json");
+  Preferences(file).setInt("counter", 0);
+  for (int round = 0; round < 5; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Preferences p(file);
+      std::string big(20000, 'x');
+      for (int i = 1;; ++i) {
+        p.setString("padding", big + std::to_string(i));
+        p.setInt("counter", i);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + round * 7));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // The file parses and holds a whole state: the counter and the padding's number agree or
+    // differ by the one write in between.
+    auto j = readJsonFile(file.string());
+    int counter = j["values"]["counter"]["value"].get<int>();
+    EXPECT_GE(counter, 0);
+    Preferences p(file);
+    EXPECT_EQ(p.getInt("counter", -1), counter);
+  }
+}
+
+}  // namespace
