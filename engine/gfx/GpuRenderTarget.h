@@ -46,7 +46,8 @@ class GpuRenderTarget {
 
   // Reads the colour back now, waiting for all drawing queued before it; RGB565 comes back
   // expanded to RGBA8 with alpha 255. For tests and snapshots: per-frame reads go through
-  // GpuReadback, which does not stall.
+  // GpuReadback, which does not stall. The window reads the frame being drawn, so call it
+  // before present().
   PixelImage readPixels() const;
 
   std::uint32_t glFramebuffer() const { return framebuffer_; }
