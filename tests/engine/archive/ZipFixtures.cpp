@@ -138,9 +138,12 @@ std::vector<std::uint8_t> withZip64End(std::vector<std::uint8_t> zip, std::uint6
   return zip;
 }
 
-void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to) {
+void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to,
+               bool localOnly) {
   if (from.size() != to.size()) throw std::logic_error("fixture: names differ in length");
-  for (const Header& h : headersOf(zip, from)) std::memcpy(&zip[h.nameAt], to.data(), to.size());
+  for (const Header& h : headersOf(zip, from)) {
+    if (!localOnly || !h.central) std::memcpy(&zip[h.nameAt], to.data(), to.size());
+  }
 }
 
 }  // namespace engine::test

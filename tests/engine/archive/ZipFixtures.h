@@ -23,9 +23,10 @@ void patchField(std::vector<std::uint8_t>& zip, std::string_view name, Field fie
                 std::uint32_t value);
 std::uint32_t readField(const std::vector<std::uint8_t>& zip, std::string_view name, Field field);
 
-// Overwrites a name in both headers with another of the same length (which may hold bytes no
-// zip library would write, such as NUL).
-void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to);
+// Overwrites a name in both headers (or only the local one) with another of the same length,
+// which may hold bytes no zip library would write, such as NUL.
+void renameRaw(std::vector<std::uint8_t>& zip, std::string_view from, std::string_view to,
+               bool localOnly = false);
 
 // Rewrites the end of an archive (without a comment) the way writers of large archives end it:
 // a 64-bit end record and its locator, with the classic end record's fields saturated. The

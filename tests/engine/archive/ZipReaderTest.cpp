@@ -85,6 +85,13 @@ std::vector<BadCase> badCases() {
        ""},
       {"duplicate after ./", named("./pad.txt"), ArchiveProblem::DuplicateName,
        "\"pad.txt\": same name as entry \"./pad.txt\"", ""},
+      {"local header names another file",
+       [] {
+         auto zip = goodZip();
+         renameRaw(zip, "other.txt", "../evil.x", /*localOnly=*/true);
+         return zip;
+       },
+       ArchiveProblem::Corrupt, "inconsistent", ""},
       {"too many entries",
        [] {
          std::vector<FixtureEntry> many;
