@@ -8,6 +8,7 @@
 #include "engine/text/Font.h"
 #include "engine/text/NotoFonts.h"
 #include "engine/text/TextError.h"
+#include "engine/text/TextLayout.h"
 #include "tests/engine/text/TextFixtures.h"
 
 namespace engine {
@@ -57,6 +58,37 @@ TEST(Font, RejectsMissingAndOversizedFilesBeforeReading) {
     EXPECT_NE(std::string(e.what()).find("limit"), std::string::npos) << e.what();
   }
   fs::remove(big);
+}
+
+// Users pick fonts from anywhere: a damaged file must fail cleanly or draw something, whatever
+// part of it is damaged. Runs under the sanitizers in CI.
+TEST(Font, DamagedFontsFailCleanlyOrLayOut) {
+  const auto real = Font::readFile(NotoFonts().find(TextScript::Latin)->path);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  GlyphAtlas atlas;
+  int laidOut = 0, rejected = 0;
+  for (int round = 0; round < 40; ++round) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(*real);
+    // Half the rounds hit the table directory and headers, half anywhere in the file.
+    const std::size_t span = round % 2 ? bytes->size() : 2048;
+    for (int k = 0; k < 24; ++k) (*bytes)[next() % span] = static_cast<std::uint8_t>(next() >> 24);
+    if (round % 5 == 4) bytes->resize(bytes->size() / (2 + round % 3));  // and cut short
+    try {
+      TextStyle style;
+      style.fonts = FontChain({Font::fromBytes(bytes, 0, "damaged")});
+      style.pixelSize = 40;
+      style.bold = round % 3 == 0;
+      style.italic = round % 4 == 0;
+      const TextLayout l = TextLayout::build("Quick fox, Vi\u1EC7t 123 ffi", style, atlas);
+      EXPECT_EQ(l.codepointCount(), 23u);
+      ++laidOut;
+    } catch (const TextError&) {
+      ++rejected;
+    }
+  }
+  EXPECT_GT(laidOut, 0);  // the damage reached the shaper and rasteriser, not only the loader
+  EXPECT_GT(rejected, 0);
 }
 
 TEST(Font, LoadsAFaceWithSaneMetrics) {
