@@ -2,6 +2,7 @@
 // exports read it. The clip is made with the ffmpeg tool on first run.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -55,6 +56,22 @@ BENCHMARK(BM_SequentialFrameAt)
     ->Args({0, 360})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Scrubbing: jumps to times in no order (seek to the keyframe before, decode forward).
+void BM_RandomFrameAt(benchmark::State& state) {
+  engine::VideoDecoder decoder;
+  if (!decoder.open(clip())) {
+    state.SkipWithError(decoder.error().c_str());
+    return;
+  }
+  std::uint32_t x = 1;
+  for (auto _ : state) {
+    x = x * 1103515245u + 12345u;
+    benchmark::DoNotOptimize(decoder.frameAt((x >> 8) % 10000));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RandomFrameAt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The player at a 30 Hz clock in headless mode: the worker decodes the next picture while the
 // caller is busy, so per-frame cost seen by the main thread is what is left over.
