@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "GpuFixture.h"
@@ -80,6 +81,45 @@ TEST_F(RenderTest, TexturedQuadTimesVertexColourKeepsTheTextureUpright) {
     EXPECT_TRUE(pixelNear(image.at(48, 16), {0, 128, 0, 255}, tolerance));
     EXPECT_TRUE(pixelNear(image.at(16, 48), {0, 0, 255, 255}, tolerance));
     EXPECT_TRUE(pixelNear(image.at(48, 48), {255, 128, 255, 255}, tolerance));
+  }
+}
+
+TEST_F(RenderTest, SamplingFollowsFilterAndWrap) {
+  // One black and one white texel, drawn over 8 pixels with u running 0 .. 2: repeat shows the
+  // pair twice, clamp stretches the white edge; linear blends where nearest steps.
+  const std::vector<std::uint8_t> texels = {0, 0, 0, 255, 255, 255, 255, 255};
+  struct Case {
+    TextureFilter filter;
+    TextureWrap wrap;
+    std::array<std::uint8_t, 8> row;  // red channel of pixels 0 .. 7
+    int tolerance;
+  };
+  const Case cases[] = {
+      {TextureFilter::Nearest, TextureWrap::Repeat, {0, 0, 255, 255, 0, 0, 255, 255}, 0},
+      {TextureFilter::Nearest, TextureWrap::Clamp, {0, 0, 255, 255, 255, 255, 255, 255}, 0},
+      // Pixel centres fall 1/4 or 3/4 of the way between texel centres; repeat wraps the
+      // neighbour of the first and last texel around, clamp repeats the edge texel.
+      {TextureFilter::Linear, TextureWrap::Clamp, {0, 64, 191, 255, 255, 255, 255, 255}, 2},
+      {TextureFilter::Linear, TextureWrap::Repeat, {64, 64, 191, 191, 64, 64, 191, 191}, 2},
+  };
+  auto texture = gpu().createTexture(2, 1, texels);
+  auto target = gpu().createRenderTarget({8, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(cat(c.filter == TextureFilter::Linear ? "linear" : "nearest",
+                     c.wrap == TextureWrap::Repeat ? " repeat" : " clamp"));
+    texture->setFilter(c.filter);
+    texture->setWrap(c.wrap);
+    DrawList list;
+    list.setTexture(texture);
+    list.setBlend(BlendMode::Opaque);
+    list.addRect(0, 0, 8, 1, {255, 255, 255, 255}, {0, 0}, {2, 1});
+    renderer().setTarget(*target);
+    renderer().submit(list, pixels(*target));
+    const PixelImage image = target->readPixels();
+    for (int x = 0; x < 8; ++x) {
+      const std::uint8_t v = c.row[std::size_t(x)];
+      EXPECT_TRUE(pixelNear(image.at(x, 0), {v, v, v, 255}, c.tolerance)) << "pixel " << x;
+    }
   }
 }
 
