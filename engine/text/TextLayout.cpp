@@ -137,6 +137,7 @@ struct Run {
 struct Shaped {
   std::uint32_t glyph, cluster;  // cluster paragraph-local
   float advance, xOffset, yOffset;
+  bool unsafeToBreak;  // the text may not be cut before this glyph's cluster without reshaping
 };
 
 }  // namespace
@@ -353,8 +354,9 @@ class TextLayoutBuilder {
       const std::uint32_t cluster =
           std::min<std::uint32_t>(static_cast<std::uint32_t>(contextStart_) + info[i].cluster,
                                   static_cast<std::uint32_t>(r.end - 1));
+      const bool unsafe = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
       out.push_back({info[i].codepoint, cluster, adv, static_cast<float>(pos[i].x_offset) * scale,
-                     static_cast<float>(pos[i].y_offset) * scale});
+                     static_cast<float>(pos[i].y_offset) * scale, unsafe});
     }
   }
 
@@ -410,11 +412,10 @@ class TextLayoutBuilder {
     }
 
     float pen = 0, inkLeft = kNoWidth, inkRight = -kNoWidth;
-    const bool wholeParagraph = start == 0 && end == para_.size();
     contextStart_ = start;
     contextEnd_ = end;
     for (const Run& r : lineRuns) {
-      const std::vector<Shaped>& shaped = shapedLineRun(r, wholeParagraph);
+      const std::vector<Shaped>& shaped = shapedLineRun(r);
       for (std::size_t i = 0; i < shaped.size(); ++i) {
         const Shaped& g = shaped[i];
         LaidOutGlyph lg;
@@ -442,20 +443,49 @@ class TextLayoutBuilder {
     justifiable_.push_back(!lastOfParagraph);
   }
 
-  // On a line that holds its whole paragraph, a run that bidi rule L1 did not change shapes
-  // exactly as it did when the paragraph was measured. Lines of a wrapped paragraph are shaped
-  // again with their own context, so that a letter at a break takes its final or initial form.
-  const std::vector<Shaped>& shapedLineRun(const Run& r, bool wholeParagraph) {
-    if (!wholeParagraph) {
-      shape(r, shaped_);
-      return shaped_;
+  // The glyphs of a line run, taken from the paragraph's measuring pass where HarfBuzz says
+  // that is exact: the measured run has the same level, script and font, and the line does not
+  // cut it where shaping depends on what lies across the cut (Arabic joining, Indic clusters:
+  // HarfBuzz's unsafe-to-break flag). Anything else is shaped again with the line as its only
+  // context, so that a letter at a break takes its final or initial form.
+  const std::vector<Shaped>& shapedLineRun(const Run& r) {
+    auto it = std::upper_bound(measuredRuns_.begin(), measuredRuns_.end(), r.start,
+                               [](std::size_t start, const Run& m) { return start < m.start; });
+    if (it == measuredRuns_.begin()) return reshape(r);
+    --it;
+    const Run& m = *it;
+    if (m.end < r.end || m.level != r.level || m.script != r.script || m.font != r.font) {
+      return reshape(r);
     }
-    auto it = std::lower_bound(measuredRuns_.begin(), measuredRuns_.end(), r.start,
-                               [](const Run& m, std::size_t start) { return m.start < start; });
-    if (it != measuredRuns_.end() && it->start == r.start && it->end == r.end &&
-        it->level == r.level && it->script == r.script && it->font == r.font) {
-      return measured_[static_cast<std::size_t>(it - measuredRuns_.begin())];
+    const std::vector<Shaped>& glyphs = measured_[static_cast<std::size_t>(it - measuredRuns_.begin())];
+    // Cut inside the measured run: breaking before the cluster must be safe. At the measured
+    // run's own edge the line drops context the run was shaped with (unless it was a space).
+    auto safeCut = [&](std::size_t at, bool insideRun) {
+      if (at == 0 || at == para_.size()) return true;
+      if (!insideRun) return isBreakingSpace(para_[at - 1]) || isBreakingSpace(para_[at]);
+      bool clusterStartsHere = false;
+      for (const Shaped& g : glyphs) {
+        if (g.cluster != at) continue;
+        if (g.unsafeToBreak) return false;
+        clusterStartsHere = true;
+      }
+      return clusterStartsHere;
+    };
+    const bool startCut = r.start == contextStart_;
+    const bool endCut = r.end == contextEnd_;
+    if ((startCut && !safeCut(r.start, r.start > m.start)) ||
+        (endCut && !safeCut(r.end, r.end < m.end))) {
+      return reshape(r);
     }
+    if (r.start == m.start && r.end == m.end) return glyphs;
+    slice_.clear();
+    for (const Shaped& g : glyphs) {
+      if (g.cluster >= r.start && g.cluster < r.end) slice_.push_back(g);
+    }
+    return slice_;
+  }
+
+  const std::vector<Shaped>& reshape(const Run& r) {
     shape(r, shaped_);
     return shaped_;
   }
@@ -576,7 +606,7 @@ class TextLayoutBuilder {
   std::vector<float> prefix_;
   std::vector<FriBidiStrIndex> map_;
   std::vector<std::size_t> visualPos_;
-  std::vector<Shaped> shaped_;
+  std::vector<Shaped> shaped_, slice_;
   std::vector<Run> measuredRuns_;
   std::vector<std::vector<Shaped>> measured_;
   std::vector<bool> justifiable_;
