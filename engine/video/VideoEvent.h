@@ -7,8 +7,8 @@
 namespace engine {
 
 enum class VideoEventType {
-  ReadyToPlay,      // the file is open and its info known; play() starts at once from here
-  FirstFrameReady,  // the first picture is available from frame(); raised once per open
+  ReadyToPlay,      // the file is open, its info known and it decodes; play() starts at once
+  FirstFrameReady,  // the first picture is available from frame(); right after ReadyToPlay
   Started,          // playback began (each time play() moves it from stopped or paused)
   FinishedPlaying,  // reached the end without looping; the last picture stays shown
   Error,            // the file cannot be played; `error` says why. No picture will come.

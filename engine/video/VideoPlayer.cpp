@@ -188,6 +188,7 @@ void VideoPlayer::update(double dtSeconds) {
   showFrameForTime();
   if (!firstFrameSent_ && frame_) {
     firstFrameSent_ = true;
+    push(VideoEventType::ReadyToPlay);
     push(VideoEventType::FirstFrameReady);
     if (startPending_) {
       startPending_ = false;
@@ -211,9 +212,8 @@ void VideoPlayer::pollOpen() {
   }
   info_ = worker_->info;
   lock.unlock();
-  state_ = State::Ready;
+  state_ = State::Ready;  // ReadyToPlay waits for the first picture: the file may not decode
   timeMs_ = std::min(timeMs_, info_.durationMs);
-  push(VideoEventType::ReadyToPlay);
 }
 
 void VideoPlayer::advanceClock(double dtSeconds) {

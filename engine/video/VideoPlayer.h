@@ -54,7 +54,7 @@ class VideoPlayer {
   bool looping() const { return looping_; }
 
   bool isOpening() const { return state_ == State::Opening; }
-  bool isReady() const { return state_ == State::Ready; }
+  bool isReady() const { return state_ == State::Ready && firstFrameSent_; }
   bool hasFailed() const { return state_ == State::Failed; }
   bool isPlaying() const { return playing_ || startPending_; }
   const std::string& path() const { return path_; }

@@ -175,6 +175,13 @@ TEST(VideoDecoder, RefusesFilesThatAreNotPlayableVideos) {
   }
 }
 
+TEST(VideoDecoder, FileWithoutOneDecodablePictureGivesNoFrame) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.open(videotest::scrambled())) << decoder.error();  // its index is sound
+  for (double ms : {0.0, 1500.0, 100.0}) EXPECT_EQ(decoder.frameAt(ms), nullptr) << ms;
+  EXPECT_FALSE(decoder.error().empty());
+}
+
 TEST(VideoDecoder, CutShortFileGivesItsReadablePartThenHoldsTheLastFrame) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.open(videotest::truncated(true))) << decoder.error();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -95,6 +96,26 @@ std::string truncated(bool indexFirst) {
       indexFirst ? make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart")
                  : portrait();
   return cutFile(whole, indexFirst ? "truncated-faststart" : "truncated", 0.5);
+}
+
+std::string scrambled() {
+  const fs::path out = fixtureDir() / "scrambled.mp4";
+  if (fs::exists(out)) return out.string();
+  const std::string whole = make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart");
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string_view view(bytes.data(), bytes.size());
+  const std::size_t mdat = view.find("mdat");
+  if (mdat == std::string_view::npos) throw std::runtime_error("fixture has no media data box");
+  std::uint32_t x = 99;
+  for (std::size_t i = mdat + 4; i < bytes.size(); ++i) {
+    x = x * 1664525u + 1013904223u;
+    bytes[i] = static_cast<char>(x >> 24);
+  }
+  const fs::path tmp = privateTemp(out);
+  std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  fs::rename(tmp, out);
+  return out.string();
 }
 
 std::string garbage() {

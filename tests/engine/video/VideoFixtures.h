@@ -28,6 +28,7 @@ std::string square();                   // 160x160, 2 s
 std::string rotated(int clockwise);     // 284x160 coded, shown turned clockwise, 2 s
 std::string truncated(bool indexFirst); // portrait cut short; indexFirst: moov before the data
 std::string garbage();                  // bytes that are no video
+std::string scrambled();                // a sound index with the picture data overwritten
 bool hasEncoder(const std::string& name);
 
 // Which frame a picture shows, read from its two halves; -1 if the picture is not index-coded.

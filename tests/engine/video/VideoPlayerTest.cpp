@@ -142,7 +142,8 @@ TEST(VideoPlayer, LoopingWrapsWithoutFinishing) {
 }
 
 TEST(VideoPlayer, BadFileRaisesOnlyAnErrorAndNoPicture) {
-  const std::string files[] = {"/nonexistent/clip.mp4", videotest::garbage(), videotest::truncated(false)};
+  const std::string files[] = {"/nonexistent/clip.mp4", videotest::garbage(), videotest::truncated(false),
+                               videotest::scrambled()};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     VideoPlayer player;
