@@ -52,7 +52,8 @@ struct Scene {
   Mat4 projection = Mat4::ortho(0, kWidth, kHeight, 0, -1, 1);
 
   explicit Scene(ColorFormat format) {
-    for (int i = 0; i < 4; ++i) targets.push_back(gpu->createRenderTarget({kWidth, kHeight, format, DepthFormat::Depth16}));
+    for (int i = 0; i < 4; ++i)
+      targets.push_back(gpu->createRenderTarget({kWidth, kHeight, format, DepthFormat::Depth16}));
   }
   void drawTargets() {
     for (auto& target : targets) {
@@ -73,7 +74,13 @@ void BM_FourTargetsFrame(benchmark::State& state) {
   }
   state.SetLabel(state.range(0) == 0 ? "RGB565+D16" : "RGBA8+D16");
 }
-BENCHMARK(BM_FourTargetsFrame)->Args({0, 64})->Args({1, 64})->Args({0, 128})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourTargetsFrame)
+    ->Args({0, 64})
+    ->Args({1, 64})
+    ->Args({0, 128})
+    ->Args({0, 8})  // almost no fill: what the layer itself costs per frame
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same frame while one target is read back each frame, as a recording does.
 void BM_FourTargetsFrameWithReadback(benchmark::State& state) {
