@@ -93,29 +93,69 @@ TEST(Shaping, ArabicRunsRightToLeftWithJoinedForms) {
   EXPECT_EQ(alone.glyphs().at(0).glyphId, arabic->glyphIndex(0x0633));
 }
 
-TEST(Shaping, ArabicLettersSplitByALineBreakShapeAsIfAlone) {
-  auto arabic = notoFont(TextScript::Arabic);
-  const FontChain chain({arabic});
-  const std::u32string word = U"\u0633\u0644\u0627\u0645";  // seen, lam-alef, meem
-  static GlyphAtlas atlas;
+std::string utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Each wrapped line must look exactly as its text would on its own: letters at a break take
+// their final or initial forms, and glyphs reused from measuring the paragraph are exact.
+TEST(Shaping, WrappedLinesShapeAsIfAlone) {
+  const struct Case {
+    const char* name;
+    std::u32string text;
+    float box;
+  } cases[] = {
+      {"Arabic word broken between letters", U"\u0633\u0644\u0627\u0645", 1},
+      {"Arabic words", U"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0628\u064A\u062A", 120},
+      {"Latin with kerning", U"AVAVA To WAVY Ty AVA", 140},
+      {"Devanagari words", U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F\u0924\u093E\u092C \u0915\u094D\u0937\u093F", 90},
+  };
+  const FontChain chain = testing::mixedChain();
+  GlyphAtlas atlas;
   TextStyle style;
   style.fonts = chain;
   style.pixelSize = 40;
-  style.boxWidth = 1;  // one character per line
-  const TextLayout broken = TextLayout::build("\u0633\u0644\u0627\u0645", style, atlas);
-  ASSERT_EQ(broken.lines().size(), 3u);
-  const char* alone[] = {"\u0633", "\u0644\u0627", "\u0645"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const TextLine& line = broken.lines()[i];
-    std::vector<std::uint32_t> ids;
-    for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
-      ids.push_back(broken.glyphs()[g].glyphId);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    style.boxWidth = c.box;
+    const TextLayout wrapped = TextLayout::build(utf8(c.text), style, atlas);
+    ASSERT_GE(wrapped.lines().size(), 3u);
+    TextStyle alone = style;
+    alone.boxWidth = 0;
+    for (const TextLine& line : wrapped.lines()) {
+      SCOPED_TRACE(line.start);
+      const TextLayout single = TextLayout::build(utf8(c.text.substr(line.start, line.end - line.start)), alone, atlas);
+      ASSERT_EQ(single.glyphs().size(), line.glyphCount);
+      for (std::uint32_t g = 0; g < line.glyphCount; ++g) {
+        const LaidOutGlyph& a = wrapped.glyphs()[line.firstGlyph + g];
+        const LaidOutGlyph& b = single.glyphs()[g];
+        EXPECT_EQ(a.glyphId, b.glyphId);
+        EXPECT_EQ(a.cluster, b.cluster + line.start);
+        EXPECT_NEAR(a.advance, b.advance, 1e-4f);
+      }
     }
-    EXPECT_EQ(ids, glyphIds(shape(alone[i], chain))) << "line " << i;
   }
-  // Unbroken, the first letter joins (initial form); broken, it stands alone.
-  EXPECT_EQ(broken.glyphs()[0].glyphId, arabic->glyphIndex(word[0]));
-  EXPECT_NE(shape("\u0633\u0644\u0627\u0645", chain).glyphs().back().glyphId, arabic->glyphIndex(word[0]));
+  // Unbroken, the first Arabic letter joins (initial form); broken off, it stands alone.
+  auto arabic = notoFont(TextScript::Arabic);
+  EXPECT_NE(shape("\u0633\u0644\u0627\u0645", chain).glyphs().back().glyphId, arabic->glyphIndex(0x0633));
 }
 
 TEST(Shaping, MixedLatinAndArabicKeepEachRunInItsOwnOrder) {
