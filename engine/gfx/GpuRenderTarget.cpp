@@ -80,11 +80,14 @@ void GpuRenderTarget::release() {
 void GpuRenderTarget::resize(int width, int height) {
   if (window_) throw std::logic_error("the window's framebuffer follows the window");
   if (width == desc_.width && height == desc_.height) return;
+  const int maxSize = color_->maxSize_;
+  if (width < 1 || height < 1 || width > maxSize || height > maxSize)
+    throw GpuError(cat("a render target of ", width, " x ", height, " is outside 1 .. ", maxSize, " pixels a side"));
   ContextScope scope(life_);
   if (!scope.alive()) throw GpuError("render target resize after its GPU context was released");
   const int oldWidth = desc_.width, oldHeight = desc_.height;
   try {
-    color_->allocate(width, height, nullptr);  // checks the size first
+    color_->allocate(width, height, nullptr);
     desc_.width = width;
     desc_.height = height;
     allocate();

@@ -347,6 +347,7 @@ TEST_F(RenderTest, ResizedRenderTargetKeepsItsTextureObject) {
   ASSERT_EQ(image.height, 20);
   EXPECT_EQ(image.at(47, 19), (Rgba8{0, 255, 0, 255}));
   EXPECT_THROW(target->resize(0, 20), GpuError);
+  EXPECT_THROW(target->resize(48, gpu().info().maxTextureSize + 1), GpuError);
   EXPECT_EQ(target->width(), 48);
 }
 
