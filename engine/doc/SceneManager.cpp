@@ -58,58 +58,44 @@ bool SceneManager::loadScene(const std::string& name) {
 std::shared_ptr<SceneLoadOperation> SceneManager::loadSceneAsync(const std::string& name) {
   auto op = std::make_shared<SceneLoadOperation>();
   op->name_ = name;
+  op->document_ = std::make_shared<nlohmann::json>();
+  op->read_ = std::make_shared<WorkerOperation>();
   pending_.push_back(op);
   if (!validSceneName(name)) {
-    std::lock_guard lock(op->mutex_);
     op->error_ = "'" + name + "' is not a scene name";
-    op->parsed_ = true;
     return op;
   }
   std::string path = pathOf(name).string();
-  WorkerPool::shared().submit([op, path] {
-    try {
-      op->progress_ = 0.1f;
-      auto doc = readJsonFile(path);
-      std::lock_guard lock(op->mutex_);
-      op->document_ = std::move(doc);
-    } catch (const std::exception& e) {
-      std::lock_guard lock(op->mutex_);
-      op->error_ = e.what();
-    }
-    op->progress_ = 0.9f;
-    op->parsed_ = true;
-  });
+  WorkerOperation::run(op->read_, [doc = op->document_, path] { *doc = readJsonFile(path); });
   return op;
 }
 
 void SceneManager::poll() {
   for (std::size_t i = 0; i < pending_.size();) {
     auto op = pending_[i];
-    if (!op->parsed_ || (!op->allow_ && op->error_.empty())) {
+    if (op->error_.empty()) {
+      if (!op->read_->isDone()) {
+        ++i;
+        continue;
+      }
+      op->error_ = op->read_->error();
+    }
+    op->progress_ = 0.9f;
+    if (op->error_.empty() && !op->allow_) {
       ++i;
       continue;
     }
     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-    std::string error;
-    nlohmann::json doc;
-    {
-      std::lock_guard lock(op->mutex_);
-      error = op->error_;
-      doc = std::move(op->document_);
-    }
-    if (error.empty()) {
+    if (op->error_.empty()) {
       try {
-        auto roots = DocumentLoader::build(doc, "scene " + op->name_, assets_);
+        auto roots = DocumentLoader::build(*op->document_, "scene " + op->name_, assets_);
         world_.switchScene(op->name_, std::move(roots));
       } catch (const std::exception& e) {
-        error = e.what();
+        op->error_ = e.what();
       }
     }
-    if (!error.empty()) {
-      std::lock_guard lock(op->mutex_);
-      op->error_ = error;
-      log::error(cat("Scene '", op->name_, "' not loaded: ", error));
-    }
+    op->document_.reset();
+    if (!op->error_.empty()) log::error(cat("Scene '", op->name_, "' not loaded: ", op->error_));
     op->progress_ = 1.0f;
     op->done_ = true;
   }

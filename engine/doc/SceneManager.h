@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/WorkerOperation.h"
 #include "engine/scene/Routine.h"
 
 namespace engine {
@@ -33,12 +34,13 @@ class SceneLoadOperation : public AsyncOperation {
  private:
   friend class SceneManager;
   std::string name_;
-  std::atomic<float> progress_{0};
-  std::atomic<bool> parsed_{false};
+  float progress_ = 0;
   bool allow_ = true;
   bool done_ = false;
-  std::mutex mutex_;  // guards document_ and error_ between the worker and the main thread
-  nlohmann::json document_;
+  // Reads and parses on a worker; published in the load stage (waited for in headless runs, so
+  // the frame of the switch does not depend on thread timing).
+  std::shared_ptr<WorkerOperation> read_;
+  std::shared_ptr<nlohmann::json> document_;
   std::string error_;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/WorkerOperation.h"
+#include "engine/scene/WorkerOperation.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/io/WorkerOperation.h"
+#include "engine/scene/WorkerOperation.h"
 
 #include "engine/core/WorkerPool.h"
 #include "engine/scene/World.h"

@@ -1,0 +1,64 @@
+#include "orvel/app/Core.h"
+
+#include <cstdlib>
+
+#include "engine/doc/DocumentLoader.h"
+#include "orvel/app/DemoLauncher.h"
+
+#ifndef ORVEL_SOURCE_ROOT
+#define ORVEL_SOURCE_ROOT "."
+#endif
+
+namespace orvel {
+
+namespace {
+std::filesystem::path envOr(const char* name, std::filesystem::path fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::filesystem::path(v) : fallback;
+}
+
+CoreOptions withDefaults(CoreOptions o) {
+  if (o.scenesDir.empty()) o.scenesDir = Core::defaultScenesDir();
+  if (o.assetsDir.empty()) o.assetsDir = Core::defaultAssetsDir();
+  if (o.dataDir.empty()) o.dataDir = std::filesystem::temp_directory_path() / "orvel-data";
+  std::filesystem::create_directories(o.dataDir);
+  Core::registerTypes();
+  return o;
+}
+}  // namespace
+
+std::filesystem::path Core::defaultScenesDir() {
+  return envOr("ORVEL_SCENES", std::filesystem::path(ORVEL_SOURCE_ROOT) / "scenes");
+}
+
+std::filesystem::path Core::defaultAssetsDir() {
+  return envOr("ORVEL_ASSETS", std::filesystem::path(ORVEL_SOURCE_ROOT) / "content" / "assets");
+}
+
+void Core::registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::registerDocumentAssetLoaders();
+  registerDemoTypes();
+}
+
+Core::Core(CoreOptions options)
+    : options_(withDefaults(std::move(options))),
+      pump_(world_, options_.headless),
+      host_(world_),
+      assets_(options_.assetsDir),
+      scenes_(world_, options_.scenesDir, &assets_),
+      preferences_(options_.dataDir / "preferences.json") {
+  world_.clock().setMode(options_.headless ? engine::Clock::Mode::FixedStep : engine::Clock::Mode::RealTime);
+  world_.clock().setFixedStep(options_.fixedStep);
+  engine::Preferences::setCurrent(&preferences_);
+}
+
+Core::~Core() {
+  // Scene objects may still reach the services during their destroy calls.
+  world_.switchScene(std::make_unique<engine::Scene>(""));
+  if (engine::Preferences::current() == &preferences_) engine::Preferences::setCurrent(nullptr);
+}
+
+}  // namespace orvel

@@ -1,0 +1,62 @@
+// The assembled core: the engine services a host needs (world, host bridge, scenes, preferences,
+// asset folder, worker operations) with every product component type registered. The desktop
+// command, the embedding API and the end-to-end tests all run the product through this.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/doc/AssetSource.h"
+#include "engine/doc/SceneManager.h"
+#include "engine/host/HostBridge.h"
+#include "engine/scene/WorkerOperation.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/World.h"
+
+namespace orvel {
+
+struct CoreOptions {
+  std::filesystem::path dataDir;    // the app's persistent data folder (preferences, recordings)
+  std::filesystem::path scenesDir;  // empty: the default (see defaultScenesDir)
+  std::filesystem::path assetsDir;  // empty: the default (see defaultAssetsDir)
+  int screenWidth = 720;
+  int screenHeight = 1280;
+  bool headless = true;             // fixed-step clock and deterministic loads
+  double fixedStep = 1.0 / 30.0;
+};
+
+class Core {
+ public:
+  explicit Core(CoreOptions options);
+  ~Core();
+  Core(const Core&) = delete;
+
+  engine::World& world() { return world_; }
+  engine::HostBridge& host() { return host_; }
+  engine::SceneManager& scenes() { return scenes_; }
+  engine::Preferences& preferences() { return preferences_; }
+  engine::DirectoryAssetSource& assets() { return assets_; }
+  const CoreOptions& options() const { return options_; }
+
+  void step() { world_.step(); }
+
+  // Where scenes and app assets are found when not set: $ORVEL_SCENES / $ORVEL_ASSETS, else the
+  // folders of the source tree this build came from.
+  static std::filesystem::path defaultScenesDir();
+  static std::filesystem::path defaultAssetsDir();
+
+  // Registers every product type and asset loader (idempotent).
+  static void registerTypes();
+
+ private:
+  CoreOptions options_;
+  engine::World world_;
+  engine::OperationPump pump_;
+  engine::HostBridge host_;
+  engine::DirectoryAssetSource assets_;
+  engine::SceneManager scenes_;
+  engine::Preferences preferences_;
+};
+
+}  // namespace orvel

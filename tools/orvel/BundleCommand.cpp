@@ -1,0 +1,84 @@
+// orvel bundle pack|inspect|check: make bundle files from a folder, list what one holds, and
+// load everything in one reporting every problem.
+#include <filesystem>
+#include <iostream>
+
+#include "Args.h"
+#include "engine/archive/ZipReader.h"
+#include "engine/archive/ZipWriter.h"
+#include "engine/bundle/Bundle.h"
+#include "engine/core/Log.h"
+#include "engine/doc/Json.h"
+#include "orvel/app/Core.h"
+
+namespace orvel::cli {
+
+namespace {
+
+int pack(const Args& args) {
+  if (args.positional().size() != 1) throw UsageError("bundle pack DIR -o FILE");
+  std::filesystem::path dir = args.positional()[0];
+  auto out = args.get("output");
+  if (!out) throw UsageError("bundle pack needs -o FILE");
+  if (!std::filesystem::is_regular_file(dir / "manifest.json"))
+    throw std::runtime_error(dir.string() + " has no manifest.json");
+  // The manifest must at least parse before anything is written.
+  engine::readJsonFile((dir / "manifest.json").string());
+  engine::ZipWriter w;
+  w.addFolder(dir);
+  w.writeFile(*out);
+  auto b = engine::Bundle::open(*out);
+  std::cout << "packed " << b->entryNames().size() << " entries into " << *out << "\n";
+  return 0;
+}
+
+int inspect(const Args& args) {
+  if (args.positional().size() != 1) throw UsageError("bundle inspect FILE");
+  auto b = engine::Bundle::open(args.positional()[0]);
+  const auto& m = b->manifest();
+  std::cout << "name: " << m.name << "\nkind: " << m.kind << "\nversion: " << m.version
+            << "\nmain: " << m.main << "\nobjects:\n";
+  for (auto& [name, entry] : m.objects) std::cout << "  " << name << "  (" << entry << ")\n";
+  std::cout << "entries:\n";
+  auto zip = engine::ZipReader::open(args.positional()[0]);
+  for (auto& e : zip.entries())
+    if (!e.isDirectory) std::cout << "  " << e.name << "  " << e.size << " bytes\n";
+  return 0;
+}
+
+int check(const Args& args) {
+  if (args.positional().size() != 1) throw UsageError("bundle check FILE");
+  Core::registerTypes();
+  std::shared_ptr<engine::Bundle> b;
+  try {
+    b = engine::Bundle::open(args.positional()[0]);
+  } catch (const std::exception& e) {
+    std::cout << "problem: " << e.what() << "\n";
+    return 1;
+  }
+  int problems = 0;
+  for (auto& name : b->objectNames()) {
+    try {
+      auto t = b->loadObject(name);
+      std::size_t objects = 0;
+      t->root()->forEach([&](engine::Object&) { ++objects; });
+      std::cout << "ok: " << name << " (" << objects << " objects)\n";
+    } catch (const std::exception& e) {
+      std::cout << "problem: " << e.what() << "\n";
+      ++problems;
+    }
+  }
+  std::cout << (problems ? std::to_string(problems) + " problem(s)" : std::string("no problems")) << "\n";
+  return problems ? 1 : 0;
+}
+
+}  // namespace
+
+int bundleCommand(const std::string& sub, const Args& args) {
+  if (sub == "pack") return pack(args);
+  if (sub == "inspect") return inspect(args);
+  if (sub == "check") return check(args);
+  throw UsageError("bundle takes pack, inspect or check");
+}
+
+}  // namespace orvel::cli

@@ -1,0 +1,112 @@
+// orvel run: a scene headless on the fixed-step clock, host messages from a script (and stdin),
+// host calls printed as JSON lines on stdout.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "Args.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/doc/Json.h"
+#include "engine/host/HostBridge.h"
+#include "orvel/app/Core.h"
+
+namespace orvel::cli {
+
+namespace {
+
+struct ScriptedMessage {
+  std::uint64_t frame = 0;   // delivered before this frame runs (frame numbers start at 1)
+  engine::HostMessage message;
+};
+
+std::vector<ScriptedMessage> readScript(const std::string& path, double fps) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("script " + path + " cannot be opened");
+  std::vector<ScriptedMessage> out;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    auto trimmed = engine::trim(line);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    std::string where = path + ":" + std::to_string(lineNo);
+    auto j = engine::parseJson(trimmed, where, {.rejectDuplicateKeys = true});
+    ScriptedMessage m;
+    try {
+      m.message = engine::hostMessageFromJson(std::string(trimmed));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(where + ": " + e.what());
+    }
+    if (j.contains("frame") && j["frame"].is_number_unsigned()) {
+      m.frame = j["frame"].get<std::uint64_t>();
+    } else if (j.contains("time") && j["time"].is_number() && j["time"].get<double>() >= 0) {
+      // The frame whose clock time first reaches the given time (frame 1 is time 0).
+      m.frame = static_cast<std::uint64_t>(std::ceil(j["time"].get<double>() * fps - 1e-9)) + 1;
+    } else {
+      throw std::runtime_error(where + ": each line needs \"frame\" (a whole number) or \"time\" (seconds)");
+    }
+    out.push_back(std::move(m));
+  }
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+  return out;
+}
+
+}  // namespace
+
+int runCommand(const Args& args) {
+  std::string scene = args.get("scene", "");
+  if (scene.empty()) throw UsageError("run needs --scene NAME");
+  double fps = args.number("fps", 30, 1, 240);
+  auto frames = static_cast<std::uint64_t>(args.number("frames", 300, 1, 1e7));
+  std::vector<ScriptedMessage> script;
+  if (auto s = args.get("script")) script = readScript(*s, fps);
+
+  CoreOptions o;
+  o.dataDir = args.get("data-dir", "orvel-data");
+  o.fixedStep = 1.0 / fps;
+  if (auto d = args.get("scenes-dir")) o.scenesDir = *d;
+  if (auto d = args.get("assets-dir")) o.assetsDir = *d;
+  Core core(o);
+  std::mutex outMutex;
+  core.host().setSink(std::make_shared<engine::CallbackHostSink>([&](const engine::HostCall& c) {
+    std::lock_guard lock(outMutex);
+    std::cout << engine::hostCallToJsonLine(c) << std::endl;
+  }));
+  if (!core.scenes().loadScene(scene)) {
+    std::cerr << "orvel run: scene '" << scene << "' could not be loaded (see the log above)\n";
+    return 1;
+  }
+  std::atomic<bool> stdinDone{false};
+  std::thread reader;
+  if (args.flag("stdin")) {
+    // Detached reader: a blocking read cannot be interrupted portably, and the process ends
+    // when the run does.
+    reader = std::thread([&core, &stdinDone] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        if (engine::trim(line).empty()) continue;
+        try {
+          core.host().post(engine::hostMessageFromJson(line));
+        } catch (const std::exception& e) {
+          engine::log::error(engine::cat("stdin: ", e.what()));
+        }
+      }
+      stdinDone = true;
+    });
+    reader.detach();
+  }
+  std::size_t next = 0;
+  for (std::uint64_t f = 1; f <= frames; ++f) {
+    while (next < script.size() && script[next].frame <= f) core.host().post(script[next++].message);
+    core.step();
+  }
+  if (next < script.size())
+    engine::log::warning(engine::cat(script.size() - next, " scripted messages were after the last frame"));
+  return 0;
+}
+
+}  // namespace orvel::cli
