@@ -277,7 +277,13 @@ struct VideoDecoder::Impl {
       avcodec_flush_buffers(codec.get());
       dropDecoded();
       drained = inputDone = haveLastPts = false;
-      if (!decodeInto(cur.get(), curPts)) return fail("video has no decodable frame after seeking");
+      if (!decodeInto(cur.get(), curPts)) {
+        // Nothing readable from that keyframe on: the file is cut short or damaged there.
+        if (atStart) return fail("video has no decodable frame");
+        target -= step;
+        step *= 2;
+        continue;
+      }
       haveCur = true;
       if (curPts <= want || atStart) return true;
       target -= step;

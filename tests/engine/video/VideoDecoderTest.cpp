@@ -202,6 +202,13 @@ TEST(VideoDecoder, CutShortFileGivesItsReadablePartThenHoldsTheLastFrame) {
   EXPECT_LT(last, 89);
   ASSERT_TRUE(decoder.frameAt(100));  // and seeking back into the readable part still works
   EXPECT_EQ(videotest::frameIndex(*decoder.frameAt(100)), 3);
+
+  // A jump straight into the lost part (the index still lists its keyframes).
+  VideoDecoder fresh;
+  ASSERT_TRUE(fresh.open(videotest::truncated(true)));
+  auto jumped = fresh.frameAt(2900);
+  ASSERT_TRUE(jumped) << fresh.error();
+  EXPECT_EQ(videotest::frameIndex(*jumped), last);
 }
 
 }  // namespace
