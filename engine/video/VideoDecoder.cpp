@@ -37,13 +37,18 @@ int readRotation(const AVStream* stream) {
 
 int colorspaceOf(const AVFrame* frame) {
   switch (frame->colorspace) {
-    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT709:
+      return SWS_CS_ITU709;
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_SMPTE170M:
+      return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+      return SWS_CS_SMPTE240M;
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
-    default: return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    case AVCOL_SPC_BT2020_CL:
+      return SWS_CS_BT2020;
+    default:
+      return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
   }
 }
 
@@ -52,8 +57,10 @@ bool isFullRange(const AVFrame* frame) {
   switch (frame->format) {
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P: return true;
-    default: return false;
+    case AV_PIX_FMT_YUVJ444P:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -62,11 +69,13 @@ void rotateRgba(const std::uint32_t* src, int sw, int sh, int rotation, std::uin
   if (rotation == 90) {
     const int dw = sh;
     for (int y = 0; y < sh; ++y)
-      for (int x = 0; x < sw; ++x) dst[static_cast<std::size_t>(x) * dw + (sh - 1 - y)] = src[static_cast<std::size_t>(y) * sw + x];
+      for (int x = 0; x < sw; ++x)
+        dst[static_cast<std::size_t>(x) * dw + (sh - 1 - y)] = src[static_cast<std::size_t>(y) * sw + x];
   } else if (rotation == 270) {
     const int dw = sh;
     for (int y = 0; y < sh; ++y)
-      for (int x = 0; x < sw; ++x) dst[static_cast<std::size_t>(sw - 1 - x) * dw + y] = src[static_cast<std::size_t>(y) * sw + x];
+      for (int x = 0; x < sw; ++x)
+        dst[static_cast<std::size_t>(sw - 1 - x) * dw + y] = src[static_cast<std::size_t>(y) * sw + x];
   } else {  // 180
     const std::size_t n = static_cast<std::size_t>(sw) * sh;
     for (std::size_t i = 0; i < n; ++i) dst[n - 1 - i] = src[i];
@@ -130,7 +139,9 @@ struct VideoDecoder::Impl {
     info = {};
   }
 
-  double ticksToMs(std::int64_t ticks) const { return static_cast<double>(ticks - origin) * av_q2d(timeBase) * 1000.0; }
+  double ticksToMs(std::int64_t ticks) const {
+    return static_cast<double>(ticks - origin) * av_q2d(timeBase) * 1000.0;
+  }
 
   std::int64_t msToTicks(double ms) const {
     return origin + std::llround(ms / 1000.0 * timeBase.den / timeBase.num);
@@ -164,9 +175,9 @@ struct VideoDecoder::Impl {
     if (streamIndex < 0) return fail(cat("video '", path, "' has no picture track"));
     stream = format->streams[streamIndex];
     const AVCodecParameters* par = stream->codecpar;
-    if (par->width <= 0 || par->height <= 0)
-      return fail(cat("video '", path, "' has no picture size"));
-    if (static_cast<std::uint64_t>(par->width) * static_cast<std::uint64_t>(par->height) > limits::kVideoMaxPixels)
+    if (par->width <= 0 || par->height <= 0) return fail(cat("video '", path, "' has no picture size"));
+    if (static_cast<std::uint64_t>(par->width) * static_cast<std::uint64_t>(par->height) >
+        limits::kVideoMaxPixels)
       return fail(cat("video '", path, "' is too large: ", par->width, "x", par->height));
 
     timeBase = stream->time_base;
@@ -174,18 +185,23 @@ struct VideoDecoder::Impl {
     origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 
     double seconds = 0;
-    if (stream->duration > 0) seconds = static_cast<double>(stream->duration) * av_q2d(timeBase);
-    else if (format->duration > 0) seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    if (stream->duration > 0)
+      seconds = static_cast<double>(stream->duration) * av_q2d(timeBase);
+    else if (format->duration > 0)
+      seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
     if (!(seconds > 0)) return fail(cat("video '", path, "' has no duration"));
-    if (seconds > limits::kVideoMaxSeconds) return fail(cat("video '", path, "' is too long: ", seconds, " s"));
+    if (seconds > limits::kVideoMaxSeconds)
+      return fail(cat("video '", path, "' is too long: ", seconds, " s"));
 
     const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
     const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
-    frameTicks = std::max<std::int64_t>(1, std::llround((fps > 0 ? 1.0 / fps : 1.0 / 30.0) / av_q2d(timeBase)));
+    frameTicks =
+        std::max<std::int64_t>(1, std::llround((fps > 0 ? 1.0 / fps : 1.0 / 30.0) / av_q2d(timeBase)));
 
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
     if (decoder == nullptr)
-      return fail(cat("video '", path, "' uses an unsupported codec (", avcodec_get_name(par->codec_id), ")"));
+      return fail(
+          cat("video '", path, "' uses an unsupported codec (", avcodec_get_name(par->codec_id), ")"));
     codec.reset(avcodec_alloc_context3(decoder));
     packet.reset(av_packet_alloc());
     cur.reset(av_frame_alloc());
@@ -338,7 +354,8 @@ struct VideoDecoder::Impl {
     if (convertedValid) return converted;
     const AVFrame* src = cur.get();
     if (src->width <= 0 || src->height <= 0 ||
-        static_cast<std::uint64_t>(src->width) * static_cast<std::uint64_t>(src->height) > limits::kVideoMaxPixels) {
+        static_cast<std::uint64_t>(src->width) * static_cast<std::uint64_t>(src->height) >
+            limits::kVideoMaxPixels) {
       fail("video frame has an invalid size");
       return nullptr;
     }
@@ -362,8 +379,8 @@ struct VideoDecoder::Impl {
     const int cs = colorspaceOf(src);
     const bool full = isFullRange(src);
     if (cs != swsColorspace || full != swsFullRange) {
-      sws_setColorspaceDetails(sws, sws_getCoefficients(cs), full ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                               1 << 16, 1 << 16);
+      sws_setColorspaceDetails(sws, sws_getCoefficients(cs), full ? 1 : 0,
+                               sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
       swsColorspace = cs;
       swsFullRange = full;
     }

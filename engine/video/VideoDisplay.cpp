@@ -26,7 +26,8 @@ std::span<const std::string_view> videoScaleModeNames() { return kNames; }
 VideoLayout layoutVideo(float videoWidth, float videoHeight, float targetWidth, float targetHeight,
                         VideoScaleMode mode) {
   VideoLayout layout;
-  if (!usable(videoWidth) || !usable(videoHeight) || !usable(targetWidth) || !usable(targetHeight)) return layout;
+  if (!usable(videoWidth) || !usable(videoHeight) || !usable(targetWidth) || !usable(targetHeight))
+    return layout;
   const VideoRect whole{0, 0, targetWidth, targetHeight};
   const float sx = targetWidth / videoWidth;
   const float sy = targetHeight / videoHeight;

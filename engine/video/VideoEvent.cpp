@@ -4,11 +4,16 @@ namespace engine {
 
 std::string_view videoEventName(VideoEventType type) {
   switch (type) {
-    case VideoEventType::ReadyToPlay: return "ReadyToPlay";
-    case VideoEventType::FirstFrameReady: return "FirstFrameReady";
-    case VideoEventType::Started: return "Started";
-    case VideoEventType::FinishedPlaying: return "FinishedPlaying";
-    case VideoEventType::Error: return "Error";
+    case VideoEventType::ReadyToPlay:
+      return "ReadyToPlay";
+    case VideoEventType::FirstFrameReady:
+      return "FirstFrameReady";
+    case VideoEventType::Started:
+      return "Started";
+    case VideoEventType::FinishedPlaying:
+      return "FinishedPlaying";
+    case VideoEventType::Error:
+      return "Error";
   }
   return "Unknown";
 }

@@ -7,7 +7,7 @@
 namespace engine {
 
 struct VideoInfo {
-  int width = 0;   // coded picture, pixels
+  int width = 0;  // coded picture, pixels
   int height = 0;
   // Clockwise turn applied for display: 0, 90, 180 or 270 degrees. Frames come out turned.
   int rotation = 0;

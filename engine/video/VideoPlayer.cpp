@@ -101,7 +101,9 @@ VideoPlayer::VideoPlayer(VideoPlayerOptions options) : options_(std::move(option
 
 VideoPlayer::~VideoPlayer() { close(); }
 
-void VideoPlayer::push(VideoEventType type, std::string error) { events_.push_back({type, std::move(error)}); }
+void VideoPlayer::push(VideoEventType type, std::string error) {
+  events_.push_back({type, std::move(error)});
+}
 
 bool VideoPlayer::pollEvent(VideoEvent& out) {
   if (events_.empty()) return false;
@@ -118,7 +120,8 @@ void VideoPlayer::open(const std::string& path, bool autoPlay) {
   startPending_ = autoPlay;
   auto worker = std::make_shared<Worker>();
   const bool started = guarded("Starting the video worker", [&] {
-    worker->thread = std::thread([w = worker.get(), path, decoder = options_.decoder] { w->run(path, decoder); });
+    worker->thread =
+        std::thread([w = worker.get(), path, decoder = options_.decoder] { w->run(path, decoder); });
   });
   if (!started) {
     state_ = State::Failed;
@@ -249,7 +252,8 @@ void VideoPlayer::showFrameForTime() {
     jumpSerial_ = requestSerial_;
     jumped_ = false;
   }
-  if (options_.waitForFrames) w.done.wait(lock, [&] { return w.servedSerial >= requestSerial_ || w.finished; });
+  if (options_.waitForFrames)
+    w.done.wait(lock, [&] { return w.servedSerial >= requestSerial_ || w.finished; });
   const bool current = w.servedSerial >= jumpSerial_;
   std::shared_ptr<const VideoFrame> served = current ? w.served : nullptr;
   const bool answered = (current && w.servedSerial > 0) || w.finished;

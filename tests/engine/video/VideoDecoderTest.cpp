@@ -1,5 +1,3 @@
-#include "engine/video/VideoDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <functional>
 
 #include "VideoFixtures.h"
+#include "engine/video/VideoDecoder.h"
 
 namespace engine {
 namespace {
@@ -55,7 +54,8 @@ TEST(VideoDecoder, ReportsInfoOfEachKindOfFile) {
 TEST(VideoDecoder, DecodesHevc) {
   if (!videotest::hasEncoder("libx265")) GTEST_SKIP() << "this ffmpeg has no HEVC encoder";
   const std::string file = videotest::make(
-      "hevc", videotest::indexSource(160, 284, 2) + " -c:v libx265 -preset ultrafast -crf 12 -x265-params log-level=error:keyint=15");
+      "hevc", videotest::indexSource(160, 284, 2) +
+                  " -c:v libx265 -preset ultrafast -crf 12 -x265-params log-level=error:keyint=15");
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.open(file)) << decoder.error();
   EXPECT_EQ(decoder.info().codec, "hevc");
@@ -86,8 +86,8 @@ TEST(VideoDecoder, FrameAtJumpsBackAndFarAheadAndClampsAtEnds) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.open(videotest::portrait())) << decoder.error();
   // Order matters: jumps back across and within keyframe intervals, far ahead, ends, past ends.
-  const double times[] = {500, 0,    499.9, 2999, 3000, 5000, 1500, 1499, -20,  33.4,
-                          2000, 1010, 1733.4, 16.6, 2966.7, 250, 1250, 900, 2500, 10};
+  const double times[] = {500,  0,    499.9,  2999, 3000,   5000, 1500, 1499, -20,  33.4,
+                          2000, 1010, 1733.4, 16.6, 2966.7, 250,  1250, 900,  2500, 10};
   for (double ms : times) {
     auto frame = decoder.frameAt(ms);
     ASSERT_TRUE(frame) << ms;
@@ -127,7 +127,8 @@ TEST(VideoDecoder, TurnsRotatedVideoUprightLikeTheFfmpegTool) {
     ASSERT_EQ(reference.size(), frame->pixels.size());
     EXPECT_EQ(frame->width, decoder.info().displayWidth);
     double diff = 0;
-    for (std::size_t i = 0; i < reference.size(); ++i) diff += std::abs(int(reference[i]) - int(frame->pixels[i]));
+    for (std::size_t i = 0; i < reference.size(); ++i)
+      diff += std::abs(int(reference[i]) - int(frame->pixels[i]));
     EXPECT_LT(diff / reference.size(), 3.0);
     // The white square of the coded top-left corner, where the turn puts it.
     const int w = frame->width, h = frame->height;
@@ -150,7 +151,8 @@ TEST(VideoDecoder, ScalesDownToTheMaximumSizeKeepingAspect) {
   };
   for (const Case& c : cases) {
     VideoDecoder decoder;
-    ASSERT_TRUE(decoder.open(c.file(), {.maxWidth = c.maxWidth, .maxHeight = c.maxHeight})) << decoder.error();
+    ASSERT_TRUE(decoder.open(c.file(), {.maxWidth = c.maxWidth, .maxHeight = c.maxHeight}))
+        << decoder.error();
     auto frame = decoder.frameAt(400);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, c.width);
@@ -163,8 +165,9 @@ TEST(VideoDecoder, RefusesFilesThatAreNotPlayableVideos) {
   const std::string matroska = videotest::make(
       "matroska", videotest::indexSource(160, 160, 1) + " -c:v libx264 -preset ultrafast -f matroska");
   const std::string audioOnly = videotest::make("audio-only", "-f lavfi -i 'sine=d=1' -c:a aac");
-  const std::string files[] = {"/nonexistent/video.mp4", videotest::garbage(), videotest::truncated(false),
-                               matroska, audioOnly, ORVEL_SOURCE_DIR};
+  const std::string files[] = {
+      "/nonexistent/video.mp4", videotest::garbage(), videotest::truncated(false), matroska, audioOnly,
+      ORVEL_SOURCE_DIR};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     VideoDecoder decoder;

@@ -1,8 +1,8 @@
-#include "engine/video/VideoDisplay.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "engine/video/VideoDisplay.h"
 
 namespace engine {
 namespace {

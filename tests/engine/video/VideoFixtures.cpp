@@ -27,7 +27,8 @@ fs::path fixtureDir() {
 }
 
 void requireTools() {
-  static const bool found = std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
+  static const bool found =
+      std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
   if (!found) throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the video tests");
 }
 
@@ -93,15 +94,17 @@ std::string rotated(int clockwise) {
 
 std::string truncated(bool indexFirst) {
   const std::string whole =
-      indexFirst ? make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart")
-                 : portrait();
+      indexFirst
+          ? make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart")
+          : portrait();
   return cutFile(whole, indexFirst ? "truncated-faststart" : "truncated", 0.5);
 }
 
 std::string scrambled() {
   const fs::path out = fixtureDir() / "scrambled.mp4";
   if (fs::exists(out)) return out.string();
-  const std::string whole = make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart");
+  const std::string whole =
+      make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart");
   std::ifstream in(whole, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string_view view(bytes.data(), bytes.size());
@@ -143,21 +146,23 @@ int frameIndex(const engine::VideoFrame& frame) {
     double sum = 0;
     int n = 0;
     for (int y = cy - 2; y <= cy + 2; ++y)
-      for (int x = cx - 2; x <= cx + 2; ++x, ++n) sum += frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+      for (int x = cx - 2; x <= cx + 2; ++x, ++n)
+        sum += frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4];
     return sum / n;
   };
   const double low = level(frame.width / 4, frame.height / 2);
   const double high = level(frame.width * 3 / 4, frame.height / 2);
   const long l = std::lround((low - 8) / 16), h = std::lround((high - 8) / 16);
-  if (l < 0 || l > 15 || h < 0 || std::abs(low - (l * 16 + 8)) > 5 || std::abs(high - (h * 16 + 8)) > 5) return -1;
+  if (l < 0 || l > 15 || h < 0 || std::abs(low - (l * 16 + 8)) > 5 || std::abs(high - (h * 16 + 8)) > 5)
+    return -1;
   return static_cast<int>(h * 16 + l);
 }
 
 std::vector<std::uint8_t> referenceFirstFrame(const std::string& path) {
   requireTools();
   const fs::path raw = fixtureDir() / (fs::path(path).stem().string() + cat(".ref", ::getpid(), ".rgba"));
-  run(cat("ffmpeg -nostdin -hide_banner -loglevel error -y -i '", path, "' -frames:v 1 -f rawvideo -pix_fmt rgba '",
-          raw.string(), "'"));
+  run(cat("ffmpeg -nostdin -hide_banner -loglevel error -y -i '", path,
+          "' -frames:v 1 -f rawvideo -pix_fmt rgba '", raw.string(), "'"));
   std::ifstream in(raw, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();

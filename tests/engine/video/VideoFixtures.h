@@ -22,13 +22,13 @@ std::string make(const std::string& name, const std::string& args);
 std::string indexSource(int width, int height, double seconds);
 
 // Shortcuts for the fixtures the tests share.
-std::string portrait();                 // 160x284, 3 s, H.264 with B-frames, keyframe every 0.5 s
-std::string landscapeWithSound();       // 284x160, 2 s, H.264 + AAC
-std::string square();                   // 160x160, 2 s
-std::string rotated(int clockwise);     // 284x160 coded, shown turned clockwise, 2 s
-std::string truncated(bool indexFirst); // portrait cut short; indexFirst: moov before the data
-std::string garbage();                  // bytes that are no video
-std::string scrambled();                // a sound index with the picture data overwritten
+std::string portrait();                  // 160x284, 3 s, H.264 with B-frames, keyframe every 0.5 s
+std::string landscapeWithSound();        // 284x160, 2 s, H.264 + AAC
+std::string square();                    // 160x160, 2 s
+std::string rotated(int clockwise);      // 284x160 coded, shown turned clockwise, 2 s
+std::string truncated(bool indexFirst);  // portrait cut short; indexFirst: moov before the data
+std::string garbage();                   // bytes that are no video
+std::string scrambled();                 // a sound index with the picture data overwritten
 bool hasEncoder(const std::string& name);
 
 // Which frame a picture shows, read from its two halves; -1 if the picture is not index-coded.

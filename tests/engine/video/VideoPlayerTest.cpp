@@ -1,5 +1,3 @@
-#include "engine/video/VideoPlayer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "VideoFixtures.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine {
 namespace {
