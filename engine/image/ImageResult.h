@@ -18,7 +18,7 @@ class ImageResult {
   }
   static ImageResult failure(std::string error) {
     ImageResult r;
-    r.error_ = std::move(error);
+    r.error_ = error.empty() ? std::string("unknown failure") : std::move(error);
     return r;
   }
 
