@@ -4,6 +4,7 @@
 
 #include "GpuFixture.h"
 #include "engine/gfx/DrawList.h"
+#include "engine/gfx/GpuReadback.h"
 
 // SDL's video start-up opens a D-Bus connection that lives until the process ends; the leak
 // checker of sanitizer builds would report it as ours.
@@ -60,6 +61,15 @@ TEST(WindowedContextTest, DrawsIntoTheWindowTheSameWayUp) {
   EXPECT_EQ(image.at(image.width / 2, image.height - 1), (Rgba8{255, 0, 0, 255}));
   EXPECT_EQ(image.at(1, image.height - 1), (Rgba8{0, 0, 255, 255}));
   EXPECT_EQ(image.at(5, image.height - 1), (Rgba8{255, 0, 0, 255}));
+
+  // The asynchronous path turns the window's rows the same way.
+  GpuReadback readback(*context, 2);
+  readback.request(screen, 7);
+  readback.finish();
+  ReadbackFrame frame;
+  ASSERT_TRUE(readback.take(frame));
+  EXPECT_EQ(frame.frame, 7u);
+  EXPECT_EQ(frame.image.rgba, image.rgba);
   context->present();
 }
 
