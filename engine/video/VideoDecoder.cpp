@@ -293,6 +293,7 @@ struct VideoDecoder::Impl {
       avcodec_flush_buffers(codec.get());
       dropDecoded();
       drained = inputDone = haveLastPts = false;
+      consecutiveErrors = 0;
       if (!decodeInto(cur.get(), curPts)) {
         // Nothing readable from that keyframe on: the file is cut short or damaged there.
         if (atStart) return fail("video has no decodable frame");
@@ -305,7 +306,7 @@ struct VideoDecoder::Impl {
       target -= step;
       step *= 2;
     }
-    return true;
+    return true;  // not reached: the last attempt always starts from the beginning
   }
 
   // Whether a keyframe between the decode position and `want` makes seeking cheaper than
@@ -319,6 +320,7 @@ struct VideoDecoder::Impl {
 
   std::shared_ptr<const VideoFrame> frameAt(double ms) {
     if (!codec) return nullptr;
+    error.clear();
     if (!std::isfinite(ms)) ms = 0;
     ms = std::clamp(ms, 0.0, info.durationMs);
     const std::int64_t want = msToTicks(ms);

@@ -97,14 +97,15 @@ std::string truncated(bool indexFirst) {
       indexFirst
           ? make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart")
           : portrait();
-  return cutFile(whole, indexFirst ? "truncated-faststart" : "truncated", 0.5);
+  // Named after their source, so a changed source makes a new cut.
+  return cutFile(whole, "cut-" + fs::path(whole).stem().string(), 0.5);
 }
 
 std::string scrambled() {
-  const fs::path out = fixtureDir() / "scrambled.mp4";
-  if (fs::exists(out)) return out.string();
   const std::string whole =
       make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart");
+  const fs::path out = fixtureDir() / ("scrambled-" + fs::path(whole).filename().string());
+  if (fs::exists(out)) return out.string();
   std::ifstream in(whole, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string_view view(bytes.data(), bytes.size());
