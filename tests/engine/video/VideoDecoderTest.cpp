@@ -104,6 +104,27 @@ TEST(VideoDecoder, FrameAtJumpsBackAndFarAheadAndClampsAtEnds) {
   }
 }
 
+TEST(VideoDecoder, UnevenTimingKeepsEachFrameUntilTheNextOneStarts) {
+  // Frames 30 and on are shown half a second late: frame 29 lasts from 966.7 to 1500 ms.
+  const std::string file = videotest::make(
+      "uneven", videotest::indexSource(160, 160, 3) +
+                    " -vf 'setpts=(N+if(gte(N\\,30)\\,15\\,0))/30/TB' -fps_mode passthrough "
+                    "-c:v libx264 -preset veryfast -crf 12 -g 15 -bf 2");
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.open(file)) << decoder.error();
+  EXPECT_NEAR(decoder.info().durationMs, 3500, 1.0);
+  const std::pair<double, int> cases[] = {{966.7, 29}, {1200, 29}, {1499, 29}, {1500, 30}, {3499, 89},
+                                          {100, 3},    {1300, 29}, {2000, 45}, {990, 29}};
+  for (auto [ms, index] : cases) {
+    auto frame = decoder.frameAt(ms);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(videotest::frameIndex(*frame), index) << "at " << ms << " ms";
+  }
+  auto held = decoder.frameAt(1000);
+  EXPECT_NEAR(held->startMs, 966.67, 0.01);
+  EXPECT_NEAR(held->endMs, 1500, 0.01);
+}
+
 TEST(VideoDecoder, SameIntervalReturnsTheSameFrame) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.open(videotest::portrait())) << decoder.error();
