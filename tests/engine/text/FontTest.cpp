@@ -128,6 +128,8 @@ TEST(NotoFonts, FindsEveryScriptTheAppIsSoldIn) {
 
   const FontChain chain = noto.loadChain();
   EXPECT_EQ(chain.primary().familyName(), "Noto Sans");
+  // Latin, Devanagari, Gujarati, Gurmukhi, Arabic and one CJK face: shared files load once.
+  EXPECT_EQ(chain.size(), 6u);
   for (const auto& c : cases) EXPECT_TRUE(chain.at(chain.pick(c.sample)).hasGlyph(c.sample));
 }
 

@@ -65,6 +65,14 @@ TEST(Shaping, DevanagariReordersTheIMatraAndFormsConjuncts) {
     EXPECT_NE(g.glyphId, deva->glyphIndex(0x0937));
   }
 
+  // Marathi draws SHA and LA in its own forms; the style's language selects them.
+  const TextLayout hindi = shape("\u0936\u0932", chain, "hi");
+  const TextLayout marathi = shape("\u0936\u0932", chain, "mr");
+  ASSERT_EQ(marathi.glyphs().size(), 2u);
+  EXPECT_NE(marathi.glyphs()[0].glyphId, hindi.glyphs()[0].glyphId);
+  EXPECT_NE(marathi.glyphs()[1].glyphId, hindi.glyphs()[1].glyphId);
+  EXPECT_EQ(glyphIds(shape("\u0936\u0932", chain)), glyphIds(hindi));  // Hindi by default
+
   // A whole Hindi word: fewer glyphs than codepoints, none missing.
   const TextLayout namaste = shape("\u0928\u092E\u0938\u094D\u0924\u0947", chain);
   EXPECT_LT(namaste.glyphs().size(), namaste.codepointCount());
