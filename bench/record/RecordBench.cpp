@@ -65,8 +65,7 @@ void BM_Record900(benchmark::State& state) {
 }
 BENCHMARK(BM_Record900)
     ->ArgsProduct({{0, 4, 6, 8, 12, 16, 22}, {0}})
-    ->Args({8, 1})
-    ->Args({15, 1})
+    ->ArgsProduct({{4, 8, 15}, {1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

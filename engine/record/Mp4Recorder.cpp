@@ -128,9 +128,23 @@ class Mp4Recorder::Impl {
     }
     state_ = State::Recording;
     convertersLeft_ = kConverters;
-    for (int i = 0; i < kConverters; ++i)
-      convertThreads_[i] = std::thread([this, i] { convertLoop(*converters_[i]); });
-    encodeThread_ = std::thread([this] { encodeLoop(); });
+    const bool started = guarded("Recorder threads: ", [&] {
+      encodeThread_ = std::thread([this] { encodeLoop(); });
+      for (int i = 0; i < kConverters; ++i)
+        convertThreads_[i] = std::thread([this, i] { convertLoop(*converters_[i]); });
+    });
+    if (!started) {
+      // The encoder thread, if it runs, removes the file and reports the failure.
+      fail("cannot start the recording threads");
+      if (!encodeThread_.joinable()) {
+        writer_.reset();
+        removeTemp();
+        workersDone_ = true;
+        post({false, finalPath_, "cannot start the recording threads"});
+      }
+      state_ = State::Done;
+      return false;
+    }
     return true;
   }
 
