@@ -16,8 +16,8 @@ namespace {
 using namespace engine;
 
 const FontChain& chain() {
-  static const FontChain fonts = NotoFonts().loadChain(
-      std::vector<TextScript>{TextScript::Devanagari, TextScript::Arabic});
+  static const FontChain fonts =
+      NotoFonts().loadChain(std::vector<TextScript>{TextScript::Devanagari, TextScript::Arabic});
   return fonts;
 }
 
@@ -28,11 +28,15 @@ struct Overlay {
 
 std::vector<Overlay> overlays() {
   const char* texts[] = {
-      "Happy Birthday Anna!",  "Best friends forever",  "Summer trip 2026 <3",
-      "Ti\u1EBFng Vi\u1EC7t c\u00F3 d\u1EA5u",            // Vietnamese
+      "Happy Birthday Anna!",
+      "Best friends forever",
+      "Summer trip 2026 <3",
+      "Ti\u1EBFng Vi\u1EC7t c\u00F3 d\u1EA5u",  // Vietnamese
       "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u094B\u0938\u094D\u0924\u094B\u0902",  // Hindi
-      "\u0639\u064A\u062F \u0645\u064A\u0644\u0627\u062F \u0633\u0639\u064A\u062F",        // Arabic
-      "Love you mom & dad",    "Wedding day 12.06.",    "Let's dance tonight",
+      "\u0639\u064A\u062F \u0645\u064A\u0644\u0627\u062F \u0633\u0639\u064A\u062F",       // Arabic
+      "Love you mom & dad",
+      "Wedding day 12.06.",
+      "Let's dance tonight",
       "Good vibes only!!",
   };
   std::vector<Overlay> out;
@@ -68,7 +72,8 @@ void BM_Layout50StyledTexts(benchmark::State& state) {
     }
   }
   if (atlas.resetCount() != resets) state.SkipWithError("atlas reset: glyphs were not cached");
-  state.counters["quads"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kAvgIterations);
+  state.counters["quads"] =
+      benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Layout50StyledTexts)->Unit(benchmark::kMicrosecond);
 

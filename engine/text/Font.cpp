@@ -75,20 +75,21 @@ std::shared_ptr<Font> Font::fromBytes(Bytes bytes, int faceIndex, std::string la
     im.library = nullptr;
     throw TextError(cat("font ", font->label_, ": FreeType could not start (error ", err, ")"));
   }
-  if (FT_Error err = FT_New_Memory_Face(im.library, im.bytes->data(),
-                                        static_cast<FT_Long>(im.bytes->size()), faceIndex,
-                                        &im.face)) {
+  if (FT_Error err =
+          FT_New_Memory_Face(im.library, im.bytes->data(), static_cast<FT_Long>(im.bytes->size()),
+                             faceIndex, &im.face)) {
     im.face = nullptr;
-    throw TextError(cat("font ", font->label_, " is not a usable font file (FreeType error ",
-                        err, ")"));
+    throw TextError(
+        cat("font ", font->label_, " is not a usable font file (FreeType error ", err, ")"));
   }
   if (!FT_IS_SCALABLE(im.face)) {
-    throw TextError(cat("font ", font->label_, " has no outlines (bitmap-only fonts are not supported)"));
+    throw TextError(
+        cat("font ", font->label_, " has no outlines (bitmap-only fonts are not supported)"));
   }
   if (im.face->num_glyphs <= 0) throw TextError(cat("font ", font->label_, " has no glyphs"));
   if (im.face->units_per_EM < kMinUnitsPerEm || im.face->units_per_EM > kMaxUnitsPerEm) {
-    throw TextError(cat("font ", font->label_, " has an invalid em size of ",
-                        im.face->units_per_EM, " units"));
+    throw TextError(
+        cat("font ", font->label_, " has an invalid em size of ", im.face->units_per_EM, " units"));
   }
 
   // HarfBuzz reads the same bytes; the blob does not copy and does not own them (the Impl does).

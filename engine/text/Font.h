@@ -32,7 +32,8 @@ class Font {
   static std::shared_ptr<Font> fromFile(const std::string& path, int faceIndex = 0);
   // The bytes are shared, so several faces of one collection can use a single copy. `label`
   // names the font in error messages and logs.
-  static std::shared_ptr<Font> fromBytes(Bytes bytes, int faceIndex = 0, std::string label = "font");
+  static std::shared_ptr<Font> fromBytes(Bytes bytes, int faceIndex = 0,
+                                         std::string label = "font");
 
   // Reads the bytes of a font file, bounded by limits::kFontMaxFileBytes (checked before
   // reading). Throws TextError.

@@ -10,7 +10,7 @@
 namespace engine {
 
 struct Font::Impl {
-  Bytes bytes;  // both libraries read from these; they outlive the handles below
+  Bytes bytes;                   // both libraries read from these; they outlive the handles below
   FT_Library library = nullptr;  // one per font: FreeType handles are not shared across threads
   FT_Face face = nullptr;
   hb_blob_t* blob = nullptr;

@@ -12,7 +12,7 @@ namespace engine {
 namespace {
 
 constexpr int kMinSide = 64;
-constexpr int kGutter = 1;            // empty texels between glyphs so filtering never bleeds
+constexpr int kGutter = 1;                 // empty texels between glyphs so filtering never bleeds
 constexpr FT_Fixed kItalicShear = 0x3333;  // 0.2 in 16.16: about 11 degrees of slant
 // A shelf takes a glyph up to this much shorter than itself before a new shelf is opened.
 constexpr float kShelfFitRatio = 0.7f;

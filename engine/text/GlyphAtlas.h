@@ -44,9 +44,9 @@ struct AtlasUpload {
 class GlyphAtlas {
  public:
   struct Options {
-    int width = 256;   // initial size, texels; rounded up to a power of two
+    int width = 256;  // initial size, texels; rounded up to a power of two
     int height = 256;
-    int spread = 8;    // field spread in texels at bucket size, 2..32
+    int spread = 8;  // field spread in texels at bucket size, 2..32
     int maxSide = limits::kTextAtlasMaxSide;
   };
 

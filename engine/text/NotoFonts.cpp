@@ -1,13 +1,13 @@
 #include "engine/text/NotoFonts.h"
 
+#include <ft2build.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
 #include <system_error>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "engine/core/Log.h"

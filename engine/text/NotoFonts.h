@@ -12,7 +12,16 @@
 
 namespace engine {
 
-enum class TextScript { Latin, Vietnamese, Devanagari, Gujarati, Gurmukhi, Korean, Chinese, Arabic };
+enum class TextScript {
+  Latin,
+  Vietnamese,
+  Devanagari,
+  Gujarati,
+  Gurmukhi,
+  Korean,
+  Chinese,
+  Arabic
+};
 
 std::string_view textScriptName(TextScript script);
 

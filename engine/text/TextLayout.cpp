@@ -1,15 +1,15 @@
 #include "engine/text/TextLayout.h"
 
+#include <fribidi.h>
+#include <hb.h>
+#include <linebreak.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <fribidi.h>
-#include <hb.h>
-#include <linebreak.h>
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
@@ -20,10 +20,14 @@ namespace engine {
 
 std::string_view horizontalAlignName(HorizontalAlign align) {
   switch (align) {
-    case HorizontalAlign::Left: return "left";
-    case HorizontalAlign::Center: return "center";
-    case HorizontalAlign::Right: return "right";
-    case HorizontalAlign::Justified: return "justified";
+    case HorizontalAlign::Left:
+      return "left";
+    case HorizontalAlign::Center:
+      return "center";
+    case HorizontalAlign::Right:
+      return "right";
+    case HorizontalAlign::Justified:
+      return "justified";
   }
   return "left";
 }
@@ -49,21 +53,35 @@ std::u32string decodeUtf8(std::string_view s) {
     const unsigned c = p[i];
     int len = 0;
     char32_t cp = 0, min = 0;
-    if (c < 0x80) { len = 1; cp = c; }
-    else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
+    if (c < 0x80) {
+      len = 1;
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+      min = 0x10000;
+    }
     bool ok = len > 0 && i + len <= n;
     for (int k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
+      if ((p[i + k] & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     out.push_back(ok ? cp : kReplacement);
     i += ok ? len : 1;
     if (out.size() > limits::kTextMaxCodepoints) {
-      throw TextError(cat("text is longer than the limit of ", limits::kTextMaxCodepoints,
-                          " characters"));
+      throw TextError(
+          cat("text is longer than the limit of ", limits::kTextMaxCodepoints, " characters"));
     }
   }
   return out;
@@ -78,14 +96,17 @@ bool isBreakingSpace(char32_t c) {
 }
 
 bool isMarkLike(hb_unicode_funcs_t* uf, char32_t c) {
-  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) {
+  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+      (c >= 0xE0100 && c <= 0xE01EF)) {
     return true;
   }
   switch (hb_unicode_general_category(uf, c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
-    default: return false;
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -119,7 +140,8 @@ hb_language_t defaultLanguage(hb_script_t script) {
       static const hb_language_t lang = hb_language_from_string("zh-Hans", -1);
       return lang;
     }
-    default: return HB_LANGUAGE_INVALID;
+    default:
+      return HB_LANGUAGE_INVALID;
   }
 }
 
@@ -309,7 +331,8 @@ class TextLayoutBuilder {
     }
   }
 
-  std::vector<Run> runs(std::size_t start, std::size_t end, const std::vector<FriBidiLevel>& levels) {
+  std::vector<Run> runs(std::size_t start, std::size_t end,
+                        const std::vector<FriBidiLevel>& levels) {
     std::vector<Run> out;
     for (std::size_t i = start; i < end; ++i) {
       if (!out.empty() && out.back().level == levels[i] && out.back().script == scripts_[i] &&
@@ -335,11 +358,12 @@ class TextLayoutBuilder {
                         static_cast<int>(r.end - r.start));
     hb_buffer_set_direction(buf, (r.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buf, r.script);
-    const hb_language_t lang = language_ != HB_LANGUAGE_INVALID ? language_ : defaultLanguage(r.script);
+    const hb_language_t lang =
+        language_ != HB_LANGUAGE_INVALID ? language_ : defaultLanguage(r.script);
     if (lang != HB_LANGUAGE_INVALID) hb_buffer_set_language(buf, lang);
-    hb_buffer_set_flags(buf, static_cast<hb_buffer_flags_t>(
-                                 (r.start == contextStart_ ? HB_BUFFER_FLAG_BOT : 0) |
-                                 (r.end == contextEnd_ ? HB_BUFFER_FLAG_EOT : 0)));
+    hb_buffer_set_flags(
+        buf, static_cast<hb_buffer_flags_t>((r.start == contextStart_ ? HB_BUFFER_FLAG_BOT : 0) |
+                                            (r.end == contextEnd_ ? HB_BUFFER_FLAG_EOT : 0)));
     hb_shape(font.impl().hbFont, buf, nullptr, 0);
 
     unsigned count = 0;
@@ -354,7 +378,8 @@ class TextLayoutBuilder {
       const std::uint32_t cluster =
           std::min<std::uint32_t>(static_cast<std::uint32_t>(contextStart_) + info[i].cluster,
                                   static_cast<std::uint32_t>(r.end - 1));
-      const bool unsafe = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+      const bool unsafe =
+          (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
       out.push_back({info[i].codepoint, cluster, adv, static_cast<float>(pos[i].x_offset) * scale,
                      static_cast<float>(pos[i].y_offset) * scale, unsafe});
     }
@@ -399,8 +424,8 @@ class TextLayoutBuilder {
       // Reorders [start, end) in place: rule L1 resets trailing spaces to the paragraph level in
       // workLevels_, and map_ becomes visual position -> logical index.
       if (fribidi_reorder_line(0, types_.data(), static_cast<FriBidiStrIndex>(end - start),
-                               static_cast<FriBidiStrIndex>(start), baseDir_,
-                               workLevels_.data(), nullptr, map_.data()) == 0) {
+                               static_cast<FriBidiStrIndex>(start), baseDir_, workLevels_.data(),
+                               nullptr, map_.data()) == 0) {
         for (std::size_t i = start; i < end; ++i) map_[i] = static_cast<FriBidiStrIndex>(i);
       }
       visualPos_.resize(para_.size());
@@ -457,7 +482,8 @@ class TextLayoutBuilder {
     if (m.end < r.end || m.level != r.level || m.script != r.script || m.font != r.font) {
       return reshape(r);
     }
-    const std::vector<Shaped>& glyphs = measured_[static_cast<std::size_t>(it - measuredRuns_.begin())];
+    const std::vector<Shaped>& glyphs =
+        measured_[static_cast<std::size_t>(it - measuredRuns_.begin())];
     // Cut inside the measured run: breaking before the cluster must be safe. At the measured
     // run's own edge the line drops context the run was shaped with (unless it was a space).
     auto safeCut = [&](std::size_t at, bool insideRun) {
@@ -536,7 +562,8 @@ class TextLayoutBuilder {
       l.left += shift;
       if (style_.underline && l.width > 0) {
         const float y = l.baseline + underlineCentre_ - underlineThickness_ / 2;
-        out_.underlines_.push_back({{l.left, y}, {l.left + l.width, y + underlineThickness_},
+        out_.underlines_.push_back({{l.left, y},
+                                    {l.left + l.width, y + underlineThickness_},
                                     static_cast<std::uint32_t>(li)});
       }
     }
@@ -560,13 +587,15 @@ class TextLayoutBuilder {
         LaidOutGlyph& lg = out_.glyphs_[gi];
         lg.quad = -1;
         const Font& font = style_.fonts.at(lg.font);
-        const GlyphSynthesis synth{style_.bold && !font.isBold(), style_.italic && !font.isItalic()};
+        const GlyphSynthesis synth{style_.bold && !font.isBold(),
+                                   style_.italic && !font.isItalic()};
         const AtlasGlyph e = atlas_.glyph(font, lg.glyphId, style_.pixelSize, synth);
         if (e.empty()) continue;
         const float s = style_.pixelSize / static_cast<float>(e.bucket);
         GlyphQuad q;
         q.min = {lg.origin.x + e.left * s, lg.origin.y - e.top * s};
-        q.max = {q.min.x + static_cast<float>(e.width) * s, q.min.y + static_cast<float>(e.height) * s};
+        q.max = {q.min.x + static_cast<float>(e.width) * s,
+                 q.min.y + static_cast<float>(e.height) * s};
         q.atlasX = e.x;
         q.atlasY = e.y;
         q.atlasWidth = e.width;
@@ -615,8 +644,8 @@ class TextLayoutBuilder {
 TextLayout TextLayout::build(std::string_view utf8, const TextStyle& style, GlyphAtlas& atlas) {
   if (style.fonts.empty()) throw TextError("text style has no font");
   if (!(style.pixelSize > 0) || style.pixelSize > static_cast<float>(limits::kTextMaxPixelSize)) {
-    throw TextError(cat("text size ", style.pixelSize, " is outside 0..",
-                        limits::kTextMaxPixelSize, " pixels"));
+    throw TextError(cat("text size ", style.pixelSize, " is outside 0..", limits::kTextMaxPixelSize,
+                        " pixels"));
   }
   static std::once_flag breakTables;
   std::call_once(breakTables, [] { init_linebreak(); });

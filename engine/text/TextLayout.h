@@ -21,10 +21,10 @@ struct LaidOutGlyph {
   std::uint32_t font = 0;     // index into the style's FontChain
   std::uint32_t cluster = 0;  // first codepoint of the character this glyph belongs to
   std::uint32_t line = 0;
-  Vec2 origin;                // pen position on the baseline, shaping offsets applied
-  float advance = 0;          // without character spacing
-  bool rightToLeft = false;   // the glyph's run direction
-  std::int32_t quad = -1;     // index into quads(), -1 when it has no ink
+  Vec2 origin;               // pen position on the baseline, shaping offsets applied
+  float advance = 0;         // without character spacing
+  bool rightToLeft = false;  // the glyph's run direction
+  std::int32_t quad = -1;    // index into quads(), -1 when it has no ink
 };
 
 // A textured rectangle for one inked glyph. uv: 0..1 over the atlas at the time of the last
@@ -42,9 +42,9 @@ struct TextLine {
   float left = 0;                    // x where the ink starts (trailing spaces excluded)
   float width = 0;                   // ink width, trailing spaces and spacing excluded
   float baseline = 0;
-  float top = 0, bottom = 0;         // ascender and descender of the primary font
+  float top = 0, bottom = 0;  // ascender and descender of the primary font
   std::uint32_t firstGlyph = 0, glyphCount = 0;
-  bool rightToLeft = false;          // the paragraph's direction
+  bool rightToLeft = false;  // the paragraph's direction
 };
 
 struct UnderlineRect {

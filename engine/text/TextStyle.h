@@ -19,14 +19,14 @@ enum class TextDirection { Auto, LeftToRight, RightToLeft };
 std::string_view horizontalAlignName(HorizontalAlign align);
 
 struct TextStyle {
-  FontChain fonts;                 // at least one font
-  float pixelSize = 32;            // em size in pixels, (0, limits::kTextMaxPixelSize]
+  FontChain fonts;       // at least one font
+  float pixelSize = 32;  // em size in pixels, (0, limits::kTextMaxPixelSize]
   // Extra space after every character, in hundredths of pixelSize (a whole-number setting of
   // 10 adds a tenth of the size); may be negative. Not added after a line's last character.
   float characterSpacing = 0;
-  float lineSpacing = 0;           // extra pixels between consecutive baselines; may be negative
-  bool bold = false;               // synthesised when the font is not a bold face
-  bool italic = false;             // synthesised (slanted) when the font is not an italic face
+  float lineSpacing = 0;  // extra pixels between consecutive baselines; may be negative
+  bool bold = false;      // synthesised when the font is not a bold face
+  bool italic = false;    // synthesised (slanted) when the font is not an italic face
   bool underline = false;
   HorizontalAlign align = HorizontalAlign::Left;
   VerticalAlign verticalAlign = VerticalAlign::Top;

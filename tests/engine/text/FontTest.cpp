@@ -23,9 +23,11 @@ Font::Bytes bytesOf(std::vector<std::uint8_t> v) {
 TEST(Font, RejectsBytesThatAreNotAUsableFont) {
   auto real = Font::readFile(NotoFonts().find(TextScript::Latin)->path);
   std::vector<std::uint8_t> truncated(real->begin(), real->begin() + 64);
-  std::vector<std::uint8_t> headerOnly(real->begin(), real->begin() + 12);  // sfnt header, no tables
+  std::vector<std::uint8_t> headerOnly(real->begin(),
+                                       real->begin() + 12);  // sfnt header, no tables
   std::vector<std::uint8_t> garbage(4096);
-  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  for (std::size_t i = 0; i < garbage.size(); ++i)
+    garbage[i] = static_cast<std::uint8_t>(i * 131 + 7);
   struct Case {
     const char* name;
     Font::Bytes bytes;

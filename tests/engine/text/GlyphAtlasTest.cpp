@@ -12,7 +12,8 @@ namespace {
 std::vector<std::uint8_t> texels(const GlyphAtlas& atlas, const AtlasGlyph& g) {
   std::vector<std::uint8_t> out;
   for (int y = g.y; y < g.y + g.height; ++y) {
-    const auto row = atlas.pixels().subspan(static_cast<std::size_t>(y) * atlas.width() + g.x, g.width);
+    const auto row =
+        atlas.pixels().subspan(static_cast<std::size_t>(y) * atlas.width() + g.x, g.width);
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;

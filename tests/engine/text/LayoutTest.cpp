@@ -50,7 +50,11 @@ TEST_F(Layout, WrapsAtSpacesAndAlignsEachLine) {
       {"two then one, left", two + 1, HorizontalAlign::Left, {{0, 8}, {8, 11}}, {2, 1}},
       {"two then one, centre", two + 1, HorizontalAlign::Center, {{0, 8}, {8, 11}}, {2, 1}},
       {"two then one, right", two + 1, HorizontalAlign::Right, {{0, 8}, {8, 11}}, {2, 1}},
-      {"one word per line", word_ + 1, HorizontalAlign::Center, {{0, 4}, {4, 8}, {8, 11}}, {1, 1, 1}},
+      {"one word per line",
+       word_ + 1,
+       HorizontalAlign::Center,
+       {{0, 4}, {4, 8}, {8, 11}},
+       {1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +103,8 @@ TEST_F(Layout, JustifiedStretchesAllButTheParagraphsLastLine) {
   EXPECT_NEAR(first.left, 0, 0.01f);
   EXPECT_NEAR(first.width, style_.boxWidth, 0.01f);
   // The second word of the first line ends at the right edge of the box.
-  const auto& last = l.glyphs()[first.firstGlyph + first.glyphCount - 2];  // before the trailing space
+  const auto& last =
+      l.glyphs()[first.firstGlyph + first.glyphCount - 2];  // before the trailing space
   EXPECT_NEAR(last.origin.x + last.advance, style_.boxWidth, 0.5f);
   EXPECT_NEAR(l.lines()[1].width, word_, 0.5f);
   EXPECT_NEAR(l.lines()[1].left, 0, 0.01f);
@@ -107,7 +112,8 @@ TEST_F(Layout, JustifiedStretchesAllButTheParagraphsLastLine) {
 
 TEST_F(Layout, NewlinesLineSpacingAndVerticalPlacement) {
   const TextLayout plain = build("abc\nabc\r\nabc");
-  ASSERT_EQ(ranges(plain), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 3}, {4, 7}, {9, 12}}));
+  ASSERT_EQ(ranges(plain),
+            (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 3}, {4, 7}, {9, 12}}));
   const FontMetrics m = style_.fonts.primary().metrics(32);
   const float pitch = m.ascender - m.descender + m.lineGap;
   EXPECT_NEAR(plain.lines()[1].baseline - plain.lines()[0].baseline, pitch, 0.01f);
@@ -140,7 +146,8 @@ TEST_F(Layout, SpacingBoldItalicAndUnderline) {
   style_.bold = true;
   const TextLayout bold = build("abc");
   EXPECT_NEAR(bold.lines()[0].width, word_ + 3 * 32 / 24.0f, 0.01f);
-  EXPECT_GT(bold.quads()[0].max.x - bold.quads()[0].min.x, regular.quads()[0].max.x - regular.quads()[0].min.x);
+  EXPECT_GT(bold.quads()[0].max.x - bold.quads()[0].min.x,
+            regular.quads()[0].max.x - regular.quads()[0].min.x);
   // A real bold face is used as it is.
   style_.fonts = FontChain({testing::notoFont(TextScript::Latin, true)});
   const TextLayout realBold = build("abc");
@@ -153,7 +160,8 @@ TEST_F(Layout, SpacingBoldItalicAndUnderline) {
   style_.italic = true;
   const TextLayout italic = build("abc");
   EXPECT_NEAR(italic.lines()[0].width, word_, 0.01f);  // slant does not change advances
-  EXPECT_GT(italic.quads()[0].max.x - italic.quads()[0].min.x, regular.quads()[0].max.x - regular.quads()[0].min.x);
+  EXPECT_GT(italic.quads()[0].max.x - italic.quads()[0].min.x,
+            regular.quads()[0].max.x - regular.quads()[0].min.x);
   style_.italic = false;
 
   style_.underline = true;

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> disc(int size, float cx, float cy, float r) {
           inside += std::hypot(px - cx, py - cy) <= r;
         }
       }
-      out[static_cast<std::size_t>(y) * size + x] = static_cast<std::uint8_t>(std::lround(inside * 255.0 / 256.0));
+      out[static_cast<std::size_t>(y) * size + x] =
+          static_cast<std::uint8_t>(std::lround(inside * 255.0 / 256.0));
     }
   }
   return out;
@@ -47,7 +48,7 @@ TEST(Sdf, MatchesTheTrueDistanceOfADisc) {
         } else if (truth > spread + 1) {
           EXPECT_GE(v, 250);  // saturated inside
         } else if (truth < -spread - 1) {
-          EXPECT_LE(v, 5);    // and outside
+          EXPECT_LE(v, 5);  // and outside
         }
       }
     }

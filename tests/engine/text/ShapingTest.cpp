@@ -88,7 +88,8 @@ TEST(Shaping, ArabicRunsRightToLeftWithJoinedForms) {
   EXPECT_TRUE(salaam.lines()[0].rightToLeft);
   const auto clusters = visualClusters(salaam);
   ASSERT_GE(clusters.size(), 3u);
-  EXPECT_TRUE(std::is_sorted(clusters.rbegin(), clusters.rend())) << "logical order runs right to left";
+  EXPECT_TRUE(std::is_sorted(clusters.rbegin(), clusters.rend()))
+      << "logical order runs right to left";
   EXPECT_EQ(clusters.back(), 0u);
 
   // The first letter is drawn in its initial form, not the isolated one the cmap maps to.
@@ -132,9 +133,13 @@ TEST(Shaping, WrappedLinesShapeAsIfAlone) {
     float box;
   } cases[] = {
       {"Arabic word broken between letters", U"\u0633\u0644\u0627\u0645", 1},
-      {"Arabic words", U"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0628\u064A\u062A", 120},
+      {"Arabic words",
+       U"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0628\u064A\u062A", 120},
       {"Latin with kerning", U"AVAVA To WAVY Ty AVA", 140},
-      {"Devanagari words", U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F\u0924\u093E\u092C \u0915\u094D\u0937\u093F", 90},
+      {"Devanagari words",
+       U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F\u0924\u093E\u092C "
+       U"\u0915\u094D\u0937\u093F",
+       90},
   };
   const FontChain chain = testing::mixedChain();
   GlyphAtlas atlas;
@@ -150,7 +155,8 @@ TEST(Shaping, WrappedLinesShapeAsIfAlone) {
     alone.boxWidth = 0;
     for (const TextLine& line : wrapped.lines()) {
       SCOPED_TRACE(line.start);
-      const TextLayout single = TextLayout::build(utf8(c.text.substr(line.start, line.end - line.start)), alone, atlas);
+      const TextLayout single =
+          TextLayout::build(utf8(c.text.substr(line.start, line.end - line.start)), alone, atlas);
       ASSERT_EQ(single.glyphs().size(), line.glyphCount);
       for (std::uint32_t g = 0; g < line.glyphCount; ++g) {
         const LaidOutGlyph& a = wrapped.glyphs()[line.firstGlyph + g];
@@ -163,7 +169,8 @@ TEST(Shaping, WrappedLinesShapeAsIfAlone) {
   }
   // Unbroken, the first Arabic letter joins (initial form); broken off, it stands alone.
   auto arabic = notoFont(TextScript::Arabic);
-  EXPECT_NE(shape("\u0633\u0644\u0627\u0645", chain).glyphs().back().glyphId, arabic->glyphIndex(0x0633));
+  EXPECT_NE(shape("\u0633\u0644\u0627\u0645", chain).glyphs().back().glyphId,
+            arabic->glyphIndex(0x0633));
 }
 
 TEST(Shaping, MixedLatinAndArabicKeepEachRunInItsOwnOrder) {
@@ -172,8 +179,10 @@ TEST(Shaping, MixedLatinAndArabicKeepEachRunInItsOwnOrder) {
   const std::string text = "abc \u0633\u0644\u0627\u0645 xyz";
   const auto ltr = visualClusters(shape(text, chain));
   ASSERT_GE(ltr.size(), 10u);
-  EXPECT_EQ(std::vector<std::uint32_t>(ltr.begin(), ltr.begin() + 4), (std::vector<std::uint32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(std::vector<std::uint32_t>(ltr.end() - 4, ltr.end()), (std::vector<std::uint32_t>{8, 9, 10, 11}));
+  EXPECT_EQ(std::vector<std::uint32_t>(ltr.begin(), ltr.begin() + 4),
+            (std::vector<std::uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(std::vector<std::uint32_t>(ltr.end() - 4, ltr.end()),
+            (std::vector<std::uint32_t>{8, 9, 10, 11}));
   const std::vector<std::uint32_t> middle(ltr.begin() + 4, ltr.end() - 4);
   EXPECT_TRUE(std::is_sorted(middle.rbegin(), middle.rend()));
   EXPECT_EQ(middle.front(), 7u);
@@ -182,8 +191,10 @@ TEST(Shaping, MixedLatinAndArabicKeepEachRunInItsOwnOrder) {
   // The same text forced right to left: the Latin words swap sides, each still reads forwards.
   const auto rtl = visualClusters(shape(text, chain, "", TextDirection::RightToLeft));
   ASSERT_EQ(rtl.size(), ltr.size());
-  EXPECT_EQ(std::vector<std::uint32_t>(rtl.begin(), rtl.begin() + 3), (std::vector<std::uint32_t>{9, 10, 11}));
-  EXPECT_EQ(std::vector<std::uint32_t>(rtl.end() - 3, rtl.end()), (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(std::vector<std::uint32_t>(rtl.begin(), rtl.begin() + 3),
+            (std::vector<std::uint32_t>{9, 10, 11}));
+  EXPECT_EQ(std::vector<std::uint32_t>(rtl.end() - 3, rtl.end()),
+            (std::vector<std::uint32_t>{0, 1, 2}));
 
   // An Arabic paragraph (auto direction) puts a trailing Latin word on the left.
   const auto arabicFirst = visualClusters(shape("\u0633\u0644\u0627\u0645 abc", chain));
@@ -204,7 +215,8 @@ TEST(Shaping, VietnameseDiacriticsComposeWhateverTheInputForm) {
 
 TEST(Shaping, CharactersMissingFromTheFirstFontFallBack) {
   const FontChain chain = testing::mixedChain();
-  const TextLayout mixed = shape("Hi \u0928\u092E\u0938\u094D\u0924\u0947 \u0633\u0644\u0627\u0645", chain);
+  const TextLayout mixed =
+      shape("Hi \u0928\u092E\u0938\u094D\u0924\u0947 \u0633\u0644\u0627\u0645", chain);
   for (const auto& g : mixed.glyphs()) {
     SCOPED_TRACE(g.cluster);
     EXPECT_NE(g.glyphId, 0u);
