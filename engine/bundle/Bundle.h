@@ -12,7 +12,7 @@
 
 #include "engine/doc/AssetSource.h"
 #include "engine/doc/DocumentLoader.h"
-#include "engine/io/WorkerOperation.h"
+#include "engine/scene/WorkerOperation.h"
 
 namespace engine {
 

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+Result run(const std::string& args) {
+  std::string cmd = std::string(ORVEL_EXE) + " " + args + " 2>/dev/null";
+  Result r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::filesystem::path tempDir() {
+  auto d = std::filesystem::temp_directory_path() /
+           ("orvel-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+TEST(RunCommand, DemoLoadsTheNextSceneInTheBackgroundAndAnswersScriptedMessages) {
+  auto dir = tempDir();
+  std::ofstream(dir / "script.jsonl")
+      << "# pings before and after the scene switch\n"
+      << R"({"frame": 5, "object": "Responder", "method": "Ping", "arg": "early"})" "\n"
+      << R"({"time": 1.0, "object": "Responder", "method": "Ping", "arg": "a?b"})" "\n"
+      << R"({"time": 1.0, "object": "Nobody", "method": "Ping", "arg": "x"})" "\n";
+  Result r = run("run --scene demo --frames 40 --script " + (dir / "script.jsonl").string() +
+                 " --data-dir " + (dir / "data").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Frame 1 starts the launcher; 0.5 s later (frame 16) the load begins and is activated at 90 %;
+  // the responder starts on the frame after the switch. The early ping found no receiver.
+  const std::string expected =
+      R"({"args":["currentActivity","1"],"class":"org.orvel.DemoHost","method":"demoStarted"})" "\n"
+      R"({"args":["currentActivity","demo_next","19"],"class":"org.orvel.DemoHost","method":"demoSceneLoaded"})" "\n"
+      R"({"args":["currentActivity","a?b","1"],"class":"org.orvel.DemoHost","method":"Pong"})" "\n";
+  EXPECT_EQ(r.out, expected);
+  // Same inputs, same output: the run is deterministic.
+  Result again = run("run --scene demo --frames 40 --script " + (dir / "script.jsonl").string() +
+                     " --data-dir " + (dir / "data").string());
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST(RunCommand, BadInputGivesAClearErrorAndANonZeroExit) {
+  auto dir = tempDir();
+  std::ofstream(dir / "bad.jsonl") << R"({"object": "Responder", "method": "Ping"})" "\n";
+  EXPECT_EQ(run("run --scene no_such_scene --frames 2").status, 1);
+  EXPECT_EQ(run("run --frames 2").status, 2);
+  EXPECT_EQ(run("run --scene demo --frames x").status, 2);
+  EXPECT_EQ(run("run --scene demo --script " + (dir / "bad.jsonl").string()).status, 1);
+  EXPECT_EQ(run("frobnicate").status, 2);
+}
+
+TEST(BundleCommand, PackInspectAndCheckAFolder) {
+  auto dir = tempDir();
+  auto src = dir / "src";
+  std::filesystem::create_directories(src / "objects");
+  std::ofstream(src / "manifest.json")
+      << R"({"format": "orvel.bundle", "version": 1, "name": "Demo", "kind": "demo", "main": "Root",
+            "objects": {"Root": "objects/Root.json", "Broken": "objects/Broken.json"}})";
+  std::ofstream(src / "objects" / "Root.json")
+      << R"({"objects": [{"name": "Root", "children": [{"name": "A"}, {"name": "B"}]}]})";
+  std::ofstream(src / "objects" / "Broken.json")
+      << R"({"objects": [{"name": "Broken", "components": [{"type": "NoSuchType"}]}]})";
+  auto file = (dir / "demo.bundle").string();
+  Result packed = run("bundle pack " + src.string() + " -o " + file);
+  ASSERT_EQ(packed.status, 0) << packed.out;
+  Result info = run("bundle inspect " + file);
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("Root  (objects/Root.json)"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("manifest.json"), std::string::npos);
+  Result checked = run("bundle check " + file);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("ok: Root (3 objects)"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("unknown component type 'NoSuchType'"), std::string::npos) << checked.out;
+  EXPECT_EQ(run("bundle pack " + (dir / "nothing").string() + " -o " + file).status, 1);
+}
+
+}  // namespace
