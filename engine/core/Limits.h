@@ -42,6 +42,7 @@ inline constexpr int kAudioMaxChannels = 8;
 inline constexpr int kAudioMaxSampleRate = 384000;                     // Hz, a song's declared rate
 inline constexpr std::uint64_t kVideoMaxPixels = 4096ull * 4096ull;    // one video frame
 inline constexpr double kVideoMaxSeconds = 60.0 * 60.0;
+inline constexpr int kVideoMaxConsecutiveDecodeErrors = 1000;          // then the stream ends there
 
 // Text and fonts.
 inline constexpr std::uint64_t kFontMaxFileBytes = 64ull << 20;

@@ -113,7 +113,6 @@ struct VideoDecoder::Impl {
   std::int64_t lastPts = 0;
   bool haveLastPts = false;
   int consecutiveErrors = 0;
-  static constexpr int kMaxConsecutiveErrors = 1000;
 
   std::shared_ptr<VideoFrame> converted;  // cur as RGBA, when convertedValid
   bool convertedValid = false;
@@ -250,7 +249,7 @@ struct VideoDecoder::Impl {
       }
       if (rc != AVERROR(EAGAIN)) {
         // A damaged picture: skip it, but never spin on a decoder that only reports errors.
-        if (++consecutiveErrors > kMaxConsecutiveErrors) {
+        if (++consecutiveErrors > limits::kVideoMaxConsecutiveDecodeErrors) {
           drained = true;
           return false;
         }
