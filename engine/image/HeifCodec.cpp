@@ -115,7 +115,7 @@ ImageResult<Decoded> decodeHeif(Bytes bytes) {
 
   Decoded decoded;
   try {
-    decoded.image = Image(width, height);
+    decoded.image = Image::uninitialised(width, height);
   } catch (const std::bad_alloc&) {
     return Result::failure("out of memory for the decoded HEIF");
   }

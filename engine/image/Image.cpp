@@ -41,6 +41,14 @@ void freePixels(void* p, std::size_t n) {
 Image::Image(std::uint32_t width, std::uint32_t height)
     : width_(width), height_(height), pixels_(std::size_t{width} * height * kChannels, 0) {}
 
+Image Image::uninitialised(std::uint32_t width, std::uint32_t height) {
+  Image image;
+  image.pixels_.resize(std::size_t{width} * height * kChannels);
+  image.width_ = width;
+  image.height_ = height;
+  return image;
+}
+
 bool Image::operator==(const Image& other) const {
   return width_ == other.width_ && height_ == other.height_ &&
          std::equal(pixels_.begin(), pixels_.end(), other.pixels_.begin(), other.pixels_.end());

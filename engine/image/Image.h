@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,6 +24,16 @@ struct PixelAllocator {
   PixelAllocator(const PixelAllocator<U>&) {}
   T* allocate(std::size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) { freePixels(p, n * sizeof(T)); }
+  // Default-initialises (leaves bytes as they are) unless a value is given: Image decides
+  // when zeroing is worth paying for.
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename V>
+  void construct(U* p, V&& value) {
+    ::new (static_cast<void*>(p)) U(static_cast<V&&>(value));
+  }
   template <typename U>
   bool operator==(const PixelAllocator<U>&) const { return true; }
 };
@@ -36,6 +47,9 @@ class Image {
   // Allocates width x height pixels set to transparent black. Callers that hold untrusted
   // dimensions check them against engine::limits first; this constructor does not.
   Image(std::uint32_t width, std::uint32_t height);
+  // Same size, pixel values unspecified: for producers that write every pixel (decoders,
+  // turns), which saves clearing a 48 MB photo only to overwrite it.
+  static Image uninitialised(std::uint32_t width, std::uint32_t height);
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }

@@ -25,7 +25,7 @@ void store(Image& image, std::uint32_t x, std::uint32_t y, Pixel p) {
 // square tiles keeps both sides in cache, which matters for 12-megapixel photos.
 template <typename SourceOf>
 Image remapSwapped(const Image& src, SourceOf sourceOf) {
-  Image dst(src.height(), src.width());
+  Image dst = Image::uninitialised(src.height(), src.width());
   constexpr std::uint32_t kTile = 32;
   for (std::uint32_t ty = 0; ty < dst.height(); ty += kTile) {
     const std::uint32_t yEnd = std::min(dst.height(), ty + kTile);
@@ -63,28 +63,35 @@ void flipRows(Image& image) {
   }
 }
 
-struct Span {
-  std::uint32_t first;
-  std::uint32_t last;             // inclusive
-  std::vector<float> weights;     // one per source index in [first, last]
+// Which source pixels each output pixel covers along one axis, and by how much: output i
+// takes source first[i] .. first[i] + count[i] - 1 with weights from offset[i] in weights.
+struct Coverage {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<std::uint32_t> offset;
+  std::vector<float> weights;
 };
 
-// Which source pixels each output pixel covers along one axis, and by how much.
-std::vector<Span> coverage(std::uint32_t srcSize, std::uint32_t dstSize) {
-  std::vector<Span> spans(dstSize);
+Coverage coverage(std::uint32_t srcSize, std::uint32_t dstSize) {
+  Coverage c;
+  c.first.resize(dstSize);
+  c.count.resize(dstSize);
+  c.offset.resize(dstSize);
   const double scale = static_cast<double>(srcSize) / dstSize;
   for (std::uint32_t i = 0; i < dstSize; ++i) {
     const double begin = i * scale;
     const double end = std::min<double>(srcSize, (i + 1) * scale);
-    Span& s = spans[i];
-    s.first = static_cast<std::uint32_t>(begin);
-    s.last = std::min(srcSize - 1, static_cast<std::uint32_t>(std::ceil(end)) - 1);
-    for (std::uint32_t k = s.first; k <= s.last; ++k) {
+    const auto first = static_cast<std::uint32_t>(begin);
+    const std::uint32_t last = std::min(srcSize - 1, static_cast<std::uint32_t>(std::ceil(end)) - 1);
+    c.first[i] = first;
+    c.count[i] = last - first + 1;
+    c.offset[i] = static_cast<std::uint32_t>(c.weights.size());
+    for (std::uint32_t k = first; k <= last; ++k) {
       const double cover = std::min<double>(end, k + 1) - std::max<double>(begin, k);
-      s.weights.push_back(static_cast<float>(std::max(0.0, cover) / scale));
+      c.weights.push_back(static_cast<float>(std::max(0.0, cover) / scale));
     }
   }
-  return spans;
+  return c;
 }
 
 }  // namespace
@@ -122,8 +129,8 @@ Image downscaleToFit(Image image, std::uint32_t maxSide) {
   };
   const std::uint32_t dw = std::min(maxSide, fit(image.width()));
   const std::uint32_t dh = std::min(maxSide, fit(image.height()));
-  const std::vector<Span> xs = coverage(image.width(), dw);
-  const std::vector<Span> ys = coverage(image.height(), dh);
+  const Coverage xs = coverage(image.width(), dw);
+  const Coverage ys = coverage(image.height(), dh);
 
   // Source rows are shrunk horizontally into premultiplied floats (r*a, g*a, b*a, a) one at a
   // time and summed into the output row they belong to; a row on the border of two output
@@ -136,16 +143,15 @@ Image downscaleToFit(Image image, std::uint32_t maxSide) {
     if (shrunkRow == y) return;
     const std::uint8_t* src = image.row(y);
     for (std::uint32_t x = 0; x < dw; ++x) {
-      const Span& s = xs[x];
       float r = 0, g = 0, b = 0, a = 0;
-      const std::uint8_t* p = src + std::size_t{s.first} * 4;
-      for (const float w : s.weights) {
-        const float wa = w * p[3];
+      const std::uint8_t* p = src + std::size_t{xs.first[x]} * 4;
+      const float* w = xs.weights.data() + xs.offset[x];
+      for (std::uint32_t n = xs.count[x]; n > 0; --n, ++w, p += 4) {
+        const float wa = *w * p[3];
         r += wa * p[0];
         g += wa * p[1];
         b += wa * p[2];
         a += wa;
-        p += 4;
       }
       float* out = shrunk.data() + std::size_t{x} * 4;
       out[0] = r;
@@ -156,20 +162,22 @@ Image downscaleToFit(Image image, std::uint32_t maxSide) {
     shrunkRow = y;
   };
 
-  Image dst(dw, dh);
+  Image dst = Image::uninitialised(dw, dh);
   for (std::uint32_t y = 0; y < dh; ++y) {
-    const Span& s = ys[y];
     std::fill(acc.begin(), acc.end(), 0.0f);
-    for (std::uint32_t k = s.first; k <= s.last; ++k) {
-      shrinkRow(k);
-      const float wt = s.weights[k - s.first];
+    for (std::uint32_t n = 0; n < ys.count[y]; ++n) {
+      shrinkRow(ys.first[y] + n);
+      const float wt = ys.weights[ys.offset[y] + n];
       for (std::size_t i = 0; i < rowFloats; ++i) acc[i] += wt * shrunk[i];
     }
     std::uint8_t* out = dst.row(y);
     for (std::uint32_t x = 0; x < dw; ++x) {
       const float* a = acc.data() + std::size_t{x} * 4;
       std::uint8_t* p = out + std::size_t{x} * 4;
-      if (a[3] <= 0.0f) continue;  // fully transparent: stays transparent black
+      if (a[3] <= 0.0f) {  // fully transparent: transparent black
+        std::memset(p, 0, 4);
+        continue;
+      }
       const float unpremultiply = 1.0f / a[3];
       for (int c = 0; c < 3; ++c) {
         p[c] = static_cast<std::uint8_t>(std::clamp(a[c] * unpremultiply + 0.5f, 0.0f, 255.0f));

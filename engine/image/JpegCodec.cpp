@@ -142,7 +142,7 @@ bool run(JpegJob& job, ErrorManager& errors) {
   jpeg_start_decompress(&cinfo);  // progressive files read all their scans here
 
   try {
-    job.decoded.image = Image(cinfo.output_width, cinfo.output_height);
+    job.decoded.image = Image::uninitialised(cinfo.output_width, cinfo.output_height);
     if (cmyk) job.cmykRow.resize(std::size_t{cinfo.output_width} * 4);
   } catch (const std::bad_alloc&) {
     jpeg_destroy_decompress(&cinfo);

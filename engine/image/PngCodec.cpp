@@ -112,7 +112,7 @@ bool run(PngJob& job) {
   }
 
   try {
-    job.decoded.image = Image(width, height);
+    job.decoded.image = Image::uninitialised(width, height);
   } catch (const std::bad_alloc&) {
     png_destroy_read_struct(&png, &info, nullptr);
     job.error = "out of memory for the decoded PNG";
