@@ -134,15 +134,32 @@ TEST(ImageDecoder, ExpandsEveryPngPixelLayoutToRgba8) {
   }
 }
 
-TEST(ImageDecoder, GreyJpegComesOutAsOpaqueRgba) {
-  const ImageResult<Image> decoded =
-      ImageDecoder().decode(test::encodeJpeg(test::markedImage(), {.grey = true}));
-  ASSERT_TRUE(decoded.ok()) << decoded.error();
-  const std::uint8_t* p = decoded.value().at(40, 24);
-  EXPECT_NEAR(p[0], 128, 3);
-  EXPECT_EQ(p[0], p[1]);
-  EXPECT_EQ(p[1], p[2]);
-  EXPECT_EQ(p[3], 255);
+TEST(ImageDecoder, GreyCmykAndSeparateAlphaLayoutsComeOutAsRgba) {
+  const Image image = test::markedImage();
+
+  const ImageResult<Image> grey = ImageDecoder().decode(test::encodeJpeg(image, {.grey = true}));
+  ASSERT_TRUE(grey.ok()) << grey.error();
+  const std::uint8_t* g = grey.value().at(40, 24);
+  EXPECT_NEAR(g[0], 128, 3);
+  EXPECT_EQ(g[0], g[1]);
+  EXPECT_EQ(g[1], g[2]);
+  EXPECT_EQ(g[3], 255);
+
+  const ImageResult<Image> cmyk = ImageDecoder().decode(test::encodeJpeg(image, {.invertedCmyk = true}));
+  ASSERT_TRUE(cmyk.ok()) << cmyk.error();
+  EXPECT_EQ(corners(cmyk.value()), "RG--");
+  EXPECT_EQ(cmyk.value().at(20, 20)[3], 255);
+
+  // Lossy WebP keeps alpha in its own ALPH chunk beside the colour data.
+  Image translucent = image;
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 24; ++x) translucent.at(x, y)[3] = 0;
+  }
+  const ImageResult<Image> webp = ImageDecoder().decode(test::encodeWebp(translucent, {}, true));
+  ASSERT_TRUE(webp.ok()) << webp.error();
+  EXPECT_EQ(webp.value().at(4, 20)[3], 0);
+  EXPECT_EQ(webp.value().at(44, 20)[3], 255);
+  EXPECT_EQ(cornerColour(webp.value(), Corner::TopRight), 'G');
 }
 
 // Where the red (source top-left) and green (source top-right) blocks must appear for each

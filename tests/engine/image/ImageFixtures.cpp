@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +114,7 @@ Bytes encodeJpeg(const Image& image, const JpegOptions& options) {
   c.image_width = image.width();
   c.image_height = image.height();
   c.input_components = options.grey ? 1 : 4;
-  c.in_color_space = options.grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+  c.in_color_space = options.grey ? JCS_GRAYSCALE : options.invertedCmyk ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, options.quality, TRUE);
   std::vector<jpeg_scan_info> scans;
@@ -139,12 +140,24 @@ Bytes encodeJpeg(const Image& image, const JpegOptions& options) {
   }
   jpeg_start_compress(&c, TRUE);
   std::vector<std::uint8_t> grey(image.width());
+  std::vector<std::uint8_t> cmyk(image.stride());
   while (c.next_scanline < c.image_height) {
     const std::uint8_t* src = image.row(c.next_scanline);
     JSAMPROW row = const_cast<JSAMPROW>(src);
     if (options.grey) {
       for (std::uint32_t x = 0; x < image.width(); ++x) grey[x] = src[x * 4];
       row = grey.data();
+    } else if (options.invertedCmyk) {
+      // Black generation: K = 1 - max(R, G, B); inverted, so stored K = max and C' = R / max.
+      for (std::uint32_t x = 0; x < image.width(); ++x) {
+        const std::uint8_t* p = src + x * 4;
+        const int k = std::max({p[0], p[1], p[2]});
+        for (int ch = 0; ch < 3; ++ch) {
+          cmyk[x * 4 + ch] = static_cast<std::uint8_t>(k == 0 ? 0 : p[ch] * 255 / k);
+        }
+        cmyk[x * 4 + 3] = static_cast<std::uint8_t>(k);
+      }
+      row = cmyk.data();
     }
     jpeg_write_scanlines(&c, &row, 1);
   }
@@ -308,11 +321,14 @@ Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-Bytes encodeWebp(const Image& image, const Bytes& exif) {
+Bytes encodeWebp(const Image& image, const Bytes& exif, bool lossy) {
   std::uint8_t* encoded = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(image.pixels().data(), static_cast<int>(image.width()),
-                                                  static_cast<int>(image.height()),
-                                                  static_cast<int>(image.stride()), &encoded);
+  const int w = static_cast<int>(image.width());
+  const int h = static_cast<int>(image.height());
+  const int stride = static_cast<int>(image.stride());
+  const std::size_t size =
+      lossy ? WebPEncodeRGBA(image.pixels().data(), w, h, stride, 90, &encoded)
+            : WebPEncodeLosslessRGBA(image.pixels().data(), w, h, stride, &encoded);
   if (size == 0) throw std::runtime_error("WebP fixture encoding failed");
   Bytes out(encoded, encoded + size);
   WebPFree(encoded);

@@ -36,6 +36,7 @@ struct JpegOptions {
   bool progressive = false;
   bool oneScanPerCoefficient = false;  // 1 + 63 x 3 scans: a valid file past the scan limit
   bool grey = false;
+  bool invertedCmyk = false;  // CMYK as Adobe writes it (255 = no ink), with its APP14 marker
 };
 Bytes encodeJpeg(const Image& image, const JpegOptions& options = {});
 
@@ -53,7 +54,8 @@ Bytes encodePngFixture(const Image& image, const PngOptions& options = {});
 // all a decoder sees before it would allocate.
 Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 
-Bytes encodeWebp(const Image& image, const Bytes& exif = {});
+// Lossless unless lossy; a lossy image with alpha gets the separate ALPH chunk.
+Bytes encodeWebp(const Image& image, const Bytes& exif = {}, bool lossy = false);
 // An animation of the given frames (each the canvas size), 100 ms apart.
 Bytes encodeAnimatedWebp(const std::vector<Image>& frames);
 
