@@ -315,6 +315,31 @@ TEST_F(RecorderTest, DestroyingWithoutFinishLeavesNoFile) {
   EXPECT_EQ(callbacks, 0);
 }
 
+// Disposing right after finish() is how an owner ends a recording: the file must still be
+// completed, all frames in it.
+TEST_F(RecorderTest, DestroyingAfterFinishCompletesTheFile) {
+  fs::path final;
+  {
+    Mp4Recorder recorder(config(360, 640, 2));
+    ASSERT_TRUE(recorder.start());
+    final = recorder.config().outputPath;
+    long long phase = 0;
+    for (int i = 0; i < 12; ++i) {
+      const auto rgba = movingFrame(360, 640, i);
+      const auto pcm = tone(1470, 2, 44100, phase);
+      ASSERT_TRUE(recorder.pushVideoFrame(rgba.data(), 360 * 4));
+      ASSERT_TRUE(recorder.pushAudio(pcm.data(), 1470));
+    }
+    recorder.finish();
+  }
+  EXPECT_FALSE(fs::exists(tempOf(final)));
+  const auto info = probe(final);
+  const auto* video = streamOf(info, "video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(number((*video)["nb_read_frames"]), 12);
+  EXPECT_NE(streamOf(info, "audio"), nullptr);
+}
+
 // A write failure mid-recording (here: a file size limit, as a full disk would) stops the
 // recording: input is refused, the failure is reported once and the partial file is removed.
 TEST_F(RecorderTest, WriteFailureMidRecordingRemovesTheFile) {
