@@ -94,6 +94,83 @@ Coverage coverage(std::uint32_t srcSize, std::uint32_t dstSize) {
   return c;
 }
 
+// Integer weights in 1/2^14 that sum to exactly 2^14 per output pixel, so a uniform area
+// stays exactly its value.
+constexpr int kWeightBits = 14;
+
+std::vector<std::int32_t> fixedWeights(const Coverage& c) {
+  std::vector<std::int32_t> fixed(c.weights.size());
+  for (std::size_t i = 0; i < c.first.size(); ++i) {
+    std::int32_t sum = 0;
+    std::size_t heaviest = c.offset[i];
+    for (std::size_t k = c.offset[i]; k < c.offset[i] + c.count[i]; ++k) {
+      fixed[k] = static_cast<std::int32_t>(std::lround(c.weights[k] * (1 << kWeightBits)));
+      sum += fixed[k];
+      if (fixed[k] > fixed[heaviest]) heaviest = k;
+    }
+    fixed[heaviest] += (1 << kWeightBits) - sum;
+  }
+  return fixed;
+}
+
+bool opaque(const Image& image) {
+  const std::span<const std::uint8_t> px = image.pixels();
+  std::uint8_t all = 255;
+  for (std::size_t i = 3; i < px.size(); i += 4) all &= px[i];
+  return all == 255;
+}
+
+// Photos are opaque: no alpha weighting, so the whole average runs in integers. Rows shrunk
+// horizontally keep 6 fractional bits (at most 255 * 64), which keeps the vertical sums of
+// products with 14-bit weights inside 32 bits.
+Image shrinkOpaque(const Image& image, std::uint32_t dw, std::uint32_t dh, const Coverage& xs,
+                   const Coverage& ys) {
+  const std::vector<std::int32_t> wx = fixedWeights(xs);
+  const std::vector<std::int32_t> wy = fixedWeights(ys);
+  const std::size_t rowValues = std::size_t{dw} * 3;
+  std::vector<std::int32_t> shrunk(rowValues);
+  std::vector<std::int32_t> acc(rowValues);
+  std::int64_t shrunkRow = -1;
+  Image dst = Image::uninitialised(dw, dh);
+  for (std::uint32_t y = 0; y < dh; ++y) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (std::uint32_t n = 0; n < ys.count[y]; ++n) {
+      const std::uint32_t sy = ys.first[y] + n;
+      if (shrunkRow != sy) {
+        const std::uint8_t* src = image.row(sy);
+        for (std::uint32_t x = 0; x < dw; ++x) {
+          std::int32_t r = 0, g = 0, b = 0;
+          const std::uint8_t* p = src + std::size_t{xs.first[x]} * 4;
+          const std::int32_t* w = wx.data() + xs.offset[x];
+          for (std::uint32_t k = xs.count[x]; k > 0; --k, ++w, p += 4) {
+            r += *w * p[0];
+            g += *w * p[1];
+            b += *w * p[2];
+          }
+          constexpr int kDrop = kWeightBits - 6;
+          constexpr std::int32_t kHalf = 1 << (kDrop - 1);
+          shrunk[x * 3 + 0] = (r + kHalf) >> kDrop;
+          shrunk[x * 3 + 1] = (g + kHalf) >> kDrop;
+          shrunk[x * 3 + 2] = (b + kHalf) >> kDrop;
+        }
+        shrunkRow = sy;
+      }
+      const std::int32_t w = wy[ys.offset[y] + n];
+      for (std::size_t i = 0; i < rowValues; ++i) acc[i] += w * shrunk[i];
+    }
+    constexpr int kShift = kWeightBits + 6;
+    constexpr std::int32_t kHalf = 1 << (kShift - 1);
+    std::uint8_t* out = dst.row(y);
+    for (std::uint32_t x = 0; x < dw; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        out[x * 4 + c] = static_cast<std::uint8_t>(std::min(255, (acc[x * 3 + c] + kHalf) >> kShift));
+      }
+      out[x * 4 + 3] = 255;
+    }
+  }
+  return dst;
+}
+
 }  // namespace
 
 Image applyOrientation(Image image, int orientation) {
@@ -131,6 +208,7 @@ Image downscaleToFit(Image image, std::uint32_t maxSide) {
   const std::uint32_t dh = std::min(maxSide, fit(image.height()));
   const Coverage xs = coverage(image.width(), dw);
   const Coverage ys = coverage(image.height(), dh);
+  if (opaque(image)) return shrinkOpaque(image, dw, dh, xs, ys);
 
   // Source rows are shrunk horizontally into premultiplied floats (r*a, g*a, b*a, a) one at a
   // time and summed into the output row they belong to; a row on the border of two output
