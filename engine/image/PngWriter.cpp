@@ -32,13 +32,14 @@ void onWarning(png_structp, png_const_charp) {}
 
 void writeBytes(png_structp png, png_bytep data, png_size_t count) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  // A throw must not cross libpng's C frames; turn it into libpng's own error path.
+  // A throw must not cross libpng's C frames, and libpng's error path must not leave from
+  // inside a handler: note the failure, then report it once the handler is done.
   try {
     sink->out->insert(sink->out->end(), data, data + count);
   } catch (...) {
     sink->outOfMemory = true;
-    png_error(png, "out of memory");
   }
+  if (sink->outOfMemory) png_error(png, "out of memory");
 }
 
 void flushBytes(png_structp) {}

@@ -120,6 +120,24 @@ TEST(ImageLimits, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding) {
   putLe24(animated, 24, 10000 - 1);  // canvas width - 1
   putLe24(animated, 27, 10000 - 1);
 
+  // HEIF keeps each item's size in an "ispe" property (version/flags, width, height); the
+  // encoder may wrap the coded image in a grid item, so every one is rewritten.
+  const auto withIspe = [](Bytes heif, std::uint32_t side) {
+    const std::string all(heif.begin(), heif.end());
+    bool found = false;
+    for (std::size_t at = all.find("ispe"); at != std::string::npos; at = all.find("ispe", at + 4)) {
+      for (std::size_t field : {at + 8, at + 12}) {
+        for (int i = 0; i < 4; ++i) heif[field + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+      }
+      found = true;
+    }
+    return found ? heif : Bytes{};
+  };
+  const Bytes heic = withIspe(test::encodeHeif(test::markedImage(), false), 10000);
+  const Bytes avif = withIspe(test::encodeHeif(test::markedImage(), true), 10000);
+  ASSERT_FALSE(heic.empty());
+  ASSERT_FALSE(avif.empty());
+
   struct Case {
     const char* name;
     Bytes bytes;
@@ -127,6 +145,8 @@ TEST(ImageLimits, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding) {
   };
   const Case cases[] = {
       {"jpeg", jpeg, "more than the limit"},
+      {"heic", heic, "more than the limit"},
+      {"avif", avif, "more than the limit"},
       {"png", test::pngHeaderOnly(10000, 10000), "more than the limit"},
       {"png side", test::pngHeaderOnly(limits::kImageMaxSide + 1, 4), "exceeds user limit"},
       {"png empty", test::pngHeaderOnly(0, 4), "PNG"},
