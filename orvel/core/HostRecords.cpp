@@ -1,0 +1,142 @@
+#include "orvel/core/HostRecords.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/doc/Json.h"
+
+namespace orvel {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::optional<json> parseObject(const std::string& text, const char* what, std::string* error) {
+  try {
+    json j = engine::parseJson(text, what, {.rejectDuplicateKeys = false});
+    if (!j.is_object()) {
+      if (error) *error = std::string(what) + ": not a JSON object";
+      return std::nullopt;
+    }
+    return j;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::string str(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+std::vector<std::string> strings(const json& j, const char* key) {
+  std::vector<std::string> out;
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_array()) return out;
+  for (auto& v : *it)
+    if (v.is_string()) out.push_back(v.get<std::string>());
+  return out;
+}
+
+TextData textData(const json& j) { return {str(j, "Bdate"), str(j, "Bmonth"), strings(j, "data")}; }
+
+json textJson(const TextData& t) { return {{"Bdate", t.Bdate}, {"Bmonth", t.Bmonth}, {"data", t.data}}; }
+
+}  // namespace
+
+std::optional<UserData> parseUserData(const std::string& text, std::string* error) {
+  auto j = parseObject(text, "UserData", error);
+  if (!j) return std::nullopt;
+  UserData r;
+  r.imagesPath = strings(*j, "imagesPath");
+  r.ParticleBundlePath = str(*j, "ParticleBundlePath");
+  r.PrefabName = str(*j, "PrefabName");
+  r.FilterBundlePath = str(*j, "FilterBundlePath");
+  r.FilterPrefabName = str(*j, "FilterPrefabName");
+  r.TransitionBundlePath = str(*j, "TransitionBundlePath");
+  r.TransitionPrefabName = str(*j, "TransitionPrefabName");
+  r.IsUserPlusModual = str(*j, "IsUserPlusModual");
+  r.SongPath = str(*j, "SongPath");
+  r.AudioStartTime = str(*j, "AudioStartTime");
+  r.AudioEndTime = str(*j, "AudioEndTime");
+  r.CurrentSize = str(*j, "CurrentSize");
+  r.VideoPath = str(*j, "VideoPath");
+  r.videoStartPosition = str(*j, "videoStartPosition");
+  r.videoEndPosition = str(*j, "videoEndPosition");
+  r.IsVideo = str(*j, "IsVideo");
+  return r;
+}
+
+std::string toJson(const UserData& r) {
+  return json{{"imagesPath", r.imagesPath},
+              {"ParticleBundlePath", r.ParticleBundlePath},
+              {"PrefabName", r.PrefabName},
+              {"FilterBundlePath", r.FilterBundlePath},
+              {"FilterPrefabName", r.FilterPrefabName},
+              {"TransitionBundlePath", r.TransitionBundlePath},
+              {"TransitionPrefabName", r.TransitionPrefabName},
+              {"IsUserPlusModual", r.IsUserPlusModual},
+              {"SongPath", r.SongPath},
+              {"AudioStartTime", r.AudioStartTime},
+              {"AudioEndTime", r.AudioEndTime},
+              {"CurrentSize", r.CurrentSize},
+              {"VideoPath", r.VideoPath},
+              {"videoStartPosition", r.videoStartPosition},
+              {"videoEndPosition", r.videoEndPosition},
+              {"IsVideo", r.IsVideo}}
+      .dump();
+}
+
+std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& text, std::string* error) {
+  auto j = parseObject(text, "MultipleImagesData", error);
+  if (!j) return std::nullopt;
+  return MultipleImagesData{strings(*j, "ImagesPath"), str(*j, "TransitionBundlePath"),
+                            str(*j, "TransitionPrefabName")};
+}
+
+std::string toJson(const MultipleImagesData& r) {
+  return json{{"ImagesPath", r.ImagesPath},
+              {"TransitionBundlePath", r.TransitionBundlePath},
+              {"TransitionPrefabName", r.TransitionPrefabName}}
+      .dump();
+}
+
+std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& text, std::string* error) {
+  auto j = parseObject(text, "FastTransitionImagesData", error);
+  if (!j) return std::nullopt;
+  return FastTransitionImagesData{strings(*j, "ImagesPath"), str(*j, "FastTransitionImageBundlePath"),
+                                  str(*j, "FastTransitionImageBundlePrefabName")};
+}
+
+std::string toJson(const FastTransitionImagesData& r) {
+  return json{{"ImagesPath", r.ImagesPath},
+              {"FastTransitionImageBundlePath", r.FastTransitionImageBundlePath},
+              {"FastTransitionImageBundlePrefabName", r.FastTransitionImageBundlePrefabName}}
+      .dump();
+}
+
+std::optional<TextData> parseTextData(const std::string& text, std::string* error) {
+  auto j = parseObject(text, "TextData", error);
+  if (!j) return std::nullopt;
+  return textData(*j);
+}
+
+std::string toJson(const TextData& r) { return textJson(r).dump(); }
+
+std::optional<EditableTextData> parseEditableTextData(const std::string& text, std::string* error) {
+  auto j = parseObject(text, "EditableTextData", error);
+  if (!j) return std::nullopt;
+  EditableTextData r;
+  if (auto it = j->find("_myTextData_particle"); it != j->end() && it->is_object()) r._myTextData_particle = textData(*it);
+  if (auto it = j->find("_myTextData_Title"); it != j->end() && it->is_object()) r._myTextData_Title = textData(*it);
+  return r;
+}
+
+std::string toJson(const EditableTextData& r) {
+  return json{{"_myTextData_particle", textJson(r._myTextData_particle)},
+              {"_myTextData_Title", textJson(r._myTextData_Title)}}
+      .dump();
+}
+
+}  // namespace orvel

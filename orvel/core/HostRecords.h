@@ -1,0 +1,63 @@
+// The records the host sends and receives as JSON, keys spelled as the host spells them. Reading
+// is forgiving the way the host expects: a missing key reads as empty, an unknown key is
+// ignored; text that is not a JSON object is an error for the caller to log, and nothing changes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvel {
+
+// The template record: every value a string except imagesPath.
+struct UserData {
+  std::vector<std::string> imagesPath;
+  std::string ParticleBundlePath, PrefabName;
+  std::string FilterBundlePath, FilterPrefabName;
+  std::string TransitionBundlePath, TransitionPrefabName;
+  std::string IsUserPlusModual;
+  std::string SongPath, AudioStartTime, AudioEndTime;
+  std::string CurrentSize;
+  std::string VideoPath, videoStartPosition, videoEndPosition;
+  std::string IsVideo;
+};
+
+struct MultipleImagesData {
+  std::vector<std::string> ImagesPath;
+  std::string TransitionBundlePath, TransitionPrefabName;
+};
+
+struct FastTransitionImagesData {
+  std::vector<std::string> ImagesPath;
+  std::string FastTransitionImageBundlePath, FastTransitionImageBundlePrefabName;
+};
+
+struct TextData {
+  std::string Bdate, Bmonth;
+  std::vector<std::string> data;
+};
+
+struct EditableTextData {
+  TextData _myTextData_particle;
+  TextData _myTextData_Title;
+};
+
+// Parse: std::nullopt and `error` set when the text is not a JSON object (or too large/deep).
+// A key whose value has the wrong type reads as empty, like a missing one.
+std::optional<UserData> parseUserData(const std::string& json, std::string* error = nullptr);
+std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& json, std::string* error = nullptr);
+std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& json,
+                                                                      std::string* error = nullptr);
+std::optional<TextData> parseTextData(const std::string& json, std::string* error = nullptr);
+std::optional<EditableTextData> parseEditableTextData(const std::string& json, std::string* error = nullptr);
+
+std::string toJson(const UserData& r);
+std::string toJson(const MultipleImagesData& r);
+std::string toJson(const FastTransitionImagesData& r);
+std::string toJson(const TextData& r);
+std::string toJson(const EditableTextData& r);
+
+// Host flags: exactly "1" is set; anything else reads as the other case.
+inline bool isFlagSet(const std::string& flag) { return flag == "1"; }
+
+}  // namespace orvel
