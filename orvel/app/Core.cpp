@@ -8,6 +8,9 @@
 #ifndef ORVEL_SOURCE_ROOT
 #define ORVEL_SOURCE_ROOT "."
 #endif
+#ifndef ORVEL_CONTENT_ROOT
+#define ORVEL_CONTENT_ROOT "content"
+#endif
 
 namespace orvel {
 
@@ -32,7 +35,7 @@ std::filesystem::path Core::defaultScenesDir() {
 }
 
 std::filesystem::path Core::defaultAssetsDir() {
-  return envOr("ORVEL_ASSETS", std::filesystem::path(ORVEL_SOURCE_ROOT) / "content" / "assets");
+  return envOr("ORVEL_ASSETS", std::filesystem::path(ORVEL_CONTENT_ROOT));
 }
 
 void Core::registerTypes() {

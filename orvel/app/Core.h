@@ -42,7 +42,7 @@ class Core {
   void step() { world_.step(); }
 
   // Where scenes and app assets are found when not set: $ORVEL_SCENES / $ORVEL_ASSETS, else the
-  // folders of the source tree this build came from.
+  // source tree's scenes/ and the content this build generated.
   static std::filesystem::path defaultScenesDir();
   static std::filesystem::path defaultAssetsDir();
 

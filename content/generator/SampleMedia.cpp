@@ -1,0 +1,203 @@
+#include "SampleMedia.h"
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "engine/record/Mp4Recorder.h"
+
+namespace orvel::content {
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+
+double noteHz(int semitonesFromA2) { return 110.0 * std::pow(2.0, semitonesFromA2 / 12.0); }
+}  // namespace
+
+std::vector<float> synthesizeSong(const SongSpec& s) {
+  const auto frames = static_cast<std::size_t>(s.seconds * s.sampleRate);
+  std::vector<float> out(frames * 2, 0.0f);
+  const double beat = 60.0 / s.bpm;
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> noise(-1, 1);
+  const int bassLine[8] = {0, 0, 3, 3, 5, 5, 7, 5};
+  for (std::size_t i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / s.sampleRate;
+    double inBeat = std::fmod(t, beat);
+    long beatIndex = static_cast<long>(t / beat);
+    // Kick: a falling sine, strong and short; nearly all its energy sits below 150 Hz.
+    double kick = 0;
+    if (inBeat < 0.18) {
+      double f = 45 + 90 * std::exp(-inBeat * 30);
+      kick = std::sin(kTwoPi * f * inBeat) * std::exp(-inBeat * 14);
+    }
+    // Hi-hat half a beat later: filtered noise, high frequencies only.
+    double hat = 0;
+    double offBeat = std::fmod(t + beat / 2, beat);
+    if (offBeat < 0.04) hat = noise(rng) * 0.25 * (1 - offBeat / 0.04);
+    // Bass an octave above the kick's range, so beats stand out in the lowest bin.
+    double bassF = noteHz(bassLine[beatIndex % 8] + 12);
+    double bass = 0.12 * std::sin(kTwoPi * bassF * t) * (0.6 + 0.4 * std::exp(-inBeat * 6));
+    double pad = 0.05 * (std::sin(kTwoPi * noteHz(24) * t) + std::sin(kTwoPi * noteHz(28) * t));
+    double v = 0.8 * kick + hat + bass + pad;
+    float l = static_cast<float>(std::clamp(v, -1.0, 1.0));
+    float r = static_cast<float>(std::clamp(v * 0.95 + hat * 0.05, -1.0, 1.0));
+    out[i * 2] = l;
+    out[i * 2 + 1] = r;
+  }
+  return out;
+}
+
+void writeWav(const std::filesystem::path& path, const std::vector<float>& stereo, int rate) {
+  std::ofstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+  auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  std::uint32_t dataBytes = static_cast<std::uint32_t>(stereo.size() * 2);
+  f.write("RIFF", 4);
+  u32(36 + dataBytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * 4));
+  u16(4);
+  u16(16);
+  f.write("data", 4);
+  u32(dataBytes);
+  for (float s : stereo) {
+    auto v = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767));
+    f.write(reinterpret_cast<const char*>(&v), 2);
+  }
+}
+
+namespace {
+
+// An EXIF APP1 payload with one IFD0 entry: orientation.
+std::vector<unsigned char> exifOrientation(int orientation) {
+  std::vector<unsigned char> e = {'E', 'x', 'i', 'f', 0, 0,
+                                  'M', 'M', 0, 42, 0, 0, 0, 8,  // big-endian TIFF, IFD0 at 8
+                                  0, 1,                          // one entry
+                                  0x01, 0x12, 0, 3, 0, 0, 0, 1,  // tag 0x0112, SHORT, count 1
+                                  0, static_cast<unsigned char>(orientation), 0, 0,
+                                  0, 0, 0, 0};                   // no next IFD
+  return e;
+}
+
+}  // namespace
+
+void writePhoto(const std::filesystem::path& path, const PhotoSpec& p) {
+  // The stored pixels are the upright picture turned by the inverse of the orientation, so that
+  // a viewer that honours the tag shows a sky at the top, a ground at the bottom, a sun at the
+  // upper left.
+  bool swap = p.exifOrientation >= 5;
+  int uw = swap ? p.height : p.width, uh = swap ? p.width : p.height;  // upright size
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(p.width) * p.height * 3);
+  auto upright = [&](int x, int y, unsigned char* px) {
+    double fy = static_cast<double>(y) / uh, fx = static_cast<double>(x) / uw;
+    double sx = fx - 0.22, sy = fy - 0.22;
+    if (sx * sx + sy * sy < 0.01) {
+      px[0] = 250, px[1] = 210, px[2] = 40;
+    } else if (fy < 0.6) {
+      px[0] = static_cast<unsigned char>(60 + 80 * fy), px[1] = static_cast<unsigned char>(120 + 90 * fy), px[2] = 230;
+    } else {
+      px[0] = 50, px[1] = static_cast<unsigned char>(140 - 60 * (fy - 0.6)), px[2] = 60;
+    }
+    if (((x / 40) + (y / 40)) % 2 == 0 && fy >= 0.6) px[1] = static_cast<unsigned char>(px[1] + 20);
+  };
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      // Where stored pixel (x, y) lands in the upright picture, per orientation.
+      int ux = x, uy = y, W = p.width, H = p.height;
+      switch (p.exifOrientation) {
+        case 2: ux = W - 1 - x; break;
+        case 3: ux = W - 1 - x, uy = H - 1 - y; break;
+        case 4: uy = H - 1 - y; break;
+        case 5: ux = y, uy = x; break;
+        case 6: ux = H - 1 - y, uy = x; break;
+        case 7: ux = H - 1 - y, uy = W - 1 - x; break;
+        case 8: ux = y, uy = W - 1 - x; break;
+        default: break;
+      }
+      upright(ux, uy, &rgb[(static_cast<std::size_t>(y) * p.width + x) * 3]);
+    }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = static_cast<JDIMENSION>(p.width);
+  c.image_height = static_cast<JDIMENSION>(p.height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 88, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  auto exif = exifOrientation(p.exifOrientation);
+  jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = &rgb[static_cast<std::size_t>(c.next_scanline) * p.width * 3];
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
+
+void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
+  engine::RecorderConfig cfg;
+  cfg.width = v.width;
+  cfg.height = v.height;
+  cfg.fps = 30;
+  cfg.channels = v.withSound ? 2 : 0;
+  cfg.sampleRate = 44100;
+  cfg.videoBitrate = 1500000;
+  cfg.keyframeIntervalSeconds = 1;
+  cfg.outputPath = path;
+  cfg.threads = 2;
+  bool ok = false;
+  std::string error;
+  engine::Mp4Recorder rec(cfg, [&](const engine::RecordingResult& r) {
+    ok = r.ok;
+    error = r.error;
+  });
+  if (!rec.start()) {
+    rec.poll();
+    throw std::runtime_error("video " + path.string() + ": " + error);
+  }
+  const int frames = static_cast<int>(v.seconds * 30);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(v.width) * v.height * 4);
+  std::vector<float> song;
+  if (v.withSound) song = synthesizeSong({v.name, v.seconds, 120, 44100});
+  for (int f = 0; f < frames; ++f) {
+    // A bar sweeping across and the frame number as a grey level band, so frames are tellable.
+    int bar = (f * v.width) / frames;
+    for (int y = 0; y < v.height; ++y)
+      for (int x = 0; x < v.width; ++x) {
+        std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * v.width + x) * 4];
+        bool inBar = std::abs(x - bar) < v.width / 20;
+        p[0] = inBar ? 255 : static_cast<std::uint8_t>(40 + 150 * y / v.height);
+        p[1] = inBar ? 255 : static_cast<std::uint8_t>(30 + (f * 7) % 120);
+        p[2] = static_cast<std::uint8_t>(y < v.height / 10 ? (f * 255) / frames : 120);
+        p[3] = 255;
+      }
+    rec.pushVideoFrame(rgba.data(), static_cast<std::size_t>(v.width) * 4);
+    if (v.withSound) {
+      std::size_t from = static_cast<std::size_t>(f) * 44100 / 30, to = static_cast<std::size_t>(f + 1) * 44100 / 30;
+      rec.pushAudio(&song[from * 2], to - from);
+    }
+  }
+  rec.finish();
+  rec.waitUntilDone();
+  rec.poll();
+  if (!ok) throw std::runtime_error("video " + path.string() + ": " + error);
+}
+
+}  // namespace orvel::content

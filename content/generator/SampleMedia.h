@@ -1,0 +1,42 @@
+// Synthesised sample media for the catalogue and the tests: songs with a clear beat, photos of
+// several sizes and orientations, short videos in three shapes. Everything is computed from
+// code, so the repository holds no opaque media.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvel::content {
+
+struct SongSpec {
+  std::string name;  // file name without extension
+  double seconds = 20;
+  double bpm = 120;
+  int sampleRate = 44100;
+};
+
+// Stereo float samples of a song: a kick on every beat, a hi-hat between beats, a bass line and
+// a soft pad; the kick is what the spectrum's lowest bin follows.
+std::vector<float> synthesizeSong(const SongSpec& spec);
+// 16-bit PCM WAV.
+void writeWav(const std::filesystem::path& path, const std::vector<float>& stereo, int sampleRate);
+
+struct PhotoSpec {
+  std::string name;
+  int width = 800, height = 600;  // as stored (before orientation)
+  int exifOrientation = 1;        // 1..8, written into an APP1 segment
+};
+// A JPEG whose content shows which way is up once its orientation is applied.
+void writePhoto(const std::filesystem::path& path, const PhotoSpec& spec);
+
+struct VideoSpec {
+  std::string name;
+  int width = 360, height = 640;
+  double seconds = 3;
+  bool withSound = true;
+};
+void writeVideo(const std::filesystem::path& path, const VideoSpec& spec);
+
+}  // namespace orvel::content
