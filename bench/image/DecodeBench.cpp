@@ -1,6 +1,7 @@
 // Photo decode cost: a 12-megapixel (4000 x 3000) phone-sized JPEG, decoded to RGBA at full
 // size, upright from EXIF orientation 6, and at a 1920-pixel preview size. The photo is made
-// here: smooth gradients with fine texture so the entropy coder has realistic work.
+// here: smooth gradients with per-pixel grain, heavy (about 4 MB, the high end of phone
+// photos, where entropy decoding dominates) or light (about 1 MB, a clean daylight shot).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> makePhoto(std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> makePhoto(std::uint32_t width, std::uint32_t height, int grainRange) {
   std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
   jpeg_compress_struct c;
   jpeg_error_mgr err;
@@ -34,7 +35,7 @@ std::vector<std::uint8_t> makePhoto(std::uint32_t width, std::uint32_t height) {
     const std::uint32_t y = c.next_scanline;
     for (std::uint32_t x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
-      const int grain = static_cast<int>((noise >> 16) & 31) - 16;
+      const int grain = static_cast<int>((noise >> 16) % static_cast<std::uint32_t>(grainRange)) - grainRange / 2;
       const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
       rgb[x * 3 + 0] = clamp(static_cast<int>(x * 255 / width) + grain);
       rgb[x * 3 + 1] = clamp(static_cast<int>(y * 255 / height) + grain);
@@ -60,7 +61,12 @@ std::vector<std::uint8_t> withOrientation6(std::vector<std::uint8_t> jpeg) {
 }
 
 const std::vector<std::uint8_t>& photo() {
-  static const std::vector<std::uint8_t> bytes = makePhoto(4000, 3000);
+  static const std::vector<std::uint8_t> bytes = makePhoto(4000, 3000, 32);
+  return bytes;
+}
+
+const std::vector<std::uint8_t>& cleanPhoto() {
+  static const std::vector<std::uint8_t> bytes = makePhoto(4000, 3000, 4);
   return bytes;
 }
 
@@ -83,10 +89,14 @@ void BM_DecodeJpeg4000x3000Orientation6(benchmark::State& state) {
   decode(state, turned, 0);
 }
 void BM_DecodeJpeg4000x3000To1920(benchmark::State& state) { decode(state, photo(), 1920); }
+void BM_DecodeJpeg4000x3000Clean(benchmark::State& state) { decode(state, cleanPhoto(), 0); }
+void BM_DecodeJpeg4000x3000CleanTo1920(benchmark::State& state) { decode(state, cleanPhoto(), 1920); }
 
 BENCHMARK(BM_DecodeJpeg4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpeg4000x3000Orientation6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpeg4000x3000To1920)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpeg4000x3000Clean)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpeg4000x3000CleanTo1920)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

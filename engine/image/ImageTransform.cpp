@@ -120,6 +120,48 @@ bool opaque(const Image& image) {
   return all == 255;
 }
 
+// The horizontal taps of every output pixel padded to the same count (zero weights), so the
+// common near-1 and 2:1 ratios run a fixed-length inner loop the compiler can unroll.
+struct PaddedTaps {
+  std::uint32_t taps = 0;
+  std::vector<std::uint32_t> first;
+  std::vector<std::int32_t> weights;  // taps per output pixel
+};
+
+PaddedTaps padTaps(const Coverage& c, const std::vector<std::int32_t>& fixed, std::uint32_t srcSize) {
+  PaddedTaps p;
+  p.taps = *std::max_element(c.count.begin(), c.count.end());
+  p.first.resize(c.first.size());
+  p.weights.assign(c.first.size() * p.taps, 0);
+  for (std::size_t i = 0; i < c.first.size(); ++i) {
+    const std::uint32_t start = std::min(c.first[i], srcSize - p.taps);
+    p.first[i] = start;
+    for (std::uint32_t k = 0; k < c.count[i]; ++k) {
+      p.weights[i * p.taps + (c.first[i] + k - start)] = fixed[c.offset[i] + k];
+    }
+  }
+  return p;
+}
+
+template <std::uint32_t kTaps>
+void shrinkRowFixed(const std::uint8_t* src, const PaddedTaps& t, std::int32_t* out, int drop) {
+  const std::int32_t half = 1 << (drop - 1);
+  const std::size_t n = t.first.size();
+  for (std::size_t x = 0; x < n; ++x) {
+    const std::uint8_t* p = src + std::size_t{t.first[x]} * 4;
+    const std::int32_t* w = t.weights.data() + x * kTaps;
+    std::int32_t r = 0, g = 0, b = 0;
+    for (std::uint32_t k = 0; k < kTaps; ++k) {
+      r += w[k] * p[k * 4 + 0];
+      g += w[k] * p[k * 4 + 1];
+      b += w[k] * p[k * 4 + 2];
+    }
+    out[x * 3 + 0] = (r + half) >> drop;
+    out[x * 3 + 1] = (g + half) >> drop;
+    out[x * 3 + 2] = (b + half) >> drop;
+  }
+}
+
 // Photos are opaque: no alpha weighting, so the whole average runs in integers. Rows shrunk
 // horizontally keep 6 fractional bits (at most 255 * 64), which keeps the vertical sums of
 // products with 14-bit weights inside 32 bits.
@@ -127,6 +169,7 @@ Image shrinkOpaque(const Image& image, std::uint32_t dw, std::uint32_t dh, const
                    const Coverage& ys) {
   const std::vector<std::int32_t> wx = fixedWeights(xs);
   const std::vector<std::int32_t> wy = fixedWeights(ys);
+  const PaddedTaps padded = padTaps(xs, wx, image.width());
   const std::size_t rowValues = std::size_t{dw} * 3;
   std::vector<std::int32_t> shrunk(rowValues);
   std::vector<std::int32_t> acc(rowValues);
@@ -138,20 +181,27 @@ Image shrinkOpaque(const Image& image, std::uint32_t dw, std::uint32_t dh, const
       const std::uint32_t sy = ys.first[y] + n;
       if (shrunkRow != sy) {
         const std::uint8_t* src = image.row(sy);
-        for (std::uint32_t x = 0; x < dw; ++x) {
-          std::int32_t r = 0, g = 0, b = 0;
-          const std::uint8_t* p = src + std::size_t{xs.first[x]} * 4;
-          const std::int32_t* w = wx.data() + xs.offset[x];
-          for (std::uint32_t k = xs.count[x]; k > 0; --k, ++w, p += 4) {
-            r += *w * p[0];
-            g += *w * p[1];
-            b += *w * p[2];
-          }
-          constexpr int kDrop = kWeightBits - 6;
-          constexpr std::int32_t kHalf = 1 << (kDrop - 1);
-          shrunk[x * 3 + 0] = (r + kHalf) >> kDrop;
-          shrunk[x * 3 + 1] = (g + kHalf) >> kDrop;
-          shrunk[x * 3 + 2] = (b + kHalf) >> kDrop;
+        constexpr int kDrop = kWeightBits - 6;
+        switch (padded.taps) {
+          case 1: shrinkRowFixed<1>(src, padded, shrunk.data(), kDrop); break;
+          case 2: shrinkRowFixed<2>(src, padded, shrunk.data(), kDrop); break;
+          case 3: shrinkRowFixed<3>(src, padded, shrunk.data(), kDrop); break;
+          case 4: shrinkRowFixed<4>(src, padded, shrunk.data(), kDrop); break;
+          default:
+            for (std::uint32_t x = 0; x < dw; ++x) {
+              std::int32_t r = 0, g = 0, b = 0;
+              const std::uint8_t* p = src + std::size_t{xs.first[x]} * 4;
+              const std::int32_t* w = wx.data() + xs.offset[x];
+              for (std::uint32_t k = xs.count[x]; k > 0; --k, ++w, p += 4) {
+                r += *w * p[0];
+                g += *w * p[1];
+                b += *w * p[2];
+              }
+              constexpr std::int32_t kHalf = 1 << (kDrop - 1);
+              shrunk[x * 3 + 0] = (r + kHalf) >> kDrop;
+              shrunk[x * 3 + 1] = (g + kHalf) >> kDrop;
+              shrunk[x * 3 + 2] = (b + kHalf) >> kDrop;
+            }
         }
         shrunkRow = sy;
       }

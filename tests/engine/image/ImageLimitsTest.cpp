@@ -45,7 +45,7 @@ TEST(ImageLimits, TruncatedFilesFailClearly) {
 }
 
 // Damage anywhere in the file: libraries may absorb some of it, but any image that comes back
-// has the declared shape, and nothing crashes (the sanitizer build checks the memory side).
+// has the size its headers declare, and nothing crashes (the sanitizer build checks memory).
 TEST(ImageLimits, CorruptBytesNeverCrash) {
   for (const Sample& s : samples()) {
     std::uint32_t seed = 12345;
@@ -56,13 +56,14 @@ TEST(ImageLimits, CorruptBytesNeverCrash) {
         bad[seed % bad.size()] ^= static_cast<std::uint8_t>(1u + (seed >> 24) % 255);
       }
       const ImageResult<Image> r = ImageDecoder().decode(bad);
+      const ImageResult<ImageInfo> info = ImageDecoder::probe(bad);
       if (r.ok()) {
-        EXPECT_EQ(r.value().pixels().size(),
-                  std::size_t{r.value().width()} * r.value().height() * 4) << s.name;
+        ASSERT_TRUE(info.ok()) << s.name << ": decodes but does not probe: " << info.error();
+        EXPECT_EQ(r.value().width(), info.value().uprightWidth()) << s.name;
+        EXPECT_EQ(r.value().height(), info.value().uprightHeight()) << s.name;
       } else {
         EXPECT_FALSE(r.error().empty()) << s.name;
       }
-      (void)ImageDecoder::probe(bad);
     }
   }
 }
