@@ -57,4 +57,8 @@ inline constexpr std::uint64_t kFileRequestMaxBytes = 1ull << 30;
 // Preferences.
 inline constexpr std::uint64_t kPreferencesMaxFileBytes = 4u << 20;
 
+// Animation and particles (clips, controllers and particle systems in bundles).
+inline constexpr int kAnimationMaxLoopsPerFrame = 16;        // loop passes whose events one frame fires
+inline constexpr std::size_t kParticleMaxParticles = 100000;  // one particle system's maximum
+
 }  // namespace engine::limits
