@@ -308,13 +308,20 @@ template <Reflected T>
   requires(!std::derived_from<T, Component>)
 const TypeInfo& recordInfo();
 
+void readRecordFields(const TypeInfo& info, void* object, const nlohmann::json& j,
+                      ReadContext& ctx);
+nlohmann::json writeRecordFields(const TypeInfo& info, const void* object);
+void remapRecordFields(const TypeInfo& info, void* object, const RemapFn& f);
+
 template <Reflected T>
   requires(!std::derived_from<T, Component>)
 struct FieldTraits<T> {
   static constexpr FieldKind kind = FieldKind::Other;
-  static void read(T& v, const nlohmann::json& j, ReadContext& ctx);
-  static nlohmann::json write(const T& v);
-  static void remap(T& v, const RemapFn& f);
+  static void read(T& v, const nlohmann::json& j, ReadContext& ctx) {
+    readRecordFields(recordInfo<T>(), &v, j, ctx);
+  }
+  static nlohmann::json write(const T& v) { return writeRecordFields(recordInfo<T>(), &v); }
+  static void remap(T& v, const RemapFn& f) { remapRecordFields(recordInfo<T>(), &v, f); }
 };
 
 // ---- Registry ----
@@ -416,26 +423,6 @@ const TypeInfo& recordInfo() {
   });
 }
 
-void readRecordFields(const TypeInfo& info, void* object, const nlohmann::json& j,
-                      ReadContext& ctx);
-nlohmann::json writeRecordFields(const TypeInfo& info, const void* object);
-void remapRecordFields(const TypeInfo& info, void* object, const RemapFn& f);
-
-template <Reflected T>
-  requires(!std::derived_from<T, Component>)
-void FieldTraits<T>::read(T& v, const nlohmann::json& j, ReadContext& ctx) {
-  readRecordFields(recordInfo<T>(), &v, j, ctx);
-}
-template <Reflected T>
-  requires(!std::derived_from<T, Component>)
-nlohmann::json FieldTraits<T>::write(const T& v) {
-  return writeRecordFields(recordInfo<T>(), &v);
-}
-template <Reflected T>
-  requires(!std::derived_from<T, Component>)
-void FieldTraits<T>::remap(T& v, const RemapFn& f) {
-  remapRecordFields(recordInfo<T>(), &v, f);
-}
 
 void checkListSize(const nlohmann::json& j);
 [[noreturn]] void rethrowElementError(std::size_t index, const std::exception& e);
