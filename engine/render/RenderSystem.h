@@ -1,0 +1,86 @@
+// Draws the world each frame at the render stage: cameras with a render-texture target in
+// depth order, then the screen's cameras in depth order, each followed by its camera canvases,
+// then overlay canvases on the screen by sorting order. Headless (EGL, no window) and windowed
+// (SDL2) share all of it; only the screen target and present() differ.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/gfx/GfxTypes.h"
+#include "engine/gfx/GlRenderer.h"
+#include "engine/gfx/GpuReadback.h"
+
+namespace engine {
+
+class Camera;
+class GpuContext;
+class GpuRenderTarget;
+class RenderTexture;
+class World;
+
+struct RenderSettings {
+  int screenWidth = 720;  // headless screen, pixels; the window's size in a window
+  int screenHeight = 1280;
+  bool window = false;
+  bool hiddenWindow = false;  // a window that is never shown (tests)
+  std::string title = "Orvel";
+};
+
+class RenderSystem {
+ public:
+  // Makes the context and hooks into the world's render stage. Throws GpuError when no GLES 3.0
+  // context can be made.
+  RenderSystem(World& world, const RenderSettings& settings = {});
+  ~RenderSystem();
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  // The most recently made render system still alive, or null (no rendering).
+  static RenderSystem* current();
+
+  GpuContext& gpu() { return *gpu_; }
+  GlRenderer& renderer() { return *renderer_; }
+  GpuRenderTarget& screen();
+  int screenWidth() const;
+  int screenHeight() const;
+  // Headless only: a new screen size, used from the next frame.
+  void resizeScreen(int width, int height);
+
+  // One frame's drawing, as the render stage runs it.
+  void render();
+  // Windowed: shows the frame (call after the frame's readbacks). Headless: flushes.
+  void present();
+
+  // Renders one camera into a target of the caller's (a recording's camera input at the
+  // recording size), with its camera canvases laid out to that target.
+  void renderCamera(Camera& camera, GpuRenderTarget& target);
+
+  // Synchronous reads for snapshots and tests (they wait for the GPU): the screen as drawn this
+  // frame (before present), and a render texture (empty image if it was never drawn).
+  PixelImage readScreen();
+  PixelImage readTexture(RenderTexture& texture);
+
+  // Readback without stalling: queue the target's pixels after this frame's drawing; pick them
+  // up one or two frames later with takeReadback.
+  void requestReadback(RenderTexture& texture, std::uint64_t tag);
+  void requestScreenReadback(std::uint64_t tag);
+  bool takeReadback(ReadbackFrame& out);
+  void finishReadbacks();
+
+  // Counts of the last frame.
+  const RenderStats& lastFrameStats() const { return lastStats_; }
+
+ private:
+  struct Impl;
+  World& world_;
+  std::unique_ptr<GpuContext> gpu_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<GpuReadback> readback_;
+  std::unique_ptr<Impl> impl_;
+  RenderStats lastStats_;
+  int hook_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+// Registers the render module's components (Camera, Canvas, CanvasScaler, Image, RawImage) and
+// its asset loaders (Texture and Sprite from image files, Material from JSON, RenderTexture
+// from JSON). Idempotent.
+#pragma once
+
+namespace engine {
+
+void registerRenderTypes();
+
+}  // namespace engine

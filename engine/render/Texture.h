@@ -1,0 +1,75 @@
+// A texture asset: RGBA8 pixels the scene draws with. The pixels live on the CPU until the first
+// draw (or upload) on the main thread puts them on the GPU, so textures can be made and decoded
+// on workers; a texture decoded or resized later keeps its identity for everyone who holds it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/gfx/GfxTypes.h"
+#include "engine/scene/Asset.h"
+
+namespace engine {
+
+class GpuContext;
+class GpuTexture;
+class Image;
+
+class Texture : public Asset {
+ public:
+  static constexpr std::string_view kAssetType = "Texture";
+  std::string_view assetType() const override { return kAssetType; }
+
+  // Transparent black of the given size (pixels, 1 .. limits::kImageMaxSide each); throws
+  // std::invalid_argument outside that.
+  Texture(int width, int height);
+  ~Texture() override;
+
+  int width() const;
+  int height() const;
+
+  TextureFilter filter() const { return filter_; }
+  TextureWrap wrap() const { return wrap_; }
+  void setFilter(TextureFilter f);
+  void setWrap(TextureWrap w);
+
+  // Replaces size and pixels (rgba: width * height * 4 bytes, rows top first). Any thread; the
+  // GPU copy follows at the next use on the main thread. Throws std::invalid_argument for a
+  // size out of bounds or a span of the wrong length.
+  void setPixels(int width, int height, std::span<const std::uint8_t> rgba);
+  void setPixels(Image&& image);
+
+  // Decodes image file bytes (JPEG, PNG, WebP, HEIC, AVIF, upright by EXIF) into this texture,
+  // taking the image's size. False with error() set, the texture unchanged, for bad, truncated or
+  // oversized input. Synchronous: on the main thread prefer TextureRequest or decodeAsync.
+  bool loadImage(std::span<const std::uint8_t> bytes);
+  // The last loadImage failure; empty after a success.
+  const std::string& error() const { return error_; }
+
+  // Main thread, a context current: the GPU texture with the latest pixels, made or updated
+  // now when they changed since the last call.
+  const std::shared_ptr<GpuTexture>& gpu(GpuContext& context);
+
+  // Reads the CPU pixels (the latest set); for tests and snapshots.
+  PixelImage pixels() const;
+
+  // A decoded image file as a new texture; null with *error set on failure. Any thread.
+  static std::shared_ptr<Texture> fromImageBytes(std::span<const std::uint8_t> bytes,
+                                                 std::string* error = nullptr);
+
+ private:
+  mutable std::mutex mutex_;
+  PixelImage cpu_;
+  bool dirty_ = true;
+  TextureFilter filter_ = TextureFilter::Linear;
+  TextureWrap wrap_ = TextureWrap::Clamp;
+  bool samplingDirty_ = false;
+  std::string error_;
+  std::shared_ptr<GpuTexture> gpu_;
+};
+
+}  // namespace engine
