@@ -35,6 +35,7 @@ inline constexpr int kJpegMaxScans = 100;                               // progr
 inline constexpr std::uint64_t kJpegMaxMemoryBytes = 512ull << 20;
 inline constexpr std::size_t kExifMaxBytes = 64u << 10;                // APP1 segment scanned
 inline constexpr std::size_t kExifMaxIfdEntries = 512;
+inline constexpr int kRenderTextureMaxSide = 8192;                     // render texture from a document
 
 // Audio and video.
 inline constexpr double kAudioMaxSeconds = 20.0 * 60.0;                // one decoded song
