@@ -39,7 +39,9 @@ TEST(PngWriter, EncodesLosslesslyAndRefusesEmptyImages) {
 class PngWriterFiles : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(ORVEL_BINARY_DIR) / "test-output" / "png-writer";
+    // One folder per test: ctest runs the tests of this file in parallel processes.
+    dir_ = std::filesystem::path(ORVEL_BINARY_DIR) / "test-output" / "png-writer" /
+           testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
