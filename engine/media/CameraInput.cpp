@@ -1,0 +1,99 @@
+#include "engine/media/CameraInput.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/GpuContext.h"
+#include "engine/gfx/GpuReadback.h"
+#include "engine/gfx/GpuRenderTarget.h"
+#include "engine/record/Mp4Recorder.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std::move(render)) {
+  GpuContext* gpu = GpuContext::current();
+  if (!gpu) throw std::logic_error("a camera input needs a current GPU context");
+  RenderTargetDesc desc;
+  desc.width = recorder.width;
+  desc.height = recorder.height;
+  desc.depth = DepthFormat::Depth24;
+  own_ = gpu->createRenderTarget(desc);
+  target_ = own_.get();
+  begin(recorder);
+}
+
+CameraInput::CameraInput(MovieRecorder& recorder, GpuRenderTarget& target) : target_(&target) {
+  if (target.width() != recorder.width || target.height() != recorder.height)
+    throw std::invalid_argument(cat("a camera input reads ", recorder.width, "x", recorder.height,
+                                    " pictures, the target is ", target.width(), "x", target.height()));
+  begin(recorder);
+}
+
+void CameraInput::begin(MovieRecorder& recorder) {
+  GpuContext* gpu = GpuContext::current();
+  if (!gpu) throw std::logic_error("a camera input needs a current GPU context");
+  if (!recorder.clock()) throw std::logic_error("a camera input needs a recorder that is recording");
+  World* w = recorder.world();
+  if (!w) throw std::logic_error("a camera input needs a recorder in a world");
+  readback_ = std::make_unique<GpuReadback>(*gpu, 3);
+  frame_ = std::make_unique<ReadbackFrame>();
+  recorder_ = &recorder;
+  world_ = w;
+  recorder.attach(this);
+  hook_ = w->addStageHook(Stage::EndOfFrame, [this] { endOfFrame(); });
+}
+
+CameraInput::~CameraInput() {
+  if (recorder_) {
+    guarded("Camera input flush ", [&] { flush(); });
+    recorder_->detach(this);
+  }
+  detach();
+}
+
+void CameraInput::detach() {
+  recorder_ = nullptr;
+  if (hook_ && world_) world_->removeStageHook(hook_);
+  hook_ = 0;
+}
+
+void CameraInput::endOfFrame() {
+  if (!recorder_) return;
+  RecordingClock* clock = recorder_->clock();
+  if (!clock || clock->paused()) {
+    collect();
+    return;
+  }
+  // Picture n is shown at n / fps; those whose time has come are taken now. Headless with the
+  // step at the recording's rate that is exactly one per frame.
+  auto due = static_cast<std::int64_t>(std::floor(clock->time() * recorder_->frameRate + 1e-6)) + 1;
+  bool rendered = false;
+  while (recorder_->framesCommitted_ < due) {
+    if (!rendered && render_) {
+      render_(*target_);
+      rendered = true;
+    }
+    readback_->request(*target_, static_cast<std::uint64_t>(recorder_->framesCommitted_));
+    ++recorder_->framesCommitted_;
+  }
+  collect();
+}
+
+void CameraInput::collect() {
+  if (!recorder_ || !recorder_->active_) return;
+  while (readback_->take(*frame_)) {
+    const auto& img = frame_->image;
+    recorder_->active_->pushVideoFrame(img.rgba.data(), static_cast<std::size_t>(img.width) * 4, false);
+  }
+}
+
+void CameraInput::flush() {
+  if (!readback_) return;
+  readback_->finish();
+  collect();
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// The picture side of a recording: at the end of each frame, while the recording's clock runs,
+// it renders into a target of the recording size (or takes a target already drawn, such as the
+// headless screen), reads it back without stalling and hands the pictures to the recorder. The
+// clock decides how many pictures are due, so a paused recording takes none and a resumed one
+// goes on without a gap; several inputs on one recorder never feed a picture twice.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/media/MovieRecorder.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+
+class GpuContext;
+class GpuReadback;
+class GpuRenderTarget;
+struct ReadbackFrame;
+class World;
+
+class CameraInput final : public RecordingInput {
+ public:
+  // Draws one picture into the target (recording size, RGBA8 with depth, rows top first).
+  using RenderFn = std::function<void(GpuRenderTarget& target)>;
+
+  // Renders with `render` into a target of its own. The GPU context must be current; the
+  // recorder must be recording. Throws std::logic_error otherwise.
+  CameraInput(MovieRecorder& recorder, RenderFn render);
+  // Reads back `target` as drawn by the frame; it must have the recording size and outlive
+  // the input. Throws std::invalid_argument for another size.
+  CameraInput(MovieRecorder& recorder, GpuRenderTarget& target);
+  // Stopping: the pictures still being read back are handed over first.
+  ~CameraInput() override;
+  CameraInput(const CameraInput&) = delete;
+  CameraInput& operator=(const CameraInput&) = delete;
+
+  void flush() override;
+  void detach() override;
+  bool attached() const { return recorder_ != nullptr; }
+
+ private:
+  void begin(MovieRecorder& recorder);
+  void endOfFrame();
+  void collect();
+
+  MovieRecorder* recorder_ = nullptr;  // cleared by detach; the recorder detaches us first
+  World* world_ = nullptr;
+  int hook_ = 0;
+  RenderFn render_;
+  std::shared_ptr<GpuRenderTarget> own_;
+  GpuRenderTarget* target_ = nullptr;
+  std::unique_ptr<GpuReadback> readback_;
+  std::unique_ptr<ReadbackFrame> frame_;  // reused: its pixel storage stays allocated
+};
+
+}  // namespace engine

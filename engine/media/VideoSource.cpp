@@ -1,0 +1,186 @@
+#include "engine/media/VideoSource.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/GpuContext.h"
+#include "engine/gfx/GpuTexture.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/World.h"
+#include "engine/video/VideoPlayer.h"
+
+namespace engine {
+
+namespace {
+VideoPlayerOptions playerOptions() {
+  VideoPlayerOptions o;
+  // A live window never waits for the decoder; headless runs take the exact picture.
+  World* w = World::current();
+  o.waitForFrames = !w || w->clock().mode() == Clock::Mode::FixedStep;
+  return o;
+}
+}  // namespace
+
+VideoSource::VideoSource() = default;
+
+VideoSource::VideoSource(const VideoSource& other)
+    : Component(other),
+      path(other.path),
+      autoPlay(other.autoPlay),
+      loop(other.loop),
+      muted(other.muted),
+      eventReceiver(other.eventReceiver),
+      onReadyToPlay(other.onReadyToPlay),
+      onFirstFrameReady(other.onFirstFrameReady),
+      onStarted(other.onStarted),
+      onFinished(other.onFinished),
+      onError(other.onError) {}
+
+VideoSource::~VideoSource() = default;
+
+void VideoSource::reflect(TypeBuilder<VideoSource>& b) {
+  b.field("path", &VideoSource::path)
+      .field("autoPlay", &VideoSource::autoPlay)
+      .field("loop", &VideoSource::loop)
+      .field("muted", &VideoSource::muted)
+      .field("eventReceiver", &VideoSource::eventReceiver)
+      .field("onReadyToPlay", &VideoSource::onReadyToPlay)
+      .field("onFirstFrameReady", &VideoSource::onFirstFrameReady)
+      .field("onStarted", &VideoSource::onStarted)
+      .field("onFinished", &VideoSource::onFinished)
+      .field("onError", &VideoSource::onError)
+      .method("open", static_cast<void (VideoSource::*)(const std::string&)>(&VideoSource::open))
+      .method("close", &VideoSource::close)
+      .method("play", &VideoSource::play)
+      .method("pause", &VideoSource::pause)
+      .method("seek", &VideoSource::seekMs)
+      .method("setMuted", &VideoSource::setMuted)
+      .method("setLooping", &VideoSource::setLooping);
+}
+
+int VideoSource::addEventHandler(EventHandler handler) {
+  handlers_.push_back({nextHandler_, std::move(handler)});
+  return nextHandler_++;
+}
+
+void VideoSource::removeEventHandler(int id) {
+  std::erase_if(handlers_, [id](const Handler& h) { return h.id == id; });
+}
+
+void VideoSource::awake() {
+  if (!path.empty()) open(path, autoPlay);
+}
+
+void VideoSource::open(const std::string& file, bool autoPlayWhenReady) {
+  path = file;
+  if (file.empty()) {
+    close();
+    return;
+  }
+  if (!player_) player_ = std::make_unique<VideoPlayer>(playerOptions());
+  player_->setLooping(loop);
+  player_->setMuted(muted);
+  player_->open(file, autoPlayWhenReady);
+}
+
+void VideoSource::close() {
+  if (player_) player_->close();
+}
+
+void VideoSource::play() {
+  if (player_) player_->play();
+}
+void VideoSource::pause() {
+  if (player_) player_->pause();
+}
+void VideoSource::seek(double timeMs) {
+  if (player_) player_->seek(timeMs);
+}
+void VideoSource::setMuted(bool on) {
+  muted = on;
+  if (player_) player_->setMuted(on);
+}
+void VideoSource::setLooping(bool on) {
+  loop = on;
+  if (player_) player_->setLooping(on);
+}
+
+bool VideoSource::isPlaying() const { return player_ && player_->isPlaying(); }
+bool VideoSource::isReady() const { return player_ && player_->isReady(); }
+bool VideoSource::hasFailed() const { return player_ && player_->hasFailed(); }
+const std::string& VideoSource::error() const {
+  static const std::string none;
+  return player_ ? player_->error() : none;
+}
+const VideoInfo& VideoSource::info() const {
+  static const VideoInfo none;
+  return player_ ? player_->info() : none;
+}
+double VideoSource::currentTimeMs() const { return player_ ? player_->currentTimeMs() : 0.0; }
+double VideoSource::durationMs() const { return player_ ? player_->durationMs() : 0.0; }
+const VideoFrame* VideoSource::frame() const { return player_ ? player_->frame() : nullptr; }
+
+void VideoSource::update() {
+  if (!player_) return;
+  World* w = world();
+  player_->update(w ? w->clock().deltaTime() : 0.0);
+  if (player_->frameChanged()) {
+    ++frameVersion_;
+    guarded("Video texture upload ", [&] { uploadFrame(); });
+  }
+  VideoEvent e;
+  while (player_ && player_->pollEvent(e)) deliver(e.type, e.error);
+}
+
+void VideoSource::uploadFrame() {
+  const VideoFrame* f = player_->frame();
+  GpuContext* gpu = GpuContext::current();
+  if (!f || !gpu || f->width <= 0 || f->height <= 0) return;
+  if (!texture_) {
+    texture_ = gpu->createTexture(f->width, f->height, f->pixels);
+    return;
+  }
+  if (texture_->width() != f->width || texture_->height() != f->height) texture_->resize(f->width, f->height);
+  texture_->upload(f->pixels);
+}
+
+void VideoSource::deliver(VideoEventType type, const std::string& error) {
+  if (type == VideoEventType::Error) log::error(cat("Video: ", error));
+  auto handlers = handlers_;  // a handler may add or remove handlers
+  for (auto& h : handlers)
+    guarded(cat("Video event ", videoEventName(type), " handler "), [&] { h.fn(*this, type, error); });
+  switch (type) {
+    case VideoEventType::ReadyToPlay: callByName(onReadyToPlay, type, error); break;
+    case VideoEventType::FirstFrameReady: callByName(onFirstFrameReady, type, error); break;
+    case VideoEventType::Started: callByName(onStarted, type, error); break;
+    case VideoEventType::FinishedPlaying: callByName(onFinished, type, error); break;
+    case VideoEventType::Error: callByName(onError, type, error); break;
+  }
+}
+
+void VideoSource::callByName(const std::string& method, VideoEventType type, const std::string& error) {
+  if (method.empty()) return;
+  Object* target = eventReceiver ? eventReceiver.get() : &object();
+  std::vector<Ref<Component>> components;
+  for (std::size_t i = 0; i < target->componentCount(); ++i) components.emplace_back(target->component(i));
+  bool received = false;
+  for (auto& ref : components) {
+    Component* c = ref.get();
+    if (!c) continue;
+    const TypeInfo* t = c->typeInfo();
+    const MethodInfo* m = t ? t->findMethod(method) : nullptr;
+    if (!m) continue;
+    received = true;
+    guarded(cat("Video event ", videoEventName(type), " -> ", target->name(), ".", method, " "),
+            [&] { m->invoke(c, type == VideoEventType::Error ? std::string_view(error) : std::string_view()); });
+  }
+  if (!received)
+    log::warning(cat("Video event ", videoEventName(type), ": no component of '", target->name(),
+                     "' has a method ", method));
+}
+
+void VideoSource::onDestroy() {
+  player_.reset();
+  texture_.reset();
+}
+
+}  // namespace engine
