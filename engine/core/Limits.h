@@ -59,7 +59,7 @@ inline constexpr std::uint64_t kFileRequestMaxBytes = 1ull << 30;
 inline constexpr std::uint64_t kPreferencesMaxFileBytes = 4u << 20;
 
 // Animation and particles (clips, controllers and particle systems in bundles).
-inline constexpr int kAnimationMaxLoopsPerFrame = 16;        // loop passes whose events one frame fires
+inline constexpr int kAnimationMaxLoopsPerFrame = 16;        // loop passes (clip events, particle cycles) one frame runs
 inline constexpr std::size_t kParticleMaxParticles = 100000;  // one particle system's maximum
 
 }  // namespace engine::limits
