@@ -5,6 +5,7 @@
 // canvas unit is scaleFactor target pixels, with (0, 0) of the target at its bottom-left.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -56,10 +57,20 @@ class Canvas : public Component {
   // Canvas-unit point of this (root) canvas from a target pixel (origin bottom-left).
   Vec2 pixelToCanvas(Vec2 pixel) const;
 
+  // Root canvases: canvas-local units to screen pixels (origin bottom-left) as last drawn on
+  // the screen; none when it is not on the screen (world space, a render texture's camera).
+  std::optional<Mat4> screenFromCanvas() const { return screenFromCanvas_; }
+  // The render system's: where the last layout put it.
+  void setScreenFromCanvas(std::optional<Mat4> m) { screenFromCanvas_ = m; }
+  // Canvas-local units to pass pixels (origin bottom-left) from the last layout.
+  const Mat4& placement() const { return placement_; }
+
   static void reflect(TypeBuilder<Canvas>& b);
 
  private:
   float scaleFactor_ = 1;
+  Mat4 placement_;
+  std::optional<Mat4> screenFromCanvas_;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/gfx/DrawList.h"
@@ -35,6 +36,9 @@ struct UiVertex {
 class GraphicContext {
  public:
   GraphicContext(RenderContext& render, const Mat4& toPass, float alpha, float scaleFactor);
+  // The canvas pass reuses one context for all its graphics: where the next graphic's rect
+  // space lands in the pass.
+  void setPlacement(const Mat4& toPass, float alpha);
 
   // Texture for the next triangles: an asset (uploaded if changed), a GPU texture (e.g. a glyph
   // atlas), or null for white.

@@ -74,6 +74,7 @@ class RenderSystem {
 
  private:
   struct Impl;
+  void renderCameraPass(Camera& camera, GpuRenderTarget& target, bool onScreen);
   World& world_;
   std::unique_ptr<GpuContext> gpu_;
   std::unique_ptr<GlRenderer> renderer_;

@@ -14,6 +14,7 @@ namespace engine {
 
 class GpuContext;
 class GpuTexture;
+struct ContextLife;
 
 class RenderTexture : public Asset {
  public:
@@ -38,11 +39,12 @@ class RenderTexture : public Asset {
   // else null.
   std::shared_ptr<GpuTexture> colorTexture() const;
   // Whether the GPU target exists.
-  bool created() const { return target_ != nullptr; }
+  bool created() const;
 
  private:
   RenderTargetDesc desc_;
   std::shared_ptr<GpuRenderTarget> target_;
+  std::weak_ptr<ContextLife> life_;
 };
 
 }  // namespace engine

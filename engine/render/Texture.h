@@ -11,13 +11,15 @@
 #include <string_view>
 
 #include "engine/gfx/GfxTypes.h"
+#include "engine/image/Image.h"
 #include "engine/scene/Asset.h"
 
 namespace engine {
 
 class GpuContext;
 class GpuTexture;
-class Image;
+class TextureRequest;
+struct ContextLife;
 
 class Texture : public Asset {
  public:
@@ -29,6 +31,8 @@ class Texture : public Asset {
   Texture(int width, int height);
   ~Texture() override;
 
+  // Pixels. After TextureRequest::decode into this texture, read them on the main thread: the
+  // new size shows from the frame the request completes.
   int width() const;
   int height() const;
 
@@ -54,22 +58,29 @@ class Texture : public Asset {
   // now when they changed since the last call.
   const std::shared_ptr<GpuTexture>& gpu(GpuContext& context);
 
-  // Reads the CPU pixels (the latest set); for tests and snapshots.
-  PixelImage pixels() const;
+  // The pixels set and not yet uploaded (empty once on the GPU: the CPU copy is released then,
+  // a photo is 48 MB). For tests.
+  PixelImage pendingPixels() const;
 
   // A decoded image file as a new texture; null with *error set on failure. Any thread.
   static std::shared_ptr<Texture> fromImageBytes(std::span<const std::uint8_t> bytes,
                                                  std::string* error = nullptr);
 
  private:
+  friend class TextureRequest;
+  void settle() const;  // takes a finished TextureRequest's pixels; main thread
+
   mutable std::mutex mutex_;
-  PixelImage cpu_;
-  bool dirty_ = true;
+  mutable int width_ = 0, height_ = 0;
+  mutable Image cpu_;
+  mutable bool dirty_ = true;
   TextureFilter filter_ = TextureFilter::Linear;
   TextureWrap wrap_ = TextureWrap::Clamp;
   bool samplingDirty_ = false;
   std::string error_;
   std::shared_ptr<GpuTexture> gpu_;
+  std::weak_ptr<ContextLife> gpuLife_;  // the context gpu_ belongs to
+  mutable std::shared_ptr<TextureRequest> pending_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/Image.h"
 #include "engine/scene/WorkerOperation.h"
 
 namespace engine {
@@ -25,11 +26,13 @@ class TextureRequest : public WorkerOperation {
 
   const std::string& url() const { return url_; }
   // Valid once done: the texture, or null on failure.
-  const std::shared_ptr<Texture>& texture() const { return texture_; }
+  std::shared_ptr<Texture> texture() const { return ok() ? texture_ : nullptr; }
 
  private:
+  friend class Texture;
   std::string url_;
   std::shared_ptr<Texture> texture_;
+  Image decoded_;  // decode(): handed to the target texture once published
 };
 
 }  // namespace engine

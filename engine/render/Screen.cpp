@@ -1,0 +1,20 @@
+#include "engine/render/Screen.h"
+
+#include <atomic>
+
+namespace engine {
+
+namespace {
+std::atomic<int> gWidth{720};
+std::atomic<int> gHeight{1280};
+}  // namespace
+
+int Screen::width() { return gWidth.load(std::memory_order_relaxed); }
+int Screen::height() { return gHeight.load(std::memory_order_relaxed); }
+
+void Screen::setSize(int width, int height) {
+  gWidth.store(width, std::memory_order_relaxed);
+  gHeight.store(height, std::memory_order_relaxed);
+}
+
+}  // namespace engine
