@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/core/Log.h"
 #include "engine/doc/DocumentLoader.h"
+#include "engine/render/RenderTypes.h"
 #include "orvel/app/DemoLauncher.h"
 
 #ifndef ORVEL_SOURCE_ROOT
@@ -43,6 +45,7 @@ void Core::registerTypes() {
   if (done) return;
   done = true;
   engine::registerDocumentAssetLoaders();
+  engine::registerRenderTypes();
   registerDemoTypes();
 }
 
@@ -54,6 +57,17 @@ Core::Core(CoreOptions options)
       scenes_(world_, options_.scenesDir, &assets_),
       preferences_(options_.dataDir / "preferences.json") {
   world_.clock().setMode(options_.headless ? engine::Clock::Mode::FixedStep : engine::Clock::Mode::RealTime);
+  if (options_.render) {
+    // Without a GPU the core still runs (loads, host messages, audio); it just draws nothing.
+    try {
+      render_ = std::make_unique<engine::RenderSystem>(
+          world_, engine::RenderSettings{.screenWidth = options_.screenWidth,
+                                         .screenHeight = options_.screenHeight,
+                                         .window = options_.window});
+    } catch (const std::exception& e) {
+      engine::log::warning(engine::cat("rendering is off: ", e.what()));
+    }
+  }
   world_.clock().setFixedStep(options_.fixedStep);
   engine::Preferences::setCurrent(&preferences_);
 }

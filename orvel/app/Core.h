@@ -12,6 +12,7 @@
 #include "engine/host/HostBridge.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/World.h"
 
 namespace orvel {
@@ -24,6 +25,8 @@ struct CoreOptions {
   int screenHeight = 1280;
   bool headless = true;             // fixed-step clock and deterministic loads
   double fixedStep = 1.0 / 30.0;
+  bool render = true;               // make a GPU context and draw each frame
+  bool window = false;              // render into a preview window (screen size = window size)
 };
 
 class Core {
@@ -36,6 +39,8 @@ class Core {
   engine::HostBridge& host() { return host_; }
   engine::SceneManager& scenes() { return scenes_; }
   engine::Preferences& preferences() { return preferences_; }
+  // Null when rendering is off or no GPU context could be made.
+  engine::RenderSystem* render() { return render_.get(); }
   engine::DirectoryAssetSource& assets() { return assets_; }
   const CoreOptions& options() const { return options_; }
 
@@ -57,6 +62,7 @@ class Core {
   engine::DirectoryAssetSource assets_;
   engine::SceneManager scenes_;
   engine::Preferences preferences_;
+  std::unique_ptr<engine::RenderSystem> render_;
 };
 
 }  // namespace orvel
