@@ -1,0 +1,189 @@
+// Recordings made headless by the component and its inputs, read back with ffprobe.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "MediaFixtures.h"
+#include "engine/gfx/GlRenderer.h"
+#include "engine/gfx/GpuContext.h"
+#include "engine/media/AudioInput.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/AudioSystem.h"
+#include "engine/media/CameraInput.h"
+#include "engine/media/MediaTypes.h"
+#include "engine/media/MovieRecorder.h"
+#include "engine/scene/World.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class RecordingWorld : public ::testing::Test {
+ protected:
+  RecordingWorld()
+      : gpu(GpuContext::createHeadless({kWidth, kHeight})), renderer(*gpu), audio(world), dir(mediatest::scratchDir("rec")) {
+    registerMediaTypes();
+    recorder = world.createObject("Recorder")->addComponent<MovieRecorder>();
+    recorder->width = kWidth;
+    recorder->height = kHeight;
+    recorder->folder = dir.string();
+    recorder->addCompletionHandler([this](const RecordingResult& r) { result = r; });
+  }
+
+  // Pictures that change every frame, so the encoder cannot skip them.
+  CameraInput::RenderFn drawing() {
+    return [this](GpuRenderTarget& target) {
+      renderer.setTarget(target);
+      float v = static_cast<float>(world.frameCount() % 30) / 30.0f;
+      renderer.clear({v, 1.0f - v, 0.5f, 1.0f});
+    };
+  }
+
+  void playTone() {
+    auto* s = world.createObject("Song")->addComponent<AudioSource>();
+    std::vector<float> samples(44100 * 2 * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 220.0 * static_cast<double>(i / 2) / 44100));
+    s->setClip(std::make_shared<AudioClipAsset>(AudioClip::create("tone", 2, 44100, std::move(samples))));
+    s->play();
+  }
+
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) world.step();
+  }
+
+  nlohmann::json finish() {
+    recorder->stopRecording();
+    recorder->waitForCompletion();
+    EXPECT_TRUE(result && result->ok) << (result ? result->error : "no completion");
+    return mediatest::probe(recorder->outputPath());
+  }
+
+  World world;
+  std::unique_ptr<GpuContext> gpu;
+  GlRenderer renderer;
+  AudioSystem audio;
+  fs::path dir;
+  MovieRecorder* recorder = nullptr;
+  std::optional<RecordingResult> result;
+};
+
+TEST_F(RecordingWorld, PicturesAndSoundStartTogetherAtThirtyFramesASecond) {
+  struct Case {
+    int channels;
+    int frames;
+  };
+  for (Case c : {Case{2, 45}, Case{0, 30}, Case{1, 20}}) {
+    SCOPED_TRACE(c.channels);
+    result.reset();
+    recorder->channels = c.channels;
+    recorder->fileName = "take" + std::to_string(c.channels) + ".mp4";
+    if (c.channels) playTone();
+    ASSERT_TRUE(recorder->startRecording());
+    CameraInput camera(*recorder, drawing());
+    std::optional<AudioInput> sound;
+    if (c.channels) sound.emplace(*recorder, audio);
+    steps(c.frames);
+    nlohmann::json info = finish();
+    const auto* video = mediatest::streamOf(info, "video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ((*video)["width"], kWidth);
+    EXPECT_EQ((*video)["height"], kHeight);
+    EXPECT_EQ((*video)["r_frame_rate"], "30/1");
+    EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), c.frames);
+    EXPECT_NEAR(mediatest::number((*video)["duration"]), c.frames / 30.0, 1.0 / 30.0 + 1e-6);
+    const auto* sound2 = mediatest::streamOf(info, "audio");
+    EXPECT_EQ(sound2 != nullptr, c.channels > 0);
+    if (sound2) {
+      EXPECT_EQ((*sound2)["codec_name"], "aac");
+      EXPECT_EQ((*sound2)["channels"], c.channels);
+      EXPECT_NEAR(mediatest::number((*sound2)["start_time"]), mediatest::number((*video)["start_time"]), 1e-3);
+      EXPECT_NEAR(mediatest::number((*sound2)["duration"]), c.frames / 30.0, 1.0 / 30.0);
+    }
+  }
+}
+
+TEST_F(RecordingWorld, FinalNameAppearsOnlyWithTheCompletionOnTheMainThread) {
+  recorder->fileName = "final.mp4";
+  recorder->onComplete = "done";
+  ASSERT_TRUE(recorder->startRecording());
+  CameraInput camera(*recorder, drawing());
+  for (int i = 0; i < 15; ++i) {
+    world.step();
+    ASSERT_FALSE(fs::exists(recorder->outputPath()));
+  }
+  recorder->stopRecording();
+  int frames = 0;
+  while (!result && frames < 3000) {
+    EXPECT_FALSE(fs::exists(recorder->outputPath()));
+    world.step();
+    ++frames;
+  }
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->ok) << result->error;
+  EXPECT_EQ(result->path, fs::path(recorder->outputPath()));
+  EXPECT_TRUE(fs::exists(recorder->outputPath()));
+  EXPECT_EQ(std::stoi((*mediatest::streamOf(mediatest::probe(result->path), "video"))["nb_read_frames"]
+                          .get<std::string>()),
+            15);
+}
+
+TEST_F(RecordingWorld, PauseAndResumeLeaveNoGapAndNoRepeatedPictures) {
+  recorder->channels = 2;
+  recorder->fileName = "paused.mp4";
+  playTone();
+  ASSERT_TRUE(recorder->startRecording());
+  auto camera = std::make_unique<CameraInput>(*recorder, drawing());
+  AudioInput sound(*recorder, audio);
+  steps(10);
+  // As the recording driver does it: the clock stops and the camera input goes away.
+  recorder->pauseRecording();
+  camera.reset();
+  steps(7);
+  recorder->resumeRecording();
+  camera = std::make_unique<CameraInput>(*recorder, drawing());
+  steps(5);
+  // Focus regained without a pause: a second input on the same recorder feeds nothing twice.
+  recorder->resumeRecording();
+  CameraInput second(*recorder, drawing());
+  steps(5);
+  nlohmann::json info = finish();
+  const auto* video = mediatest::streamOf(info, "video");
+  const auto* sound2 = mediatest::streamOf(info, "audio");
+  ASSERT_TRUE(video && sound2);
+  EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 20);
+  EXPECT_NEAR(mediatest::number((*video)["duration"]), 20 / 30.0, 1.0 / 30.0 + 1e-6);
+  EXPECT_NEAR(mediatest::number((*sound2)["duration"]), 20 / 30.0, 1.0 / 30.0);
+}
+
+TEST_F(RecordingWorld, InputsRefuseWhatCannotBeRecorded) {
+  EXPECT_THROW(CameraInput(*recorder, drawing()), std::logic_error);  // not recording
+  recorder->fileName = "refuse.mp4";
+  recorder->channels = 0;
+  ASSERT_TRUE(recorder->startRecording());
+  EXPECT_THROW(AudioInput(*recorder, audio), std::logic_error);  // no sound track
+  auto small = gpu->createRenderTarget({.width = 32, .height = 32});
+  EXPECT_THROW(CameraInput(*recorder, *small), std::invalid_argument);
+  recorder->stopRecording();
+  recorder->waitForCompletion();
+}
+
+TEST_F(RecordingWorld, ABadConfigurationReportsAFailureAndWritesNothing) {
+  recorder->width = 63;  // odd
+  recorder->fileName = "odd.mp4";
+  EXPECT_FALSE(recorder->startRecording());
+  world.step();
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->ok);
+  EXPECT_FALSE(result->error.empty());
+  EXPECT_FALSE(fs::exists(recorder->outputPath()));
+}
+
+}  // namespace
