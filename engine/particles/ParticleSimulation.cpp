@@ -192,7 +192,8 @@ void ParticleSimulation::step(const ParticleSettings& s, double dt, const Mat4& 
     } else {
       double from = cycleTime_, left = d;
       for (int pass = 0; left > 0; ++pass) {
-        const double to = std::min(duration, from + left);
+        double to = std::min(duration, from + left);
+        if (duration - to <= kEpsilon) to = duration;  // sums of frame steps fall a hair short
         const bool enabled = s.emission.enabled;
         if (enabled && s.emission.rateOverTime > 0) {
           rateEmitted_ += s.emission.rateOverTime * (to - from);
@@ -205,7 +206,7 @@ void ParticleSimulation::step(const ParticleSettings& s, double dt, const Mat4& 
           for (const Burst& b : s.emission.bursts) bursts += burstCount(b, from, to);
           spawn(s, static_cast<int>(std::min<long long>(bursts, 1000000000)), m);
         }
-        left -= to - from;
+        left = std::max(0.0, left - (to - from));
         from = to;
         if (from < duration) break;
         if (!s.main.looping) {
