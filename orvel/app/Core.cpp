@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/doc/DocumentLoader.h"
+#include "engine/media/MediaTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "orvel/app/DemoLauncher.h"
 
@@ -46,6 +47,7 @@ void Core::registerTypes() {
   done = true;
   engine::registerDocumentAssetLoaders();
   engine::registerRenderTypes();
+  engine::registerMediaTypes();
   registerDemoTypes();
 }
 
@@ -69,6 +71,7 @@ Core::Core(CoreOptions options)
     }
   }
   world_.clock().setFixedStep(options_.fixedStep);
+  audio_ = std::make_unique<engine::AudioSystem>(world_, engine::AudioSystemOptions{.device = !options_.headless});
   engine::Preferences::setCurrent(&preferences_);
 }
 

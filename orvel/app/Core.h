@@ -10,6 +10,7 @@
 #include "engine/doc/AssetSource.h"
 #include "engine/doc/SceneManager.h"
 #include "engine/host/HostBridge.h"
+#include "engine/media/AudioSystem.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/render/RenderSystem.h"
@@ -41,6 +42,8 @@ class Core {
   engine::Preferences& preferences() { return preferences_; }
   // Null when rendering is off or no GPU context could be made.
   engine::RenderSystem* render() { return render_.get(); }
+  // Headless: frame-driven sound; in a window (not headless) an SDL2 device.
+  engine::AudioSystem& audio() { return *audio_; }
   engine::DirectoryAssetSource& assets() { return assets_; }
   const CoreOptions& options() const { return options_; }
 
@@ -63,6 +66,7 @@ class Core {
   engine::SceneManager scenes_;
   engine::Preferences preferences_;
   std::unique_ptr<engine::RenderSystem> render_;
+  std::unique_ptr<engine::AudioSystem> audio_;
 };
 
 }  // namespace orvel
