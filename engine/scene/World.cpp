@@ -134,7 +134,13 @@ void World::step() {
   inFrame_ = false;
 }
 
+World::DispatchScope::~DispatchScope() {
+  if (--world.dispatchDepth_ == 0 && !world.inFrame_) world.runDeferred();
+}
+
 void World::runDeferred() {
+  if (inDeferred_) return;  // the outer pass picks up what was queued
+  inDeferred_ = true;
   // Destroys queued during these destroys (by onDestroy) are handled in the same pass.
   while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
     auto objects = std::move(destroyObjects_);
@@ -169,6 +175,7 @@ void World::runDeferred() {
     updateList_.resize(w);
     updateHoles_ = 0;
   }
+  inDeferred_ = false;
 }
 
 // ---- Objects ----
@@ -208,6 +215,7 @@ void World::registerComponent(Component& c) {
 }
 
 void World::bringUp(Component& c) {
+  DispatchScope scope(*this);
   Ref<Component> alive(&c);
   if (!c.awoken_) {
     c.awoken_ = true;
@@ -218,6 +226,7 @@ void World::bringUp(Component& c) {
 
 void World::activate(Object& o) {
   if (o.activeInHierarchy_) return;
+  DispatchScope scope(*this);
   o.activeInHierarchy_ = true;
   Ref<Object> alive(&o);
   // Indexes: an awake may add components or children.
@@ -231,6 +240,7 @@ void World::activate(Object& o) {
 
 void World::deactivate(Object& o) {
   if (!o.activeInHierarchy_) return;
+  DispatchScope scope(*this);
   for (std::size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     disableComponent(c);
@@ -274,6 +284,7 @@ void World::teardown(Component& c) {
 
 void World::teardown(Object& o) {
   if (o.world_ != this) return;
+  DispatchScope scope(*this);
   deactivate(o);
   for (std::size_t i = 0; i < o.children_.size(); ++i) teardown(*o.children_[i]);
   for (std::size_t i = 0; i < o.components_.size(); ++i) teardown(*o.components_[i]);
@@ -281,7 +292,7 @@ void World::teardown(Object& o) {
 
 void World::destroy(Object* o) {
   if (!o || o->destroyQueued_) return;
-  if (!inFrame_) {
+  if (!inFrame_ && dispatchDepth_ == 0) {
     destroyImmediate(o);
     return;
   }
@@ -293,7 +304,7 @@ void World::destroy(Component* c) {
   if (!c || c->destroyQueued_) return;
   c->destroyQueued_ = true;
   destroyComponents_.emplace_back(c);
-  if (!inFrame_) runDeferred();
+  if (!inFrame_ && dispatchDepth_ == 0) runDeferred();
 }
 
 void World::destroyImmediate(Object* o) {
@@ -441,11 +452,13 @@ void World::switchScene(std::string name, std::vector<std::unique_ptr<Object>> r
 }
 
 void World::setApplicationPaused(bool paused) {
+  DispatchScope scope(*this);
   for (Component* c : updateList_)
     if (c && c->isActiveAndEnabled()) call("OnApplicationPause", *c, [&] { c->onApplicationPause(paused); });
 }
 
 void World::setApplicationFocus(bool focused) {
+  DispatchScope scope(*this);
   for (Component* c : updateList_)
     if (c && c->isActiveAndEnabled()) call("OnApplicationFocus", *c, [&] { c->onApplicationFocus(focused); });
 }

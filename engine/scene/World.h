@@ -109,6 +109,16 @@ class World {
   void applySceneSwitch(std::unique_ptr<Scene> scene);
   void collectRoots(std::vector<Object*>& out, bool includeInactive) const;
 
+  // Lifecycle calls may destroy objects; while any runs, destroys are queued (outside a frame
+  // they run when the outermost call returns), so no object is freed under a running loop.
+  struct DispatchScope {
+    explicit DispatchScope(World& w) : world(w) { ++world.dispatchDepth_; }
+    ~DispatchScope();
+    World& world;
+  };
+  int dispatchDepth_ = 0;
+  bool inDeferred_ = false;
+
   Clock clock_;
   RoutineScheduler routines_;
   std::unique_ptr<Scene> active_, persistent_;

@@ -159,3 +159,35 @@ TEST_F(LifecycleTest, RectTransformsLayOutAgainstTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+class SelfRemover : public engine::Component {
+ public:
+  static int alive;
+  void awake() override {
+    ++alive;
+    if (alive > 1) world()->destroy(&object());  // a second copy removes itself at once
+  }
+  void onDestroy() override { --alive; }
+};
+int SelfRemover::alive = 0;
+
+TEST(Lifecycle, DestroyingFromAwakeOutsideAFrameIsSafe) {
+  engine::registerComponent<SelfRemover>("SelfRemover");
+  engine::World world;
+  auto makeTree = [] {
+    auto root = std::make_unique<engine::Object>("copy");
+    root->addComponent<SelfRemover>();
+    root->addDetachedChild(std::make_unique<engine::Object>("child"));
+    return root;
+  };
+  world.adopt(makeTree());
+  world.adopt(makeTree());
+  EXPECT_EQ(SelfRemover::alive, 1);
+  EXPECT_EQ(world.activeScene().rootCount(), 1u);
+  // GetComponent by a base type finds the derived one.
+  EXPECT_NE(world.find("copy")->getComponent<engine::Component>(), nullptr);
+}
+
+}  // namespace
