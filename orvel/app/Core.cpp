@@ -7,6 +7,7 @@
 #include "engine/media/MediaTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "orvel/app/DemoLauncher.h"
+#include "orvel/core/CoreTypes.h"
 
 #ifndef ORVEL_SOURCE_ROOT
 #define ORVEL_SOURCE_ROOT "."
@@ -49,6 +50,7 @@ void Core::registerTypes() {
   engine::registerRenderTypes();
   engine::registerMediaTypes();
   registerDemoTypes();
+  registerCoreTypes();
 }
 
 Core::Core(CoreOptions options)
