@@ -1,5 +1,6 @@
 #include "engine/media/CameraInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,6 +10,8 @@
 #include "engine/gfx/GpuReadback.h"
 #include "engine/gfx/GpuRenderTarget.h"
 #include "engine/record/Mp4Recorder.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -24,6 +27,25 @@ CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std
   target_ = own_.get();
   begin(recorder);
 }
+
+namespace {
+CameraInput::RenderFn camerasRenderer(const std::vector<Camera*>& cameras) {
+  if (!RenderSystem::current()) throw std::logic_error("a camera input needs a render system");
+  std::vector<Ref<Camera>> refs(cameras.begin(), cameras.end());
+  return [refs](GpuRenderTarget& target) {
+    RenderSystem* render = RenderSystem::current();
+    if (!render) return;
+    std::vector<Camera*> live;
+    for (auto& r : refs)
+      if (Camera* c = r.get(); c && c->isActiveAndEnabled()) live.push_back(c);
+    std::stable_sort(live.begin(), live.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    for (Camera* c : live) render->renderCamera(*c, target);
+  };
+}
+}  // namespace
+
+CameraInput::CameraInput(MovieRecorder& recorder, const std::vector<Camera*>& cameras)
+    : CameraInput(recorder, camerasRenderer(cameras)) {}
 
 CameraInput::CameraInput(MovieRecorder& recorder, GpuRenderTarget& target) : target_(&target) {
   if (target.width() != recorder.width || target.height() != recorder.height)

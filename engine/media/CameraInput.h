@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/media/MovieRecorder.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
 
+class Camera;
 class GpuContext;
 class GpuReadback;
 class GpuRenderTarget;
@@ -27,6 +29,9 @@ class CameraInput final : public RecordingInput {
   // Renders with `render` into a target of its own. The GPU context must be current; the
   // recorder must be recording. Throws std::logic_error otherwise.
   CameraInput(MovieRecorder& recorder, RenderFn render);
+  // Renders the cameras (in depth order, each into the whole picture with its canvases) through
+  // the running RenderSystem. Throws std::logic_error without one.
+  CameraInput(MovieRecorder& recorder, const std::vector<Camera*>& cameras);
   // Reads back `target` as drawn by the frame; it must have the recording size and outlive
   // the input. Throws std::invalid_argument for another size.
   CameraInput(MovieRecorder& recorder, GpuRenderTarget& target);

@@ -2,8 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
-#include "engine/gfx/GpuContext.h"
-#include "engine/gfx/GpuTexture.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 #include "engine/video/VideoPlayer.h"
@@ -133,14 +132,12 @@ void VideoSource::update() {
 
 void VideoSource::uploadFrame() {
   const VideoFrame* f = player_->frame();
-  GpuContext* gpu = GpuContext::current();
-  if (!f || !gpu || f->width <= 0 || f->height <= 0) return;
+  if (!f || f->width <= 0 || f->height <= 0) return;
   if (!texture_) {
-    texture_ = gpu->createTexture(f->width, f->height, f->pixels);
-    return;
+    texture_ = std::make_shared<Texture>(f->width, f->height);
+    texture_->setPath(path);
   }
-  if (texture_->width() != f->width || texture_->height() != f->height) texture_->resize(f->width, f->height);
-  texture_->upload(f->pixels);
+  texture_->setPixels(f->width, f->height, f->pixels);
 }
 
 void VideoSource::deliver(VideoEventType type, const std::string& error) {

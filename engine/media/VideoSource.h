@@ -18,7 +18,7 @@
 
 namespace engine {
 
-class GpuTexture;
+class Texture;
 class Object;
 class VideoPlayer;
 
@@ -74,10 +74,10 @@ class VideoSource : public Component {
   // The current picture (rows top first); null before the first one. Valid until the next
   // update of this component.
   const VideoFrame* frame() const;
-  // The picture as a texture of the current GPU context; null before the first picture or
-  // when no context is current. The same object for the life of the source (resized when the
-  // picture size changes), so whoever draws with it keeps it.
-  const std::shared_ptr<GpuTexture>& texture() const { return texture_; }
+  // The picture as a texture asset; null before the first picture. The same object for the life
+  // of the source (its size follows the picture), so whoever draws with it keeps it; the GPU
+  // copy is refreshed at its next draw after a change.
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
   // Counts picture changes; a reader compares it to know whether to redraw.
   std::uint64_t frameVersion() const { return frameVersion_; }
 
@@ -91,7 +91,7 @@ class VideoSource : public Component {
   void callByName(const std::string& method, VideoEventType type, const std::string& error);
 
   std::unique_ptr<VideoPlayer> player_;  // not copied: each copy opens its own file
-  std::shared_ptr<GpuTexture> texture_;
+  std::shared_ptr<Texture> texture_;
   std::uint64_t frameVersion_ = 0;
   struct Handler {
     int id;

@@ -1,7 +1,7 @@
 // Shows a VideoSource's picture inside this object's rectangle: fitted whole, filled and
 // cropped, or stretched. It works out which part of the texture to sample and where to draw it
-// (the arithmetic is engine/video's, shared with exports); the drawing itself is the raw
-// image's that shows texture() with uv() in draw().
+// (the arithmetic is engine/video's, shared with exports) and hands both to a raw image each
+// frame: the texture and its uv rect, and, when the image is on a child, the child's rect.
 #pragma once
 
 #include <memory>
@@ -22,7 +22,8 @@ struct EnumNames<VideoScaleMode> {
   };
 };
 
-class GpuTexture;
+class Texture;
+class UiRawImage;
 class VideoSource;
 
 class VideoSurface : public Component {
@@ -30,6 +31,9 @@ class VideoSurface : public Component {
   static void reflect(TypeBuilder<VideoSurface>& b);
 
   Ref<VideoSource> source;  // unset: the VideoSource on this object
+  // Unset: the raw image on this object. On a child, it is also placed and sized to the draw
+  // rect (so fit leaves bars); on this object only the sampled part changes.
+  Ref<UiRawImage> image;
   VideoScaleMode mode = VideoScaleMode::Fit;
 
   void setMode(VideoScaleMode m) { mode = m; }
@@ -37,11 +41,13 @@ class VideoSurface : public Component {
 
   VideoSource* videoSource() const;
   // The source's texture; null until its first picture is uploaded.
-  std::shared_ptr<GpuTexture> texture() const;
+  std::shared_ptr<Texture> texture() const;
   // For the current picture, this object's rect size and the mode: the part of the texture to
   // sample (0..1, v = 0 at the top) and the rectangle to draw it in, relative to the rect's
   // top-left corner in the rect's units. Empty draw rect before the first picture.
   VideoLayout layout() const;
+
+  void lateUpdate() override;
 };
 
 }  // namespace engine

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../video/VideoFixtures.h"
-#include "engine/gfx/GpuContext.h"
-#include "engine/gfx/GpuTexture.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiRawImage.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/media/VideoSource.h"
 #include "engine/media/VideoSurface.h"
@@ -114,7 +114,6 @@ TEST_F(VideoWorld, BrokenFilesRaiseOnlyAnErrorNamingTheFile) {
 }
 
 TEST_F(VideoWorld, PictureIsUploadedOnlyWhenItChangesAndLaidOutByMode) {
-  auto gpu = GpuContext::createHeadless({16, 16});
   auto* v = source(videotest::portrait(), false);
   stepUntil([&] { return v->isReady(); });
   ASSERT_TRUE(v->texture());
@@ -137,6 +136,20 @@ TEST_F(VideoWorld, PictureIsUploadedOnlyWhenItChangesAndLaidOutByMode) {
   EXPECT_EQ(surface->layout().draw, (VideoRect{0, 0, 320, 284}));
   EXPECT_NEAR(surface->layout().uv.height, 0.5f, 1e-3);
   EXPECT_THROW(surface->setModeByName("zoom"), std::invalid_argument);
+
+  // Handed to a raw image on a child: texture, uv rect counted from the bottom, and the rect.
+  auto* picture = world.createObject("Picture", &v->object())->addComponent<UiRawImage>();
+  surface->image = picture;
+  surface->setModeByName("fit");
+  world.step();
+  EXPECT_EQ(picture->texture, v->texture());
+  EXPECT_EQ(picture->uvRect, (Vec4{0, 0, 1, 1}));
+  EXPECT_EQ(picture->transform().rectSize(), (Vec2{160, 284}));
+  EXPECT_EQ(picture->transform().anchoredPosition(), (Vec2{80, 0}));
+  surface->setModeByName("fill-and-crop");
+  world.step();
+  EXPECT_NEAR(picture->uvRect.y, 0.25f, 1e-3);
+  EXPECT_NEAR(picture->uvRect.w, 0.5f, 1e-3);
 }
 
 }  // namespace
