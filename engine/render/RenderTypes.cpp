@@ -14,6 +14,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
@@ -72,6 +73,7 @@ void registerRenderTypes() {
   done = true;
   registerComponent<Renderer>("Renderer");
   registerComponent<Graphic>("Graphic");
+  registerComponent<SpriteRenderer, Renderer>("SpriteRenderer");
   registerComponent<Camera>("Camera");
   registerComponent<Canvas>("Canvas");
   registerComponent<CanvasScaler>("CanvasScaler");

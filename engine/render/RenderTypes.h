@@ -1,6 +1,6 @@
-// Registers the render module's components (Camera, Canvas, CanvasScaler, Image, RawImage) and
-// its asset loaders (Texture and Sprite from image files, Material from JSON, RenderTexture
-// from JSON). Idempotent.
+// Registers the render module's components (Camera, SpriteRenderer, Canvas, CanvasScaler, Image,
+// RawImage) and its asset loaders (Texture and Sprite from image files, Material and
+// RenderTexture from JSON). Idempotent.
 #pragma once
 
 namespace engine {
