@@ -96,6 +96,11 @@ double number(const nlohmann::json& value) {
   return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
 }
 
+std::string firstFrameRgb(const fs::path& file) {
+  requireTools();
+  return capture("ffmpeg -nostdin -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
 fs::path scratchDir(const std::string& name) {
   fs::path dir = fs::path(ORVEL_BINARY_DIR) / "test-scratch" / cat("media-", ::getpid()) / name;
   fs::remove_all(dir);

@@ -18,6 +18,8 @@ std::string notAudio();       // text named like a song
 nlohmann::json probe(const std::filesystem::path& file);
 const nlohmann::json* streamOf(const nlohmann::json& info, const std::string& type);
 double number(const nlohmann::json& value);  // ffprobe's numbers come as strings
+// The first picture of a video as RGB bytes, decoded by the ffmpeg tool.
+std::string firstFrameRgb(const std::filesystem::path& file);
 
 std::filesystem::path scratchDir(const std::string& name);  // fresh, per test process
 

@@ -15,6 +15,8 @@
 #include "engine/media/CameraInput.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/media/MovieRecorder.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/World.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +186,40 @@ TEST_F(RecordingWorld, ABadConfigurationReportsAFailureAndWritesNothing) {
   EXPECT_FALSE(result->ok);
   EXPECT_FALSE(result->error.empty());
   EXPECT_FALSE(fs::exists(recorder->outputPath()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraRecordingTest, CamerasAreRenderedAtTheRecordingSize) {
+  World world;
+  RenderSystem render(world, {.screenWidth = 32, .screenHeight = 32});
+  fs::path dir = mediatest::scratchDir("cameras");
+  auto* recorder = world.createObject("Recorder")->addComponent<MovieRecorder>();
+  recorder->width = kWidth;
+  recorder->height = kHeight;
+  recorder->folder = dir.string();
+  recorder->fileName = "camera.mp4";
+  auto* camera = world.createObject("Camera")->addComponent<Camera>();
+  camera->backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(recorder->startRecording());
+  {
+    CameraInput input(*recorder, std::vector<Camera*>{camera});
+    for (int i = 0; i < 6; ++i) world.step();
+  }
+  recorder->stopRecording();
+  recorder->waitForCompletion();
+  auto info = mediatest::probe(recorder->outputPath());
+  const auto* video = mediatest::streamOf(info, "video");
+  ASSERT_TRUE(video);
+  EXPECT_EQ((*video)["width"], kWidth);
+  EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 6);
+  auto rgb = mediatest::firstFrameRgb(recorder->outputPath());
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+  EXPECT_GT(static_cast<unsigned char>(rgb[0]), 230);
+  EXPECT_LT(static_cast<unsigned char>(rgb[1]), 25);
+  EXPECT_LT(static_cast<unsigned char>(rgb[2]), 25);
 }
 
 }  // namespace
