@@ -1,5 +1,6 @@
 #include "engine/doc/AssetSource.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -18,6 +19,35 @@ void AssetLoaders::add(std::string type, AssetLoader loader) { loaders_[std::mov
 const AssetLoader* AssetLoaders::find(std::string_view type) const {
   auto it = loaders_.find(type);
   return it == loaders_.end() ? nullptr : &it->second;
+}
+
+namespace {
+std::mutex& sourcesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<AssetSource*>& sources() {
+  static std::vector<AssetSource*> list;
+  return list;
+}
+}  // namespace
+
+AssetSource::AssetSource() {
+  std::lock_guard lock(sourcesMutex());
+  sources().push_back(this);
+}
+
+AssetSource::~AssetSource() {
+  std::lock_guard lock(sourcesMutex());
+  auto& list = sources();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+std::size_t AssetSource::releaseUnusedEverywhere() {
+  std::lock_guard lock(sourcesMutex());
+  std::size_t n = 0;
+  for (AssetSource* s : sources()) n += s->releaseUnused();
+  return n;
 }
 
 std::shared_ptr<Asset> AssetSource::load(const std::string& path, std::string_view type) {

@@ -34,7 +34,10 @@ class AssetLoaders {
 
 class AssetSource {
  public:
-  virtual ~AssetSource() = default;
+  AssetSource();
+  virtual ~AssetSource();
+  AssetSource(const AssetSource&) = delete;
+  AssetSource& operator=(const AssetSource&) = delete;
   // Names the source in messages: a bundle's file name or the asset folder.
   virtual std::string describe() const = 0;
   // The bytes of an entry; throws std::runtime_error when absent or unreadable.
@@ -48,6 +51,8 @@ class AssetSource {
   std::size_t releaseUnused();
   // Every cached asset, for listings.
   std::vector<std::shared_ptr<Asset>> loaded() const;
+  // releaseUnused on every source alive in the process (the memory clean-up after loads).
+  static std::size_t releaseUnusedEverywhere();
 
  private:
   mutable std::mutex cacheMutex_;

@@ -6,7 +6,7 @@
 #include "engine/doc/DocumentLoader.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/render/RenderTypes.h"
-#include "orvel/app/DemoLauncher.h"
+#include "orvel/app/AppTypes.h"
 #include "orvel/core/CoreTypes.h"
 
 #ifndef ORVEL_SOURCE_ROOT
@@ -49,7 +49,7 @@ void Core::registerTypes() {
   engine::registerDocumentAssetLoaders();
   engine::registerRenderTypes();
   engine::registerMediaTypes();
-  registerDemoTypes();
+  registerAppTypes();
   registerCoreTypes();
 }
 

@@ -1,0 +1,6 @@
+// Registers the component types of orvel/app (launchers, demo) with the reflection registry.
+#pragma once
+
+namespace orvel {
+void registerAppTypes();
+}
