@@ -19,7 +19,7 @@ struct SongSpec {
 
 // Stereo float samples of a song: a kick on every beat, a hi-hat between beats, a bass line and
 // a soft pad; the kick is what the spectrum's lowest bin follows.
-std::vector<float> synthesizeSong(const SongSpec& spec);
+std::vector<float> synthesizeSong(const SongSpec& song);
 // 16-bit PCM WAV.
 void writeWav(const std::filesystem::path& path, const std::vector<float>& stereo, int sampleRate);
 
@@ -29,7 +29,7 @@ struct PhotoSpec {
   int exifOrientation = 1;        // 1..8, written into an APP1 segment
 };
 // A JPEG whose content shows which way is up once its orientation is applied.
-void writePhoto(const std::filesystem::path& path, const PhotoSpec& spec);
+void writePhoto(const std::filesystem::path& path, const PhotoSpec& photo);
 
 struct VideoSpec {
   std::string name;
@@ -37,6 +37,6 @@ struct VideoSpec {
   double seconds = 3;
   bool withSound = true;
 };
-void writeVideo(const std::filesystem::path& path, const VideoSpec& spec);
+void writeVideo(const std::filesystem::path& path, const VideoSpec& video);
 
 }  // namespace orvel::content
