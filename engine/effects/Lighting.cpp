@@ -1,0 +1,149 @@
+#include "engine/effects/Lighting.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/effects/Light.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/MaterialAsset.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<LightBase*>& lights() {
+  static std::vector<LightBase*> l;
+  return l;
+}
+
+// What a lit material held before lights reached it, so that it is given back when they stop.
+struct Touched {
+  std::weak_ptr<MaterialAsset> material;
+  World* world;
+  Color color;
+  float intensity;
+  bool hadColor, hadIntensity;
+};
+
+std::map<const MaterialAsset*, Touched>& touched() {
+  static std::map<const MaterialAsset*, Touched> t;
+  return t;
+}
+
+struct HookToken {
+  World* world;
+  ~HookToken();
+};
+
+std::map<World*, std::weak_ptr<HookToken>>& hookedWorlds() {
+  static std::map<World*, std::weak_ptr<HookToken>> m;
+  return m;
+}
+
+// Destroyed with the world's hooks, so a new world at the same address is hooked afresh.
+HookToken::~HookToken() {
+  hookedWorlds().erase(world);
+  for (auto it = touched().begin(); it != touched().end();)
+    it = it->second.world == world ? touched().erase(it) : std::next(it);
+}
+
+void ensureHook(World& world) {
+  auto& m = hookedWorlds();
+  if (auto it = m.find(&world); it != m.end() && !it->second.expired()) return;
+  auto token = std::make_shared<HookToken>(HookToken{&world});
+  m[&world] = token;
+  World* w = &world;
+  world.addStageHook(Stage::Audio, [token, w] { Lighting::apply(*w); });
+}
+
+}  // namespace
+
+void Lighting::add(LightBase& light) {
+  auto& l = lights();
+  if (std::find(l.begin(), l.end(), &light) == l.end()) l.push_back(&light);
+  if (World* w = light.world()) ensureHook(*w);
+}
+
+void Lighting::remove(LightBase& light) {
+  auto& l = lights();
+  l.erase(std::remove(l.begin(), l.end(), &light), l.end());
+}
+
+void Lighting::apply(World& world) {
+  std::vector<LightBase*> active;
+  for (LightBase* l : lights())
+    if (l->world() == &world && l->isActiveAndEnabled()) active.push_back(l);
+
+  // Each lit material takes the light at its brightest user: a material shared by several
+  // objects cannot be lit differently for each of them.
+  struct Sum {
+    std::shared_ptr<MaterialAsset> material;
+    Color light{0, 0, 0, 1};
+    bool reached = false;
+  };
+  std::map<const MaterialAsset*, Sum> sums;
+  auto visit = [&](const std::shared_ptr<MaterialAsset>& m, const Object& o) {
+    if (!m || m->shader != ShaderKind::Light) return;
+    Sum& s = sums[m.get()];
+    s.material = m;
+    Color c{0, 0, 0, 1};
+    bool reached = false;
+    const Vec3 at = o.transform().position();
+    for (LightBase* l : active) {
+      if (!l->reachesLayer(o.layer())) continue;
+      const Color add = l->contributionAt(at);
+      c.r += add.r, c.g += add.g, c.b += add.b;
+      reached = true;
+    }
+    if (!reached) return;
+    s.reached = true;
+    if (c.r + c.g + c.b > s.light.r + s.light.g + s.light.b) s.light = c;
+  };
+  if (!active.empty()) {
+    for (Graphic* g : world.findObjectsOfType<Graphic>()) visit(g->material, g->object());
+    for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+      if (r->hasOwnMaterial()) {
+        // The own copy is owned by the renderer; borrow it without taking ownership.
+        visit(std::shared_ptr<MaterialAsset>(std::shared_ptr<void>(), &r->material()), r->object());
+      } else {
+        visit(r->sharedMaterial, r->object());
+      }
+    }
+  }
+
+  auto& t = touched();
+  for (auto& [key, s] : sums) {
+    if (!s.reached) continue;
+    MaterialAsset& m = *s.material;
+    if (!t.count(key)) {
+      Touched rec{s.material, &world,
+                  m.color(Material::kLightColor), m.value(Material::kLightIntensity, 1),
+                  m.colors.count(std::string(Material::kLightColor)) > 0,
+                  m.floats.count(std::string(Material::kLightIntensity)) > 0};
+      t.emplace(key, rec);
+    }
+    m.setColor(Material::kLightColor, s.light);
+    m.setFloat(Material::kLightIntensity, 1);
+  }
+  // Materials no light reaches any more get their own values back.
+  for (auto it = t.begin(); it != t.end();) {
+    const bool lit = sums.count(it->first) && sums[it->first].reached;
+    if (it->second.world != &world || lit) {
+      ++it;
+      continue;
+    }
+    if (auto m = it->second.material.lock()) {
+      if (it->second.hadColor) m->setColor(Material::kLightColor, it->second.color);
+      else m->colors.erase(std::string(Material::kLightColor));
+      if (it->second.hadIntensity) m->setFloat(Material::kLightIntensity, it->second.intensity);
+      else m->floats.erase(std::string(Material::kLightIntensity));
+    }
+    it = t.erase(it);
+  }
+}
+
+}  // namespace engine
