@@ -148,10 +148,7 @@ void MovieRecorder::waitForCompletion() {
 }
 
 void MovieRecorder::complete(const RecordingResult& result) {
-  if (result.ok)
-    log::info(cat("Recording complete: ", result.path));
-  else
-    log::error(cat("Recording failed: ", result.error));
+  // The recorder itself logs the outcome.
   auto handlers = handlers_;
   for (auto& h : handlers) guarded("Recording completion handler ", [&] { h.fn(result); });
   if (!result.ok || onComplete.empty()) return;

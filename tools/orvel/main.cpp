@@ -12,9 +12,18 @@ const char* kUsage =
     "            [--scenes-dir DIR] [--assets-dir DIR]\n"
     "  orvel bundle pack DIR -o FILE\n"
     "  orvel bundle inspect FILE\n"
-    "  orvel bundle check FILE\n";
+    "  orvel bundle check FILE\n"
+    "  orvel media info FILE\n"
+    "  orvel media spectrum SONG [--fps 30] [--gain G]\n"
+    "  orvel record --scene NAME --seconds S [--size WxH] [--song FILE] -o OUT.mp4\n"
+    "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n";
 
 }  // namespace
+
+namespace orvel::cli {
+int mediaCommand(const std::string& sub, const Args& args);
+int recordCommand(const Args& args);
+}  // namespace orvel::cli
 
 int main(int argc, char** argv) {
   using namespace orvel::cli;
@@ -33,6 +42,16 @@ int main(int argc, char** argv) {
       if (argc < 3) throw UsageError("bundle takes pack, inspect or check");
       Args args(argc, argv, 3, {"output"}, {});
       return bundleCommand(argv[2], args);
+    }
+    if (cmd == "media") {
+      if (argc < 3) throw UsageError("media takes info or spectrum");
+      Args args(argc, argv, 3, {"fps", "gain"}, {});
+      return mediaCommand(argv[2], args);
+    }
+    if (cmd == "record") {
+      Args args(argc, argv, 2, {"scene", "seconds", "size", "song", "output", "data-dir", "scenes-dir", "assets-dir"},
+                {});
+      return recordCommand(args);
     }
     throw UsageError("unknown command '" + cmd + "'");
   } catch (const UsageError& e) {

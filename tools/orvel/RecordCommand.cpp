@@ -1,0 +1,115 @@
+// orvel record: a scene's screen recorded headless to MP4, with a song's sound when given. The
+// run is on the fixed 30 fps step, so it takes as long as encoding takes, not the video's length.
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "Args.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/media/AudioInput.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/CameraInput.h"
+#include "engine/media/MovieRecorder.h"
+#include "engine/render/RenderSystem.h"
+#include "orvel/app/Core.h"
+
+namespace orvel::cli {
+
+namespace {
+
+std::pair<int, int> parseSize(const std::string& text) {
+  auto parts = engine::split(text, 'x');
+  std::optional<long long> w, h;
+  if (parts.size() == 2) {
+    w = engine::parseInt(parts[0]);
+    h = engine::parseInt(parts[1]);
+  }
+  if (!w || !h || *w < 16 || *h < 16 || *w > 4096 || *h > 4096 || *w % 2 || *h % 2)
+    throw UsageError("--size must be WxH with even sides from 16 to 4096, e.g. 720x1280");
+  return {static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+}  // namespace
+
+int recordCommand(const Args& args) {
+  const std::string scene = args.get("scene", "");
+  if (scene.empty()) throw UsageError("record needs --scene NAME");
+  const auto output = args.get("output");
+  if (!output || output->empty()) throw UsageError("record needs -o OUT.mp4");
+  const double seconds = args.number("seconds", 0, 1.0 / 30.0, 3600);
+  if (!args.get("seconds")) throw UsageError("record needs --seconds S");
+  auto [width, height] = parseSize(args.get("size", "720x1280"));
+  constexpr int kFps = 30;
+
+  CoreOptions o;
+  o.dataDir = args.get("data-dir", "orvel-data");
+  if (auto d = args.get("scenes-dir")) o.scenesDir = *d;
+  if (auto d = args.get("assets-dir")) o.assetsDir = *d;
+  o.screenWidth = width;
+  o.screenHeight = height;
+  o.fixedStep = 1.0 / kFps;
+  Core core(o);
+  if (!core.render()) {
+    std::cerr << "orvel record: no GPU context, nothing can be drawn (see the log above)\n";
+    return 1;
+  }
+
+  std::shared_ptr<engine::AudioClipAsset> song;
+  if (auto path = args.get("song")) {
+    std::string error;
+    song = engine::AudioClipAsset::decode(*path, error);
+    if (!error.empty()) {
+      std::cerr << "orvel record: " << error << "\n";
+      return 1;
+    }
+  }
+  if (!core.scenes().loadScene(scene)) {
+    std::cerr << "orvel record: scene '" << scene << "' could not be loaded (see the log above)\n";
+    return 1;
+  }
+
+  // Recorder and song survive whatever scene changes the scene itself makes.
+  engine::Object* holder = core.world().createObject("_Recording");
+  core.world().dontDestroyOnLoad(holder);
+  auto* recorder = holder->addComponent<engine::MovieRecorder>();
+  const std::filesystem::path out = std::filesystem::absolute(*output);
+  recorder->width = width;
+  recorder->height = height;
+  recorder->frameRate = kFps;
+  recorder->channels = song ? core.audio().channels() : 0;
+  recorder->sampleRate = core.audio().sampleRate();
+  recorder->folder = out.parent_path().string();
+  recorder->fileName = out.filename().string();
+  std::optional<engine::RecordingResult> result;
+  recorder->addCompletionHandler([&](const engine::RecordingResult& r) { result = r; });
+  if (!recorder->startRecording()) {
+    recorder->waitForCompletion();
+    std::cerr << "orvel record: " << (result ? result->error : "the recording could not start") << "\n";
+    return 1;
+  }
+  {
+    // Made before the first frame: pictures and sound both start with it.
+    engine::CameraInput camera(*recorder, core.render()->screen());
+    std::optional<engine::AudioInput> sound;
+    if (song) {
+      auto* player = holder->addComponent<engine::AudioSource>();
+      player->setClip(song);
+      player->play();
+      sound.emplace(*recorder, core.audio());
+    }
+    const auto frames = static_cast<long long>(std::llround(seconds * kFps));
+    for (long long f = 0; f < frames; ++f) core.step();
+    recorder->stopRecording();
+  }
+  recorder->waitForCompletion();
+  if (!result || !result->ok) {
+    std::cerr << "orvel record: " << (result ? result->error : "the recording did not complete") << "\n";
+    return 1;
+  }
+  std::cout << result->path.string() << "\n";
+  return 0;
+}
+
+}  // namespace orvel::cli
