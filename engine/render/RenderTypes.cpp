@@ -28,7 +28,7 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// {"width": W, "height": H, "color": "Rgba8|Rgb565", "depth": "None|Depth16|Depth24",
+// {"width": W, "height": H, "color": "RGBA8|RGB565", "depth": "None|Depth16|Depth24",
 //  "filter": "Linear|Nearest"}
 std::shared_ptr<RenderTexture> renderTextureFromJson(std::string_view text, const std::string& where) {
   auto j = parseJson(text, where);
