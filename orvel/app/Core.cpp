@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "engine/anim/AnimTypes.h"
 #include "engine/core/Log.h"
 #include "engine/doc/DocumentLoader.h"
+#include "engine/effects/EffectsTypes.h"
 #include "engine/media/MediaTypes.h"
+#include "engine/particles/ParticleTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "orvel/app/AppTypes.h"
 #include "orvel/core/CoreTypes.h"
@@ -49,6 +52,9 @@ void Core::registerTypes() {
   engine::registerDocumentAssetLoaders();
   engine::registerRenderTypes();
   engine::registerMediaTypes();
+  engine::registerAnimTypes();
+  engine::registerParticleTypes();
+  engine::registerEffectsTypes();
   registerAppTypes();
   registerCoreTypes();
 }
