@@ -1,6 +1,9 @@
 #include "engine/render/RenderSystem.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/core/Guard.h"
@@ -258,6 +261,20 @@ void RenderSystem::present() {
   gpu_->makeCurrent();
   gpu_->present();
   Screen::setSize(gpu_->screen().width(), gpu_->screen().height());
+}
+
+bool RenderSystem::windowed() const { return !gpu_->headless(); }
+
+bool RenderSystem::pollWindowEvents() {
+  if (gpu_->headless()) return true;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) open = false;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) open = false;
+  }
+  return open;
 }
 
 PixelImage RenderSystem::readScreen() {

@@ -52,6 +52,10 @@ class RenderSystem {
   void render();
   // Windowed: shows the frame (call after the frame's readbacks). Headless: flushes.
   void present();
+  // Windowed: handles the window's pending events; false once the user asked to close it.
+  // Headless: always true.
+  bool pollWindowEvents();
+  bool windowed() const;
 
   // Renders one camera into a target of the caller's (a recording's camera input at the
   // recording size), with its camera canvases laid out to that target.

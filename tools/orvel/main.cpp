@@ -10,6 +10,9 @@ const char* kUsage =
     "usage:\n"
     "  orvel run --scene NAME [--frames N] [--script FILE] [--fps F] [--data-dir DIR] [--stdin]\n"
     "            [--scenes-dir DIR] [--assets-dir DIR]\n"
+    "  orvel run --window --scene NAME [--frames N] [--width W] [--height H] [--screenshot FILE]\n"
+    "  orvel snapshot --scene NAME [--frames N] [--script FILE] (--screen | --camera NAME) -o FILE\n"
+    "            [--width W] [--height H] [--fps F] [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n"
     "  orvel bundle pack DIR -o FILE\n"
     "  orvel bundle inspect FILE\n"
     "  orvel bundle check FILE\n"
@@ -23,6 +26,8 @@ const char* kUsage =
 namespace orvel::cli {
 int mediaCommand(const std::string& sub, const Args& args);
 int recordCommand(const Args& args);
+int snapshotCommand(const Args& args);
+int runWindowCommand(const Args& args);
 }  // namespace orvel::cli
 
 int main(int argc, char** argv) {
@@ -34,9 +39,19 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   try {
     if (cmd == "run") {
-      Args args(argc, argv, 2, {"scene", "frames", "script", "fps", "data-dir", "scenes-dir", "assets-dir"},
-                {"stdin"});
+      Args args(argc, argv, 2,
+                {"scene", "frames", "script", "fps", "data-dir", "scenes-dir", "assets-dir", "width", "height",
+                 "screenshot"},
+                {"stdin", "window"});
+      if (args.flag("window")) return runWindowCommand(args);
       return runCommand(args);
+    }
+    if (cmd == "snapshot") {
+      Args args(argc, argv, 2,
+                {"scene", "frames", "script", "fps", "data-dir", "scenes-dir", "assets-dir", "width", "height",
+                 "camera", "output"},
+                {"screen"});
+      return snapshotCommand(args);
     }
     if (cmd == "bundle") {
       if (argc < 3) throw UsageError("bundle takes pack, inspect or check");

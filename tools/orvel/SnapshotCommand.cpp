@@ -1,0 +1,169 @@
+// orvel snapshot: a scene run headless for a number of frames, then the screen or one camera
+// written as a PNG. orvel run --window: the same scene live in a preview window on the real-time
+// clock, optionally saving its last frame, so the two can be compared.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include "Args.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/doc/Json.h"
+#include "engine/gfx/GpuContext.h"
+#include "engine/host/HostBridge.h"
+#include "engine/image/PngWriter.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/scene/Object.h"
+#include "orvel/app/Core.h"
+
+namespace orvel::cli {
+
+namespace {
+
+struct Scripted {
+  std::uint64_t frame = 0;  // delivered before this frame runs (frames count from 1)
+  engine::HostMessage message;
+};
+
+// The run command's script format: one JSON host message a line with "frame" or "time".
+std::vector<Scripted> readScript(const std::string& path, double fps) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("script " + path + " cannot be opened");
+  std::vector<Scripted> out;
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    auto trimmed = engine::trim(line);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    std::string where = path + ":" + std::to_string(lineNo);
+    auto j = engine::parseJson(trimmed, where, {.rejectDuplicateKeys = true});
+    Scripted m;
+    try {
+      m.message = engine::hostMessageFromJson(std::string(trimmed));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(where + ": " + e.what());
+    }
+    if (j.contains("frame") && j["frame"].is_number_unsigned()) {
+      m.frame = j["frame"].get<std::uint64_t>();
+    } else if (j.contains("time") && j["time"].is_number() && j["time"].get<double>() >= 0) {
+      m.frame = static_cast<std::uint64_t>(std::ceil(j["time"].get<double>() * fps - 1e-9)) + 1;
+    } else {
+      throw std::runtime_error(where + ": each line needs \"frame\" (a whole number) or \"time\" (seconds)");
+    }
+    out.push_back(std::move(m));
+  }
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+  return out;
+}
+
+CoreOptions coreOptions(const Args& args, double fps) {
+  CoreOptions o;
+  o.dataDir = args.get("data-dir", "orvel-data");
+  o.fixedStep = 1.0 / fps;
+  if (auto d = args.get("scenes-dir")) o.scenesDir = *d;
+  if (auto d = args.get("assets-dir")) o.assetsDir = *d;
+  o.screenWidth = static_cast<int>(args.number("width", o.screenWidth, 1, 8192));
+  o.screenHeight = static_cast<int>(args.number("height", o.screenHeight, 1, 8192));
+  return o;
+}
+
+void printHostCalls(Core& core) {
+  core.host().setSink(std::make_shared<engine::CallbackHostSink>(
+      [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; }));
+}
+
+void writeImage(const engine::PixelImage& pixels, const std::string& path) {
+  if (pixels.empty()) throw std::runtime_error("nothing was drawn to write to " + path);
+  engine::Image image(static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height));
+  std::copy(pixels.rgba.begin(), pixels.rgba.end(), image.pixels().begin());
+  auto r = engine::writePng(path, image);
+  if (!r) throw std::runtime_error("writing " + path + ": " + r.error());
+}
+
+}  // namespace
+
+int snapshotCommand(const Args& args) {
+  std::string scene = args.get("scene", "");
+  if (scene.empty()) throw UsageError("snapshot needs --scene NAME");
+  std::string output = args.get("output", "");
+  if (output.empty()) throw UsageError("snapshot needs -o FILE");
+  auto cameraName = args.get("camera");
+  if (args.flag("screen") == cameraName.has_value()) throw UsageError("snapshot takes --screen or --camera NAME");
+  double fps = args.number("fps", 30, 1, 240);
+  auto frames = static_cast<std::uint64_t>(args.number("frames", 1, 1, 1e6));
+  std::vector<Scripted> script;
+  if (auto s = args.get("script")) script = readScript(*s, fps);
+
+  Core core(coreOptions(args, fps));
+  engine::RenderSystem* render = core.render();
+  if (!render) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
+  printHostCalls(core);
+  if (!core.scenes().loadScene(scene)) {
+    std::cerr << "orvel snapshot: scene '" << scene << "' could not be loaded (see the log above)\n";
+    return 1;
+  }
+  std::size_t next = 0;
+  for (std::uint64_t f = 1; f <= frames; ++f) {
+    while (next < script.size() && script[next].frame <= f) core.host().post(script[next++].message);
+    core.step();
+  }
+  if (!cameraName) {
+    writeImage(render->readScreen(), output);
+    return 0;
+  }
+  engine::Object* object = core.world().find(*cameraName);
+  engine::Camera* camera = object ? object->getComponent<engine::Camera>() : nullptr;
+  if (!camera) throw std::runtime_error("no active camera named '" + *cameraName + "'");
+  if (camera->targetTexture) {
+    writeImage(render->readTexture(*camera->targetTexture), output);
+  } else {
+    // A screen camera alone, at the screen's size.
+    auto target = render->gpu().createRenderTarget(
+        {render->screenWidth(), render->screenHeight(), engine::ColorFormat::Rgba8, engine::DepthFormat::Depth24});
+    render->renderer().setTarget(*target);
+    render->renderer().clear({0, 0, 0, 1}, true);
+    render->renderCamera(*camera, *target);
+    writeImage(target->readPixels(), output);
+  }
+  return 0;
+}
+
+int runWindowCommand(const Args& args) {
+  std::string scene = args.get("scene", "");
+  if (scene.empty()) throw UsageError("run needs --scene NAME");
+  double fps = args.number("fps", 30, 1, 240);
+  // 0: until the window is closed.
+  auto frames = static_cast<std::uint64_t>(args.number("frames", 0, 0, 1e9));
+  std::vector<Scripted> script;
+  if (auto s = args.get("script")) script = readScript(*s, fps);
+  auto screenshot = args.get("screenshot");
+
+  CoreOptions o = coreOptions(args, fps);
+  if (!args.get("width")) o.screenWidth = 405;
+  if (!args.get("height")) o.screenHeight = 720;
+  o.headless = false;
+  o.window = true;
+  Core core(o);
+  engine::RenderSystem* render = core.render();
+  if (!render || !render->windowed()) throw std::runtime_error("no preview window could be opened (see the log above)");
+  printHostCalls(core);
+  if (!core.scenes().loadScene(scene)) {
+    std::cerr << "orvel run: scene '" << scene << "' could not be loaded (see the log above)\n";
+    return 1;
+  }
+  std::size_t next = 0;
+  for (std::uint64_t f = 1; frames == 0 || f <= frames; ++f) {
+    if (!render->pollWindowEvents()) break;
+    // Scripted frames follow the frame count; on the real-time clock they come as fast as the
+    // window presents.
+    while (next < script.size() && script[next].frame <= f) core.host().post(script[next++].message);
+    core.step();
+    if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot);
+    render->present();
+  }
+  return 0;
+}
+
+}  // namespace orvel::cli
