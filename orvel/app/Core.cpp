@@ -9,8 +9,10 @@
 #include "engine/media/MediaTypes.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/ui/UiTypes.h"
 #include "orvel/app/AppTypes.h"
 #include "orvel/core/CoreTypes.h"
+#include "orvel/preview/PreviewTypes.h"
 
 #ifndef ORVEL_SOURCE_ROOT
 #define ORVEL_SOURCE_ROOT "."
@@ -51,12 +53,14 @@ void Core::registerTypes() {
   done = true;
   engine::registerDocumentAssetLoaders();
   engine::registerRenderTypes();
+  engine::registerUiTypes();
   engine::registerMediaTypes();
   engine::registerAnimTypes();
   engine::registerParticleTypes();
   engine::registerEffectsTypes();
   registerAppTypes();
   registerCoreTypes();
+  registerPreviewTypes();
 }
 
 Core::Core(CoreOptions options)

@@ -15,6 +15,7 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/World.h"
+#include "engine/ui/EventSystem.h"
 
 namespace orvel {
 
@@ -45,6 +46,8 @@ class Core {
   // Headless: frame-driven sound; in a window (not headless) an SDL2 device.
   engine::AudioSystem& audio() { return *audio_; }
   engine::DirectoryAssetSource& assets() { return assets_; }
+  // UI pointer events from the touches; typed text for input fields goes to feedText/feedKey.
+  engine::EventSystem& ui() { return ui_; }
   const CoreOptions& options() const { return options_; }
 
   void step() { world_.step(); }
@@ -65,6 +68,7 @@ class Core {
   engine::DirectoryAssetSource assets_;
   engine::SceneManager scenes_;
   engine::Preferences preferences_;
+  engine::EventSystem ui_{world_};  // before the render system: its layout pass runs first
   std::unique_ptr<engine::RenderSystem> render_;
   std::unique_ptr<engine::AudioSystem> audio_;
 };
