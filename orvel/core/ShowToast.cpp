@@ -1,0 +1,35 @@
+#include "orvel/core/ShowToast.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+
+namespace orvel {
+
+ShowToast* ShowToast::instance = nullptr;
+
+void ShowToast::reflect(engine::TypeBuilder<ShowToast>& t) {
+  t.field("videoDir", &ShowToast::videoDir);
+}
+
+void ShowToast::awake() {
+  if (instance && instance != this) {
+    world()->destroy(&object());
+    return;
+  }
+  instance = this;
+  world()->dontDestroyOnLoad(&object());
+  isGotoPlayer = false;
+  isFirstTimeLaunch = true;
+  SDCardorDefalt = "0";
+}
+
+void ShowToast::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void ShowToast::showToastOnUiThread(const std::string& text) {
+  toastString = text;
+  engine::log::info(engine::cat("Toast: ", text));
+}
+
+}  // namespace orvel

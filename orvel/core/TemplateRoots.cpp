@@ -1,0 +1,87 @@
+#include "orvel/core/TemplateRoots.h"
+
+#include "engine/effects/LineRenderer.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Object.h"
+
+namespace orvel {
+
+void UserTextList::reflect(engine::TypeBuilder<UserTextList>& t) {
+  t.field("_PlaceHolder", &UserTextList::_PlaceHolder)
+      .field("_Text", &UserTextList::_Text)
+      .field("_Lettrix", &UserTextList::_Lettrix);
+}
+
+void UserImageList::reflect(engine::TypeBuilder<UserImageList>& t) { t.field("_Images", &UserImageList::_Images); }
+
+void ImageData::reflect(engine::TypeBuilder<ImageData>& t) { t.field("_Image", &ImageData::_Image); }
+
+void ImagesManager::reflect(engine::TypeBuilder<ImagesManager>& t) {
+  t.field("_TotalImages", &ImagesManager::_TotalImages)
+      .field("clipLength", &ImagesManager::clipLength)
+      .field("distance", &ImagesManager::distance)
+      .field("calculateDistance", &ImagesManager::calculateDistance)
+      .field("CurrentImage", &ImagesManager::CurrentImage)
+      .field("Counter", &ImagesManager::Counter);
+}
+
+engine::Object* ParticleData::variant(const std::string& code) const {
+  if (code == "0") return _720X1280.get();
+  if (code == "1") return _720X900.get();
+  if (code == "2") return _720X720.get();
+  return nullptr;
+}
+
+void ParticleData::reflect(engine::TypeBuilder<ParticleData>& t) {
+  t.field("_720X1280", &ParticleData::_720X1280)
+      .field("_720X900", &ParticleData::_720X900)
+      .field("_720X720", &ParticleData::_720X720)
+      .field("_Cameras", &ParticleData::_Cameras)
+      .field("EditableText", &ParticleData::EditableText)
+      .field("_LensFlares", &ParticleData::_LensFlares)
+      .field("IsBlackBackgroundTheme", &ParticleData::IsBlackBackgroundTheme);
+}
+
+void FilterData::reflect(engine::TypeBuilder<FilterData>& t) {
+  t.field("_ImageLists_Portrait", &FilterData::_ImageLists_Portrait)
+      .field("_ImageLists_InstaPortrait", &FilterData::_ImageLists_InstaPortrait)
+      .field("_ImageLists_Square", &FilterData::_ImageLists_Square)
+      .field("Portrait", &FilterData::Portrait)
+      .field("InstaPortrait", &FilterData::InstaPortrait)
+      .field("Square", &FilterData::Square)
+      .field("_MyAnimator", &FilterData::_MyAnimator)
+      .field("_Layer", &FilterData::_Layer)
+      .field("AssignLight", &FilterData::AssignLight);
+}
+
+void MultipleImageManager::reflect(engine::TypeBuilder<MultipleImageManager>& t) {
+  t.field("_ImageDataPortrait", &MultipleImageManager::_ImageDataPortrait)
+      .field("_ImageDataInstaPortrait", &MultipleImageManager::_ImageDataInstaPortrait)
+      .field("_ImageDataSquare", &MultipleImageManager::_ImageDataSquare)
+      .field("_AnimatorPortrait", &MultipleImageManager::_AnimatorPortrait)
+      .field("_AnimatorInstaPortrait", &MultipleImageManager::_AnimatorInstaPortrait)
+      .field("_AnimatorSquare", &MultipleImageManager::_AnimatorSquare)
+      .field("PortraitObject", &MultipleImageManager::PortraitObject)
+      .field("InstaPortraitObject", &MultipleImageManager::InstaPortraitObject)
+      .field("SquareObject", &MultipleImageManager::SquareObject)
+      .field("_imageManager", &MultipleImageManager::_imageManager)
+      .field("stop", &MultipleImageManager::stop)
+      .field("DataReceived", &MultipleImageManager::DataReceived);
+}
+
+void LineRendererPositionUpdater::reflect(engine::TypeBuilder<LineRendererPositionUpdater>& t) {
+  t.field("Position", &LineRendererPositionUpdater::Position);
+}
+
+void LineRendererPositionUpdater::onEnable() {
+  if (!lr) lr = object().getComponent<engine::LineRenderer>();
+}
+
+void LineRendererPositionUpdater::update() {
+  engine::LineRenderer* line = lr.get();
+  if (!line) return;
+  for (std::size_t i = 0; i < Position.size(); ++i)
+    if (engine::Object* o = Position[i].get()) line->setPosition(static_cast<int>(i), o->transform().position());
+}
+
+}  // namespace orvel

@@ -1,0 +1,89 @@
+// The root components a template object carries so that the loader can fill it: particle
+// templates (aspect variants, cameras, editable text slots), single-image and multiple-image
+// templates, and the line-path helper.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+class Camera;
+class LineRenderer;
+class Object;
+}  // namespace engine
+
+namespace orvel {
+
+// One editable text slot: every text of the slot shows the same string.
+struct UserTextList {
+  std::string _PlaceHolder;
+  std::vector<engine::Ref<engine::Component>> _Text;     // UI texts
+  std::vector<engine::Ref<engine::Component>> _Lettrix;  // text-mesh texts
+  static void reflect(engine::TypeBuilder<UserTextList>& t);
+};
+
+// Photo slots: UI images that all show the same photo.
+struct UserImageList {
+  std::vector<engine::Ref<engine::Component>> _Images;
+  static void reflect(engine::TypeBuilder<UserImageList>& t);
+};
+
+struct ImageData {
+  std::vector<engine::Ref<engine::Component>> _Image;
+  static void reflect(engine::TypeBuilder<ImageData>& t);
+};
+
+struct ImagesManager {
+  int _TotalImages = 0;
+  float clipLength = 0, distance = 0, calculateDistance = 0, CurrentImage = 0, Counter = 0;
+  void reset() { *this = ImagesManager{}; }
+  static void reflect(engine::TypeBuilder<ImagesManager>& t);
+};
+
+class ParticleData : public engine::Component {
+ public:
+  engine::Ref<engine::Object> _720X1280, _720X900, _720X720;
+  std::vector<engine::Ref<engine::Camera>> _Cameras;
+  std::vector<UserTextList> EditableText;
+  std::vector<engine::Ref<engine::Component>> _LensFlares;
+  bool IsBlackBackgroundTheme = false;
+  // The variant of an aspect code ("0", "1", "2"); null otherwise.
+  engine::Object* variant(const std::string& code) const;
+  static void reflect(engine::TypeBuilder<ParticleData>& t);
+};
+
+class FilterData : public engine::Component {
+ public:
+  std::vector<UserImageList> _ImageLists_Portrait, _ImageLists_InstaPortrait, _ImageLists_Square;
+  engine::Ref<engine::Object> Portrait, InstaPortrait, Square;
+  engine::Ref<engine::Component> _MyAnimator;
+  engine::Ref<engine::Object> _Layer;
+  bool AssignLight = false;
+  static void reflect(engine::TypeBuilder<FilterData>& t);
+};
+
+class MultipleImageManager : public engine::Component {
+ public:
+  std::vector<ImageData> _ImageDataPortrait, _ImageDataInstaPortrait, _ImageDataSquare;
+  engine::Ref<engine::Component> _AnimatorPortrait, _AnimatorInstaPortrait, _AnimatorSquare;
+  engine::Ref<engine::Object> PortraitObject, InstaPortraitObject, SquareObject;
+  ImagesManager _imageManager;
+  bool stop = false, DataReceived = false;
+  static void reflect(engine::TypeBuilder<MultipleImageManager>& t);
+};
+
+// Keeps a line's points on the world positions of a list of objects, every frame.
+class LineRendererPositionUpdater : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::Object>> Position;
+  engine::Ref<engine::LineRenderer> lr;  // the line on this object, taken when first enabled
+  void onEnable() override;
+  void update() override;
+  static void reflect(engine::TypeBuilder<LineRendererPositionUpdater>& t);
+};
+
+}  // namespace orvel

@@ -1,0 +1,23 @@
+#include "orvel/preview/PreviewTypes.h"
+
+#include "engine/scene/Register.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SetResolution.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+namespace orvel {
+
+void registerPreviewTypes() {
+  engine::registerComponent<SetResolution>("SetResolution");
+  engine::registerComponent<Projector>("Projector");
+  engine::registerComponent<PreviewManager>("PreviewManager");
+  engine::registerComponent<TempletePreviewManager>("TempletePreviewManager");
+  engine::registerComponent<SeekbarManager>("SeekbarManager");
+  engine::registerComponent<SettingController>("SettingController");
+  engine::registerComponent<TemplateLoader>("TemplateLoader");
+  engine::registerComponent<SelectMusic>("SelectMusic");
+}
+
+}  // namespace orvel

@@ -1,0 +1,279 @@
+#include "orvel/preview/Projector.h"
+
+#include <cmath>
+
+#include "engine/core/Guard.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Screen.h"
+#include "engine/render/UiImage.h"
+#include "engine/render/UiRawImage.h"
+#include "engine/scene/World.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostCalls.h"
+#include "orvel/core/ShowToast.h"
+#include "orvel/core/TextAccess.h"
+#include "orvel/preview/PreviewTextures.h"
+#include "orvel/preview/SetResolution.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+namespace orvel {
+
+Projector* Projector::instance = nullptr;
+PreviewManager* PreviewManager::instance = nullptr;
+TempletePreviewManager* TempletePreviewManager::instance = nullptr;
+SeekbarManager* SeekbarManager::instance = nullptr;
+
+namespace {
+template <typename C>
+void setActive(const engine::Ref<C>& r, bool on) {
+  if (C* c = r.get()) {
+    if constexpr (std::is_same_v<C, engine::Object>)
+      c->setActive(on);
+    else
+      c->object().setActive(on);
+  }
+}
+
+std::shared_ptr<engine::RenderTexture> makeTarget(TextureSize s) {
+  // 16-bit colour with a depth buffer, as every preview and export target is made.
+  return std::make_shared<engine::RenderTexture>(s.width, s.height, engine::ColorFormat::Rgb565,
+                                                 engine::DepthFormat::Depth24);
+}
+}  // namespace
+
+// ---- Projector ----
+
+void Projector::reflect(engine::TypeBuilder<Projector>& t) {
+  t.field("MainCamera", &Projector::MainCamera)
+      .field("VideoCamera", &Projector::VideoCamera)
+      .field("PreviewProjector_720X1280", &Projector::PreviewProjector_720X1280)
+      .field("FullscreenPreviewProjector_720X1280", &Projector::FullscreenPreviewProjector_720X1280)
+      .field("PreviewProjector_720X900", &Projector::PreviewProjector_720X900)
+      .field("PreviewProjector_720X720", &Projector::PreviewProjector_720X720)
+      .field("PreviewProjector_1280X720", &Projector::PreviewProjector_1280X720)
+      .field("templetePreviewShow", &Projector::templetePreviewShow);
+}
+
+void Projector::awake() { instance = this; }
+
+void Projector::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void Projector::onEnable() {
+  if (created_) return;
+  created_ = true;
+  createTextures();
+}
+
+void Projector::createTextures() {
+  PreviewTextureSizes s = previewTextureSizes(engine::Screen::width(), engine::Screen::height());
+  _myRenderTexture_720X1280 = makeTarget(s.portrait);
+  _myRenderTexture_720X900 = makeTarget(s.instaPortrait);
+  _myRenderTexture_720X720 = makeTarget(s.square);
+  _myRenderTexture_1280X720 = makeTarget(s.landscape);
+  _myRenderTexture_720X1280_Video = makeTarget(s.portrait);
+  _myRenderTexture_720X900_Video = makeTarget(s.instaPortrait);
+  _myRenderTexture_720X720_Video = makeTarget(s.square);
+  _myRenderTexture_1280X720_Video = makeTarget(s.landscape);
+  auto show = [](engine::Ref<engine::UiRawImage>& r, const std::shared_ptr<engine::RenderTexture>& t) {
+    if (auto* raw = r.get()) raw->renderTexture = t;
+  };
+  show(PreviewProjector_720X1280, _myRenderTexture_720X1280);
+  show(FullscreenPreviewProjector_720X1280, _myRenderTexture_720X1280);
+  show(PreviewProjector_720X900, _myRenderTexture_720X900);
+  show(PreviewProjector_720X720, _myRenderTexture_720X720);
+  show(PreviewProjector_1280X720, _myRenderTexture_1280X720);
+  if (auto* ec = ExportController::instance) {
+    ec->_RenderTexture_720X1280 = _myRenderTexture_720X1280;
+    ec->_RenderTexture_720X900 = _myRenderTexture_720X900;
+    ec->_RenderTexture_720X720 = _myRenderTexture_720X720;
+    ec->_RenderTexture_1280X720 = _myRenderTexture_1280X720;
+    ec->_myRenderTexture_720X1280_Video = _myRenderTexture_720X1280_Video;
+    ec->_myRenderTexture_720X900_Video = _myRenderTexture_720X900_Video;
+    ec->_myRenderTexture_720X720_Video = _myRenderTexture_720X720_Video;
+    ec->_myRenderTexture_1280X720_Video = _myRenderTexture_1280X720_Video;
+  }
+}
+
+std::shared_ptr<engine::RenderTexture> Projector::textureFor(const std::string& code) const {
+  if (code == "0") return _myRenderTexture_720X1280;
+  if (code == "1") return _myRenderTexture_720X900;
+  if (code == "2") return _myRenderTexture_720X720;
+  if (code == "3") return _myRenderTexture_1280X720;
+  return nullptr;
+}
+
+std::shared_ptr<engine::RenderTexture> Projector::videoTextureFor(const std::string& code) const {
+  if (code == "0") return _myRenderTexture_720X1280_Video;
+  if (code == "1") return _myRenderTexture_720X900_Video;
+  if (code == "2") return _myRenderTexture_720X720_Video;
+  if (code == "3") return _myRenderTexture_1280X720_Video;
+  return nullptr;
+}
+
+// ---- PreviewManager ----
+
+void PreviewManager::reflect(engine::TypeBuilder<PreviewManager>& t) {
+  t.method("PreviewLoader", &PreviewManager::PreviewLoader)
+      .method("Load_9_16", &PreviewManager::Load_9_16)
+      .method("Load_4_5", &PreviewManager::Load_4_5)
+      .method("Load_1_1", &PreviewManager::Load_1_1)
+      .method("Load_16_9", &PreviewManager::Load_16_9);
+}
+
+void PreviewManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void PreviewManager::PreviewLoader(const std::string& code) {
+  if (code == "0") Load_9_16();
+  else if (code == "1") Load_4_5();
+  else if (code == "2") Load_1_1();
+  else if (code == "3") Load_16_9();
+}
+
+void PreviewManager::Load_9_16() { load("0", true); }
+void PreviewManager::Load_4_5() { load("1", false); }
+void PreviewManager::Load_1_1() { load("2", false); }
+void PreviewManager::Load_16_9() { load("3", false); }
+
+void PreviewManager::load(const std::string& code, bool window) {
+  if (auto* ec = ExportController::instance) ec->CurrentSize = code;
+  Projector* p = Projector::instance;
+  if (!p) return;
+  auto texture = p->textureFor(code);
+  if (auto* cam = p->MainCamera.get()) cam->targetTexture = texture;
+  if (window)
+    if (auto* raw = p->templetePreviewShow.get()) raw->renderTexture = texture;
+  if (auto* cam = p->VideoCamera.get()) cam->targetTexture = p->videoTextureFor(code);
+  setActive(p->PreviewProjector_720X1280, code == "0");
+  setActive(p->PreviewProjector_720X900, code == "1");
+  setActive(p->PreviewProjector_720X720, code == "2");
+  setActive(p->PreviewProjector_1280X720, code == "3");
+}
+
+// ---- TempletePreviewManager ----
+
+void TempletePreviewManager::reflect(engine::TypeBuilder<TempletePreviewManager>& t) {
+  t.field("templetePreviewMain", &TempletePreviewManager::templetePreviewMain)
+      .field("replayBtn", &TempletePreviewManager::replayBtn)
+      .field("templetePreview", &TempletePreviewManager::templetePreview)
+      .field("previewRawimage", &TempletePreviewManager::previewRawimage)
+      .field("templetePreviewLoadingPanel", &TempletePreviewManager::templetePreviewLoadingPanel);
+  t.method("OpenTempletePreview", &TempletePreviewManager::OpenTempletePreview)
+      .method("CloseTempletePreview", &TempletePreviewManager::CloseTempletePreview)
+      .method("ReplayButtonActive", &TempletePreviewManager::ReplayButtonActive)
+      .method("pauseAndPlayPreview", &TempletePreviewManager::pauseAndPlayPreview);
+}
+
+void TempletePreviewManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void TempletePreviewManager::onEnable() {
+  if (laidOut_) return;
+  laidOut_ = true;
+  SetResolution* layout = SetResolution::instance;
+  engine::Canvas* canvas = layout ? layout->_ControlCanvas.get() : nullptr;
+  if (!canvas) return;
+  float h = canvas->transform().rectSize().y;
+  engine::Object* raw = previewRawimage.get();
+  engine::Object* window = templetePreview.get();
+  if (raw) raw->transform().setRectSize({0.5625f * h, h});
+  if (!window) return;
+  auto& t = window->transform();
+  t.setOffsetMax({t.offsetMax().x, -9.0f * h / 100.0f});
+  t.setOffsetMin({t.offsetMin().x, 20.0f * h / 100.0f});
+  float e = t.rectSize().y;
+  if (raw && h > 0) {
+    float k = (h + e) / h;
+    raw->transform().setLocalScale({k, k, k});
+  }
+}
+
+void TempletePreviewManager::OpenTempletePreview(std::string) {
+  setActive(templetePreviewMain, true);
+  if (auto* layout = SetResolution::instance) setActive(layout->_PreviewBack, false);
+}
+
+void TempletePreviewManager::CloseTempletePreview(std::string) {
+  setActive(templetePreviewMain, false);
+  if (auto* layout = SetResolution::instance) setActive(layout->_PreviewBack, true);
+}
+
+void TempletePreviewManager::ReplayButtonActive() { setActive(replayBtn, true); }
+
+void TempletePreviewManager::pauseAndPlayPreview() {
+  if (auto* settings = SettingController::instance) settings->pauseToggle(replayBtn.get());
+}
+
+// ---- SeekbarManager ----
+
+void SeekbarManager::reflect(engine::TypeBuilder<SeekbarManager>& t) {
+  t.field("TotalSecond", &SeekbarManager::TotalSecond)
+      .field("_CurrentTime", &SeekbarManager::_CurrentTime)
+      .field("_TotalTime", &SeekbarManager::_TotalTime)
+      .field("VideoBar", &SeekbarManager::VideoBar)
+      .field("_Point", &SeekbarManager::_Point);
+}
+
+void SeekbarManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void SeekbarManager::showTexts(bool on) {
+  setActive(_CurrentTime, on);
+  setActive(_TotalTime, on);
+  setActive(VideoBar, on);
+}
+
+void SeekbarManager::StartSeekBaars(float x) {
+  engine::guarded("Seek bar start failed: ", [&] {
+    showTexts(true);
+    TotalSecond = CurrentSecond = x;
+    CurrentTimer = 0;
+    int minutes = static_cast<int>(std::floor(x / 60.0f));
+    int seconds = static_cast<int>(std::lround(std::fmod(x, 60.0f)));
+    setText(_TotalTime.get(), minutesSeconds(minutes, seconds));
+    FooterManage = true;
+    startTimeCalculation = true;
+  });
+}
+
+void SeekbarManager::Disapear() { showTexts(false); }
+
+void SeekbarManager::update() {
+  if (!startTimeCalculation) return;
+  if (FooterManage && CurrentSecond > 0.3f) {
+    if (auto* loader = TemplateLoader::instance) loader->isDataLoad = false;
+    hostCall("EnableFooter", {""});
+    FooterManage = false;
+  }
+  float dt = static_cast<float>(world()->clock().deltaTime());
+  CurrentSecond -= dt;
+  if (auto* bar = VideoBar.get(); bar && TotalSecond > 0) bar->fillAmount = 1.0f - CurrentSecond / TotalSecond;
+  CurrentTimer += dt;
+  int s = static_cast<int>(std::floor(std::fmod(CurrentTimer, 60.0f)));
+  int m = static_cast<int>(std::floor(CurrentTimer / 60.0f)) % 60;
+  if (TotalSecond >= static_cast<float>(s)) setText(_CurrentTime.get(), minutesSeconds(m, s));
+  if (CurrentTimer > TotalSecond) {
+    startTimeCalculation = false;
+    ShowToast* state = ShowToast::instance;
+    if (state && state->isPhotoSlideshow) return;  // the slideshow theme ends itself
+    endPreview();
+  }
+}
+
+void SeekbarManager::endPreview() {
+  world()->clock().setTimeScale(0);
+  if (auto* settings = SettingController::instance) {
+    settings->showReplayButtons(true);
+    settings->isThemeComplate = true;
+  }
+}
+
+}  // namespace orvel
