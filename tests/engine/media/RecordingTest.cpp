@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "MediaFixtures.h"
 #include "engine/gfx/GlRenderer.h"
@@ -17,12 +18,20 @@
 #include "engine/media/MovieRecorder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/Register.h"
 #include "engine/scene/World.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
 
 namespace {
+
+// Receives the completion by name, as a scene's recording driver does.
+struct SavedLog : Component {
+  std::vector<std::string> paths;
+  void saved(const std::string& path) { paths.push_back(path); }
+  static void reflect(TypeBuilder<SavedLog>& b) { b.method("saved", &SavedLog::saved); }
+};
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -112,9 +121,13 @@ TEST_F(RecordingWorld, PicturesAndSoundStartTogetherAtThirtyFramesASecond) {
   }
 }
 
-TEST_F(RecordingWorld, FinalNameAppearsOnlyWithTheCompletionOnTheMainThread) {
+TEST_F(RecordingWorld, FinalNameAppearsOnlyOnceCompleteAndTheCompletionComesOnTheMainThread) {
   recorder->fileName = "final.mp4";
-  recorder->onComplete = "done";
+  registerComponent<SavedLog>("MediaTestSavedLog");
+  auto* byName = recorder->object().addComponent<SavedLog>();
+  recorder->onComplete = "saved";
+  std::thread::id completedOn;
+  recorder->addCompletionHandler([&](const RecordingResult&) { completedOn = std::this_thread::get_id(); });
   ASSERT_TRUE(recorder->startRecording());
   CameraInput camera(*recorder, drawing());
   for (int i = 0; i < 15; ++i) {
@@ -122,19 +135,26 @@ TEST_F(RecordingWorld, FinalNameAppearsOnlyWithTheCompletionOnTheMainThread) {
     ASSERT_FALSE(fs::exists(recorder->outputPath()));
   }
   recorder->stopRecording();
-  int frames = 0;
-  while (!result && frames < 3000) {
-    EXPECT_FALSE(fs::exists(recorder->outputPath()));
+  bool checkedFirstSight = false;
+  for (int frames = 0; !result && frames < 3000; ++frames) {
+    // The worker renames the finished file; the callback follows in a later frame.
+    if (!checkedFirstSight && fs::exists(recorder->outputPath())) {
+      checkedFirstSight = true;
+      const nlohmann::json info = mediatest::probe(recorder->outputPath());
+      const auto* video = mediatest::streamOf(info, "video");
+      ASSERT_TRUE(video);
+      EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 15);
+    }
     world.step();
-    ++frames;
   }
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->ok) << result->error;
+  EXPECT_EQ(completedOn, std::this_thread::get_id());
+  EXPECT_EQ(byName->paths, std::vector<std::string>{recorder->outputPath()});
   EXPECT_EQ(result->path, fs::path(recorder->outputPath()));
   EXPECT_TRUE(fs::exists(recorder->outputPath()));
-  EXPECT_EQ(std::stoi((*mediatest::streamOf(mediatest::probe(result->path), "video"))["nb_read_frames"]
-                          .get<std::string>()),
-            15);
+  // Nothing else is left beside it (the temporary file was renamed).
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(RecordingWorld, PauseAndResumeLeaveNoGapAndNoRepeatedPictures) {
