@@ -14,7 +14,7 @@ constexpr int kSystems = 5;
 constexpr int kParticles = 2000;
 constexpr double kFrame = 1.0 / 30.0;
 
-ParticleSettings settings(int i) {
+ParticleSettings makeSettings(int i) {
   ParticleSettings s;
   s.main.maxParticles = kParticles;
   s.main.startLifetime = 1000;  // every particle stays alive: the count is what is measured
@@ -33,28 +33,56 @@ ParticleSettings settings(int i) {
   return s;
 }
 
-void BM_FiveSystemsFrame(benchmark::State& state) {
-  std::vector<ParticleSettings> all;
-  std::vector<ParticleSimulation> sims(kSystems);
-  for (int i = 0; i < kSystems; ++i) {
-    all.push_back(settings(i));
-    sims[i].play(static_cast<std::uint32_t>(i));
-    sims[i].emit(all[i], kParticles);
+struct Systems {
+  std::vector<ParticleSettings> settings;
+  std::vector<ParticleSimulation> sims{kSystems};
+  Systems() {
+    for (int i = 0; i < kSystems; ++i) {
+      settings.push_back(makeSettings(i));
+      sims[i].play(static_cast<std::uint32_t>(i));
+      sims[i].emit(settings[i], kParticles);
+    }
   }
+};
+
+const Mat4 kAt = Mat4::trs({0, 0, 5}, {}, Vec3::one());
+
+// What a frame costs: every system stepped and drawn.
+void BM_FiveSystemsFrame(benchmark::State& state) {
+  Systems s;
   DrawList list(IndexType::U32);
   BillboardView view;
-  const Mat4 at = Mat4::trs({0, 0, 5}, {}, Vec3::one());
   for (auto _ : state) {
     list.clear();
     for (int i = 0; i < kSystems; ++i) {
-      sims[i].step(all[i], kFrame, at);
-      sims[i].buildBillboards(all[i], list, view, at, {1, 1, 1, 1});
+      s.sims[i].step(s.settings[i], kFrame, kAt);
+      s.sims[i].buildBillboards(s.settings[i], list, view, kAt, {1, 1, 1, 1});
     }
     benchmark::DoNotOptimize(list.vertices().data());
   }
   state.counters["particles"] = static_cast<double>(kSystems * kParticles);
 }
 BENCHMARK(BM_FiveSystemsFrame)->Unit(benchmark::kMillisecond);
+
+// The two halves apart, to see where a frame goes.
+void BM_FiveSystemsSimulationOnly(benchmark::State& state) {
+  Systems s;
+  for (auto _ : state)
+    for (int i = 0; i < kSystems; ++i) s.sims[i].step(s.settings[i], kFrame, kAt);
+}
+BENCHMARK(BM_FiveSystemsSimulationOnly)->Unit(benchmark::kMillisecond);
+
+void BM_FiveSystemsDrawListOnly(benchmark::State& state) {
+  Systems s;
+  DrawList list(IndexType::U32);
+  BillboardView view;
+  for (auto _ : state) {
+    list.clear();
+    for (int i = 0; i < kSystems; ++i) s.sims[i].buildBillboards(s.settings[i], list, view, kAt, {1, 1, 1, 1});
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+}
+BENCHMARK(BM_FiveSystemsDrawListOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
