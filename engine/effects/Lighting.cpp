@@ -22,7 +22,8 @@ std::vector<LightBase*>& lights() {
 
 // What a lit material held before lights reached it, so that it is given back when they stop.
 struct Touched {
-  std::weak_ptr<MaterialAsset> material;
+  std::weak_ptr<MaterialAsset> material;  // expired for a renderer's own material: see owner
+  Ref<Renderer> owner;                    // the renderer whose own material it is
   World* world;
   Color color;
   float intensity;
@@ -82,14 +83,16 @@ void Lighting::apply(World& world) {
   // objects cannot be lit differently for each of them.
   struct Sum {
     std::shared_ptr<MaterialAsset> material;
+    Renderer* owner = nullptr;
     Color light{0, 0, 0, 1};
     bool reached = false;
   };
   std::map<const MaterialAsset*, Sum> sums;
-  auto visit = [&](const std::shared_ptr<MaterialAsset>& m, const Object& o) {
+  auto visit = [&](const std::shared_ptr<MaterialAsset>& m, const Object& o, Renderer* owner) {
     if (!m || m->shader != ShaderKind::Light) return;
     Sum& s = sums[m.get()];
     s.material = m;
+    s.owner = owner;
     Color c{0, 0, 0, 1};
     bool reached = false;
     const Vec3 at = o.transform().position();
@@ -104,13 +107,13 @@ void Lighting::apply(World& world) {
     if (c.r + c.g + c.b > s.light.r + s.light.g + s.light.b) s.light = c;
   };
   if (!active.empty()) {
-    for (Graphic* g : world.findObjectsOfType<Graphic>()) visit(g->material, g->object());
+    for (Graphic* g : world.findObjectsOfType<Graphic>()) visit(g->material, g->object(), nullptr);
     for (Renderer* r : world.findObjectsOfType<Renderer>()) {
       if (r->hasOwnMaterial()) {
         // The own copy is owned by the renderer; borrow it without taking ownership.
-        visit(std::shared_ptr<MaterialAsset>(std::shared_ptr<void>(), &r->material()), r->object());
+        visit(std::shared_ptr<MaterialAsset>(std::shared_ptr<void>(), &r->material()), r->object(), r);
       } else {
-        visit(r->sharedMaterial, r->object());
+        visit(r->sharedMaterial, r->object(), nullptr);
       }
     }
   }
@@ -119,8 +122,14 @@ void Lighting::apply(World& world) {
   for (auto& [key, s] : sums) {
     if (!s.reached) continue;
     MaterialAsset& m = *s.material;
+    // A record left by a freed material whose address came back belongs to that one.
+    if (auto found = t.find(key); found != t.end()) {
+      const bool same = s.owner ? found->second.owner.get() == s.owner
+                                : found->second.material.lock() == s.material;
+      if (!same) t.erase(found);
+    }
     if (!t.count(key)) {
-      Touched rec{s.material, &world,
+      Touched rec{s.material, Ref<Renderer>(s.owner), &world,
                   m.color(Material::kLightColor), m.value(Material::kLightIntensity, 1),
                   m.colors.count(std::string(Material::kLightColor)) > 0,
                   m.floats.count(std::string(Material::kLightIntensity)) > 0};
@@ -136,7 +145,12 @@ void Lighting::apply(World& world) {
       ++it;
       continue;
     }
-    if (auto m = it->second.material.lock()) {
+    MaterialAsset* m = nullptr;
+    std::shared_ptr<MaterialAsset> held = it->second.material.lock();
+    if (held) m = held.get();
+    else if (Renderer* r = it->second.owner.get(); r && r->hasOwnMaterial() && &r->material() == it->first)
+      m = &r->material();
+    if (m) {
       if (it->second.hadColor) m->setColor(Material::kLightColor, it->second.color);
       else m->colors.erase(std::string(Material::kLightColor));
       if (it->second.hadIntensity) m->setFloat(Material::kLightIntensity, it->second.intensity);

@@ -3,6 +3,7 @@
 #include "engine/effects/EffectsTypes.h"
 #include "engine/effects/Light.h"
 #include "engine/render/MaterialAsset.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/UiImage.h"
 #include "engine/scene/World.h"
 
@@ -60,6 +61,21 @@ TEST_F(LightTest, LightsBrightenLitMaterialsOfTheLayersTheyReach) {
   EXPECT_FALSE(lit->colors.count(std::string(Material::kLightColor)));
   EXPECT_FALSE(lit->floats.count(std::string(Material::kLightIntensity)));
   EXPECT_EQ(lit->color("tint"), (Color{1, 0, 0, 1}));
+}
+
+TEST_F(LightTest, ARenderersOwnMaterialIsLitAndGivenBackAlone) {
+  auto* sprite = world.createObject("Sprite")->addComponent<SpriteRenderer>();
+  sprite->sharedMaterial = lit;
+  MaterialAsset& own = sprite->material();  // a copy: the shared one must stay as it was
+  own.setColor(Material::kLightColor, {0.5f, 0.5f, 0.5f, 1});
+  auto* light = world.createObject("Lamp")->addComponent<Light>();
+  light->intensity = 3;
+  world.step();
+  EXPECT_EQ(lightOf(own), (Color{3, 3, 3, 1}));
+  EXPECT_TRUE(lit->colors.empty());
+  light->setEnabled(false);
+  world.step();
+  EXPECT_EQ(lightOf(own), (Color{0.5f, 0.5f, 0.5f, 1}));
 }
 
 TEST_F(LightTest, PointLightsFadeFromTheInnerToTheOuterRadius) {
