@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/host/HostBridge.h"
+#include "engine/media/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+using namespace orvel;
+
+namespace {
+
+const std::filesystem::path kContent = ORVEL_CONTENT_DIR;
+
+struct Preview : ::testing::Test {
+  std::unique_ptr<Core> core;
+  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
+
+  void SetUp() override {
+    CoreOptions o;
+    o.dataDir = std::filesystem::temp_directory_path() /
+                ("orvel-preview-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(o.dataDir);
+    core = std::make_unique<Core>(o);
+    core->host().setSink(calls);
+    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+    frames(2);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) core->step();
+  }
+  void send(const std::string& object, const std::string& method, const std::string& arg) {
+    core->host().post({object, method, arg});
+  }
+  int count(const std::string& method) const {
+    int n = 0;
+    for (auto& c : calls->calls) n += c.method == method;
+    return n;
+  }
+  static std::string record(const std::string& particle, const std::string& song, const std::string& start,
+                            const std::string& end, const std::string& size = "0") {
+    UserData r;
+    if (!particle.empty()) {
+      r.ParticleBundlePath = (kContent / "bundles" / (particle + ".bundle")).string();
+      r.PrefabName = particle == "particle_sparkle" ? "Sparkle" : particle == "particle_hearts" ? "Hearts" : "Night";
+    }
+    if (!song.empty()) r.SongPath = (kContent / "songs" / song).string();
+    r.AudioStartTime = start;
+    r.AudioEndTime = end;
+    r.CurrentSize = size;
+    r.IsVideo = "0";
+    return toJson(r);
+  }
+  engine::Object* particle() const {
+    auto* s = SettingController::instance;
+    return s ? s->_CurrentParticle.get() : nullptr;
+  }
+};
+
+TEST_F(Preview, ATemplateWithAParticleAndASongPlaysTheCutAndPlacesTheParticle) {
+  send("TemplateLoader", "LoadWholeData", record("particle_sparkle", "beat_75s.wav", "10", "75", "1"));
+  frames(10);
+  ExportController* ec = ExportController::instance;
+  ASSERT_NE(ec, nullptr);
+  // 10 to 75 is cut to 30 seconds.
+  EXPECT_FLOAT_EQ(ec->startTime, 10);
+  EXPECT_FLOAT_EQ(ec->endTime, 40);
+  engine::AudioSource* song = SelectMusic::instance->_AudioSource.get();
+  ASSERT_NE(song, nullptr);
+  EXPECT_TRUE(song->isPlaying());
+  EXPECT_NEAR(song->time(), 10.0, 0.5);
+  engine::Object* p = particle();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->parent()->name(), "ParticleSystem");
+  // The record's aspect: the 4:5 variant alone, the template cameras on the 4:5 texture.
+  EXPECT_TRUE(p->findChild("_720X900")->activeSelf());
+  EXPECT_FALSE(p->findChild("_720X1280")->activeSelf());
+  auto* cam = p->findChild("ParticleCamera")->getComponent<engine::Camera>();
+  EXPECT_EQ(cam->targetTexture, Projector::instance->_myRenderTexture_720X900);
+  EXPECT_EQ(ec->CurrentSize, "1");
+  EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+  EXPECT_EQ(count("EnableFooter"), 1);
+  frames(30);
+  EXPECT_EQ(count("EnableFooter"), 1);
+}
+
+TEST_F(Preview, AnEmptySongPathPlaysTheBuiltInSongAndAnEmptyParticleMarksItRemoved) {
+  send("TemplateLoader", "LoadWholeData", record("", "", "", ""));
+  frames(5);
+  ExportController* ec = ExportController::instance;
+  EXPECT_TRUE(ec->IsParticleRemove);
+  EXPECT_FALSE(ec->isStorageSound);
+  engine::AudioSource* song = SelectMusic::instance->_AudioSource.get();
+  EXPECT_TRUE(song->isPlaying());
+  EXPECT_EQ(song->clip, SelectMusic::instance->_myClipDefault);
+  EXPECT_EQ(particle(), nullptr);
+}
+
+TEST_F(Preview, LoadParticleTwiceLeavesOneInstanceAndAMissingBundleKeepsThePrevious) {
+  send("TemplateLoader", "LoadWholeData", record("particle_sparkle", "beat_20s.wav", "0", "20"));
+  frames(8);
+  const std::string hearts = (kContent / "bundles" / "particle_hearts.bundle").string() + "?Hearts";
+  send("TemplateLoader", "LoadParticle", hearts);
+  frames(4);
+  send("TemplateLoader", "LoadParticle", hearts);
+  frames(4);
+  engine::Object* parent = core->world().find("ParticleSystem");
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->childCount(), 1u);
+  EXPECT_EQ(parent->child(0)->name(), "Hearts");
+  send("TemplateLoader", "LoadParticle", "/no/such/file.bundle?Nothing");
+  frames(4);
+  ASSERT_EQ(parent->childCount(), 1u);
+  EXPECT_EQ(parent->child(0)->name(), "Hearts");
+  auto* loading = SettingController::instance->_MyLoadingPanel.get();
+  EXPECT_FALSE(loading->activeSelf());
+}
+
+TEST_F(Preview, ANonNumericCutPlaysTheBuiltInSong) {
+  send("TemplateLoader", "LoadWholeData", record("", "beat_20s.wav", "ten", "20"));
+  frames(5);
+  EXPECT_FALSE(ExportController::instance->isStorageSound);
+  EXPECT_TRUE(SelectMusic::instance->isSoundLoaded);
+  EXPECT_EQ(SelectMusic::instance->_AudioSource->clip, SelectMusic::instance->_myClipDefault);
+}
+
+}  // namespace
