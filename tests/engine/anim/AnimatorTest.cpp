@@ -8,6 +8,7 @@
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/doc/AssetSource.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
 
@@ -204,6 +205,15 @@ TEST_F(AnimatorTest, ControllerListsEachClipOnceWithItsLength) {
   EXPECT_FLOAT_EQ(clips[0].length, 3);  // its last event
   EXPECT_EQ(clips[1].name, "hold");
   EXPECT_FLOAT_EQ(clips[1].length, 1.5f);
+
+  // A document's animator names the controller as an asset of the same source.
+  auto roots = DocumentLoader::buildFromText(R"({"objects": [{"name": "Theme", "components": [
+      {"type": "Animator", "fields": {"controller": {"asset": "main.json"}, "speed": 2}}]}]})",
+                                             "theme", &source);
+  auto* fromDocument = roots.at(0)->getComponent<Animator>();
+  EXPECT_EQ(fromDocument->controller, c);  // one cached asset
+  EXPECT_EQ(fromDocument->clips().size(), 2u);
+  EXPECT_FLOAT_EQ(fromDocument->speed, 2);
   fs::remove_all(dir);
 }
 
