@@ -58,8 +58,9 @@ struct EffectsRender : ::testing::Test {
 };
 
 TEST_F(EffectsRender, ParticleBurstAtAFixedFrame) {
-  camera();
+  Camera* cam = camera();
   Object* o = world.createObject("Burst");
+  o->setLayer(5);
   auto* ps = o->addComponent<ParticleSystem>();
   ps->randomSeed = 5;
   ps->main.looping = false;
@@ -84,6 +85,10 @@ TEST_F(EffectsRender, ParticleBurstAtAFixedFrame) {
   const Rgba8 centre = shot.at(48, 48);
   EXPECT_LT(centre.r, 140);
   EXPECT_TRUE(matchesReference(shot, "particle_burst"));
+
+  // Drawn only by cameras that see its layer.
+  cam->cullingMask = ~(1u << 5);
+  EXPECT_EQ(litPixels(frame()), 0);
 }
 
 TEST_F(EffectsRender, LightRaisesTheBrightnessOfALitImage) {
