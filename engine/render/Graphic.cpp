@@ -13,9 +13,14 @@ namespace engine {
 GraphicContext::GraphicContext(RenderContext& render, const Mat4& toPass, float alpha, float scaleFactor)
     : render_(&render), toPass_(toPass), alpha_(alpha), scaleFactor_(scaleFactor) {}
 
-void GraphicContext::setPlacement(const Mat4& toPass, float alpha) {
+void GraphicContext::beginGraphic(const Graphic& graphic, const Mat4& toPass, float alpha) {
   toPass_ = toPass;
   alpha_ = alpha;
+  modifiers_.clear();
+  const Object& o = graphic.object();
+  for (std::size_t i = 0; i < o.componentCount(); ++i)
+    if (auto* m = dynamic_cast<const GraphicMeshModifier*>(o.component(i)); m && m->enabled()) modifiers_.push_back(m);
+  rect_ = graphic.transform().rect();
 }
 
 DrawList& GraphicContext::list() { return render_->list(); }
@@ -29,6 +34,15 @@ void GraphicContext::setMaterial(const MaterialAsset* material) {
 }
 
 void GraphicContext::addRect(Vec2 bl, Vec2 tr, Color color, Vec2 uvTopLeft, Vec2 uvBottomRight) {
+  if (!modifiers_.empty()) {
+    const UiVertex v[4] = {{{bl.x, tr.y}, uvTopLeft, color},
+                           {{tr.x, tr.y}, {uvBottomRight.x, uvTopLeft.y}, color},
+                           {{tr.x, bl.y}, uvBottomRight, color},
+                           {{bl.x, bl.y}, {uvTopLeft.x, uvBottomRight.y}, color}};
+    static constexpr std::uint32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+    addMesh(v, kQuad);
+    return;
+  }
   Rgba8 c = toRgba8(Color{color.r, color.g, color.b, color.a * alpha_});
   Vec3 topLeft = toPass_.transformPoint({bl.x, tr.y, 0});
   Vec3 topRight = toPass_.transformPoint({tr.x, tr.y, 0});
@@ -38,6 +52,11 @@ void GraphicContext::addRect(Vec2 bl, Vec2 tr, Color color, Vec2 uvTopLeft, Vec2
 }
 
 void GraphicContext::addMesh(std::span<const UiVertex> vertices, std::span<const std::uint32_t> indices) {
+  if (!modifiers_.empty()) {
+    modified_.assign(vertices.begin(), vertices.end());
+    for (const GraphicMeshModifier* m : modifiers_) m->modifyMesh(modified_, rect_);
+    vertices = modified_;
+  }
   scratch_.resize(vertices.size());
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const UiVertex& v = vertices[i];

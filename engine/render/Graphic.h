@@ -19,6 +19,7 @@ namespace engine {
 class Canvas;
 class GpuTexture;
 class Graphic;
+class GraphicMeshModifier;
 class MaterialAsset;
 class RenderContext;
 class Texture;
@@ -36,9 +37,9 @@ struct UiVertex {
 class GraphicContext {
  public:
   GraphicContext(RenderContext& render, const Mat4& toPass, float alpha, float scaleFactor);
-  // The canvas pass reuses one context for all its graphics: where the next graphic's rect
-  // space lands in the pass.
-  void setPlacement(const Mat4& toPass, float alpha);
+  // The canvas pass reuses one context for all its graphics: the next graphic, where its rect
+  // space lands in the pass, and the alpha its colours are multiplied by.
+  void beginGraphic(const Graphic& graphic, const Mat4& toPass, float alpha);
 
   // Texture for the next triangles: an asset (uploaded if changed), a GPU texture (e.g. a glyph
   // atlas), or null for white.
@@ -64,6 +65,17 @@ class GraphicContext {
   float alpha_;
   float scaleFactor_;
   std::vector<Vertex> scratch_;
+  std::vector<UiVertex> modified_;
+  std::vector<const GraphicMeshModifier*> modifiers_;
+  Rect rect_;
+};
+
+// Changes the vertices of every UI graphic on the same object (gradients, tone levels): each
+// mesh a graphic adds goes through the enabled modifiers of its object, in component order, in
+// the graphic's rect space (rect = its Transform::rect()) before it is placed in the pass.
+class GraphicMeshModifier : public Component {
+ public:
+  virtual void modifyMesh(std::span<UiVertex> vertices, const Rect& rect) const = 0;
 };
 
 class Graphic : public Component {

@@ -119,7 +119,7 @@ void drawCanvas(Canvas& canvas, RenderContext& ctx, const Mat4& passFromCanvas, 
     if (!(g->color.a > 0)) continue;
     Rect r = g->transform().rect();
     if (!(r.width > 0) || !(r.height > 0)) continue;
-    gc.setPlacement(passFromCanvas * canvasInverse * g->transform().worldMatrix(), 1.0f);
+    gc.beginGraphic(*g, passFromCanvas * canvasInverse * g->transform().worldMatrix(), 1.0f);
     guarded("Draw UI graphic", [&] { g->populate(gc); });
   }
 }

@@ -158,6 +158,33 @@ TEST(CanvasRender, NestedCanvasesFollowTheScalerAtThreeScreenSizes) {
   }
 }
 
+// Top vertices red, bottom ones blue, judged against the graphic's own rect.
+struct TopDownGradient : GraphicMeshModifier {
+  void modifyMesh(std::span<UiVertex> vertices, const Rect& rect) const override {
+    for (UiVertex& v : vertices) {
+      float t = (v.position.y - rect.y) / rect.height;
+      v.color = Color{t, 0, 1 - t, 1} * v.color;
+    }
+  }
+};
+
+TEST(CanvasRender, MeshModifiersOnTheObjectChangeItsGraphicsVertices) {
+  RenderWorld w(64, 64);
+  Object* canvas = w.canvas("Canvas");
+  Object* a = w.rect(canvas, "A", {0, 0}, {0.5f, 1}, {0, 0}, {0, 0});
+  a->addComponent<UiImage>();
+  a->addComponent<TopDownGradient>();
+  Object* b = w.rect(canvas, "B", {0.5f, 0}, {1, 1}, {0, 0}, {0, 0});
+  b->addComponent<UiImage>();
+  b->addComponent<TopDownGradient>()->setEnabled(false);
+  PixelImage shot = w.frame();
+  EXPECT_TRUE(near(px(shot, 16, 0), kRed, 6));
+  EXPECT_TRUE(near(px(shot, 16, 63), kBlue, 6));
+  EXPECT_TRUE(near(px(shot, 16, 32), {128, 0, 128, 255}, 6));
+  EXPECT_TRUE(near(px(shot, 48, 0), kWhite));
+  EXPECT_TRUE(near(px(shot, 48, 63), kWhite));
+}
+
 TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   RenderWorld w(128, 128);
   Object* spriteObject = w.world().createObject("Sprite");
