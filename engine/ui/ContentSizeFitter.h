@@ -14,7 +14,8 @@ enum class FitMode { Unconstrained, MinSize, PreferredSize };
 template <>
 struct EnumNames<FitMode> {
   static constexpr std::pair<FitMode, std::string_view> values[] = {
-      {FitMode::Unconstrained, "Unconstrained"}, {FitMode::MinSize, "MinSize"},
+      {FitMode::Unconstrained, "Unconstrained"},
+      {FitMode::MinSize, "MinSize"},
       {FitMode::PreferredSize, "PreferredSize"}};
 };
 

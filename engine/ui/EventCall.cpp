@@ -64,11 +64,16 @@ std::vector<Receiver> receivers(const EventCall& call, std::string& why) {
 
 std::string fixedArgument(const EventCall& c) {
   switch (c.argument) {
-    case CallArgument::String: return c.stringValue;
-    case CallArgument::Int: return std::to_string(c.intValue);
-    case CallArgument::Float: return detail::eventArgument(c.floatValue).second;
-    case CallArgument::Bool: return c.boolValue ? "true" : "false";
-    default: return {};
+    case CallArgument::String:
+      return c.stringValue;
+    case CallArgument::Int:
+      return std::to_string(c.intValue);
+    case CallArgument::Float:
+      return detail::eventArgument(c.floatValue).second;
+    case CallArgument::Bool:
+      return c.boolValue ? "true" : "false";
+    default:
+      return {};
   }
 }
 

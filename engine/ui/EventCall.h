@@ -20,9 +20,9 @@ enum class CallArgument { Event, None, String, Int, Float, Bool };
 template <>
 struct EnumNames<CallArgument> {
   static constexpr std::pair<CallArgument, std::string_view> values[] = {
-      {CallArgument::Event, "Event"}, {CallArgument::None, "None"},
+      {CallArgument::Event, "Event"},   {CallArgument::None, "None"},
       {CallArgument::String, "String"}, {CallArgument::Int, "Int"},
-      {CallArgument::Float, "Float"}, {CallArgument::Bool, "Bool"}};
+      {CallArgument::Float, "Float"},   {CallArgument::Bool, "Bool"}};
 };
 
 struct EventCall {

@@ -140,13 +140,15 @@ Object* EventSystem::raycast(Vec2 screenPixel) const {
   std::size_t index = 0;
   for (Canvas* c : world_.findObjectsOfType<Canvas>()) {
     ++index;
-    if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->renderMode == CanvasRenderMode::WorldSpace)
+    if (!c->isActiveAndEnabled() || !c->isRootCanvas() ||
+        c->renderMode == CanvasRenderMode::WorldSpace)
       continue;
     Camera* cam = onScreenOverlay(*c) ? nullptr : c->worldCamera.get();
     int pass = cam ? 0 : 1;  // camera canvases lie under overlays
     canvases.push_back({{pass, cam ? cam->depth : 0.0f, c->sortingOrder, index}, c});
   }
-  std::sort(canvases.begin(), canvases.end(), [](const Entry& a, const Entry& b) { return a.key > b.key; });
+  std::sort(canvases.begin(), canvases.end(),
+            [](const Entry& a, const Entry& b) { return a.key > b.key; });
   for (const Entry& e : canvases) {
     auto graphics = e.canvas->graphicsInOrder();
     for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
@@ -169,7 +171,9 @@ void EventSystem::pointerDown(Pointer& p) {
 
   hit = e.hit.get();  // selection handlers may have changed the scene
   Object* down = handlerObject<PointerDownHandler>(hit);
-  if (down) send<PointerDownHandler>(down, "Pointer down handler failed: ", [&](auto& h) { h.onPointerDown(e); });
+  if (down)
+    send<PointerDownHandler>(down,
+                             "Pointer down handler failed: ", [&](auto& h) { h.onPointerDown(e); });
   // A click handler without a down handler still takes the press.
   Object* press = down ? down : handlerObject<PointerClickHandler>(e.hit.get());
   p.press = press;
@@ -179,7 +183,8 @@ void EventSystem::pointerDown(Pointer& p) {
   p.drag = drag;
   if (drag) {
     e.useDragThreshold = true;
-    send<DragHandler>(drag, "Drag handler failed: ", [&](auto& h) { h.onInitializePotentialDrag(e); });
+    send<DragHandler>(drag,
+                      "Drag handler failed: ", [&](auto& h) { h.onInitializePotentialDrag(e); });
   }
 }
 
@@ -196,7 +201,8 @@ void EventSystem::pointerMoved(Pointer& p) {
     send<DragHandler>(drag, "Begin drag handler failed: ", [&](auto& h) { h.onBeginDrag(e); });
     // Dragging something else ends the press: no click on release.
     if (Object* press = p.press.get(); press && press != p.drag.get()) {
-      send<PointerUpHandler>(press, "Pointer up handler failed: ", [&](auto& h) { h.onPointerUp(e); });
+      send<PointerUpHandler>(press,
+                             "Pointer up handler failed: ", [&](auto& h) { h.onPointerUp(e); });
       p.press = nullptr;
       p.eligibleForClick = false;
     }
@@ -209,11 +215,13 @@ void EventSystem::pointerUp(Pointer& p, bool canceled) {
   PointerEvent& e = p.event;
   e.hit = raycast(e.position);
   if (Object* press = p.press.get()) {
-    send<PointerUpHandler>(press, "Pointer up handler failed: ", [&](auto& h) { h.onPointerUp(e); });
+    send<PointerUpHandler>(press,
+                           "Pointer up handler failed: ", [&](auto& h) { h.onPointerUp(e); });
     // A click needs the release over the same click handler that took the press.
     Object* clickHere = handlerObject<PointerClickHandler>(e.hit.get());
     if (!canceled && p.eligibleForClick && live(p.press) && clickHere == p.press.get())
-      send<PointerClickHandler>(clickHere, "Click handler failed: ", [&](auto& h) { h.onPointerClick(e); });
+      send<PointerClickHandler>(clickHere,
+                                "Click handler failed: ", [&](auto& h) { h.onPointerClick(e); });
   }
   if (e.dragging)
     if (Object* d = p.drag.get())
@@ -231,7 +239,8 @@ void EventSystem::setSelected(Object* object) {
   Object* old = selected_.get();
   selected_ = object;
   // Every handler hears the deselect, even one being disabled right now.
-  send<SelectHandler>(old, "Deselect handler failed: ", [](auto& h) { h.onDeselect(); }, true);
+  send<SelectHandler>(
+      old, "Deselect handler failed: ", [](auto& h) { h.onDeselect(); }, true);
   if (Object* now = selected_.get())
     send<SelectHandler>(now, "Select handler failed: ", [](auto& h) { h.onSelect(); });
   selecting_ = false;
@@ -264,7 +273,8 @@ void EventSystem::deliverTyping() {
     if (t.isKey)
       send<TextInputHandler>(s, "Key handler failed: ", [&](auto& h) { h.onKey(t.key); });
     else
-      send<TextInputHandler>(s, "Text input handler failed: ", [&](auto& h) { h.onTextInput(t.text); });
+      send<TextInputHandler>(
+          s, "Text input handler failed: ", [&](auto& h) { h.onTextInput(t.text); });
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Utf8.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Limits.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/EventSystem.h"
-#include "Utf8.h"
 
 namespace engine {
 
@@ -138,10 +138,18 @@ void InputField::onKey(TextKey key) {
       changed(true);
       return;
     }
-    case TextKey::Left: caret_ = caret_ > 0 ? caret_ - 1 : 0; return;
-    case TextKey::Right: caret_ = std::min(caret_ + 1, n); return;
-    case TextKey::Home: caret_ = 0; return;
-    case TextKey::End: caret_ = n; return;
+    case TextKey::Left:
+      caret_ = caret_ > 0 ? caret_ - 1 : 0;
+      return;
+    case TextKey::Right:
+      caret_ = std::min(caret_ + 1, n);
+      return;
+    case TextKey::Home:
+      caret_ = 0;
+      return;
+    case TextKey::End:
+      caret_ = n;
+      return;
     case TextKey::Enter:
       if (lineType == InputLineType::MultiLine) {
         if (insert("\n")) changed(true);

@@ -58,7 +58,8 @@ void LayoutRebuilder::layoutAll(World& world) {
 }
 
 void LayoutRebuilder::layoutTree(Object& root) {
-  run(root.getComponentsInChildren<LayoutGroup>(), root.getComponentsInChildren<ContentSizeFitter>());
+  run(root.getComponentsInChildren<LayoutGroup>(),
+      root.getComponentsInChildren<ContentSizeFitter>());
 }
 
 LayoutSizes LayoutRebuilder::sizesOf(const Object& element, int axis) {

@@ -104,7 +104,8 @@ void LinearLayoutGroup::arrange(int axis) {
       perFlexible = surplus / t.flexible;
   }
   float minToPreferred = 0;
-  if (t.min != t.preferred) minToPreferred = std::clamp((size - t.min) / (t.preferred - t.min), 0.0f, 1.0f);
+  if (t.min != t.preferred)
+    minToPreferred = std::clamp((size - t.min) / (t.preferred - t.min), 0.0f, 1.0f);
   for (Object* c : children) {
     LayoutSizes s = childSizes(*c, axis);
     float cell = lerp(s.min, s.preferred, minToPreferred) + s.flexible * perFlexible;

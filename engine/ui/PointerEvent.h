@@ -14,10 +14,10 @@ namespace engine {
 
 struct PointerEvent {
   int pointerId = 0;
-  Vec2 position;       // screen pixels, origin bottom-left
-  Vec2 delta;          // since the pointer's previous event
-  Vec2 pressPosition;  // where it went down
-  Ref<Object> hit;     // the raycast target under the pointer now (null: none)
+  Vec2 position;         // screen pixels, origin bottom-left
+  Vec2 delta;            // since the pointer's previous event
+  Vec2 pressPosition;    // where it went down
+  Ref<Object> hit;       // the raycast target under the pointer now (null: none)
   Ref<Object> pressHit;  // the raycast target it went down on
   bool dragging = false;
   // A drag handler may clear this in onInitializePotentialDrag to start dragging on the first

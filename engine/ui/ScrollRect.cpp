@@ -67,7 +67,8 @@ ScrollRect::Bounds ScrollRect::contentBounds() const {
   Object* c = content.get();
   if (!c) return viewBounds();
   Rect r = c->transform().rect();
-  Vec2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+  Vec2 corners[4] = {
+      {r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
   Bounds b{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
   for (Vec2 p : corners) {
     Vec2 q = PointerGeometry::localToLocal(*c, view(), p);
@@ -108,7 +109,8 @@ void ScrollRect::moveContent(Vec2 delta) {
   if (!c || (delta.x == 0 && delta.y == 0)) return;
   Vec2 d = delta;
   if (Object* parent = c->parent())
-    d = PointerGeometry::localToLocal(view(), *parent, delta) - PointerGeometry::localToLocal(view(), *parent, {0, 0});
+    d = PointerGeometry::localToLocal(view(), *parent, delta) -
+        PointerGeometry::localToLocal(view(), *parent, {0, 0});
   c->transform().setAnchoredPosition(c->transform().anchoredPosition() + d);
   onValueChanged.invoke(normalizedPosition());
 }

@@ -18,7 +18,8 @@ enum class ScrollMovement { Unrestricted, Elastic, Clamped };
 template <>
 struct EnumNames<ScrollMovement> {
   static constexpr std::pair<ScrollMovement, std::string_view> values[] = {
-      {ScrollMovement::Unrestricted, "Unrestricted"}, {ScrollMovement::Elastic, "Elastic"},
+      {ScrollMovement::Unrestricted, "Unrestricted"},
+      {ScrollMovement::Elastic, "Elastic"},
       {ScrollMovement::Clamped, "Clamped"}};
 };
 
@@ -29,7 +30,7 @@ class ScrollRect : public Component, public DragHandler {
   bool horizontal = true;
   bool vertical = true;
   ScrollMovement movementType = ScrollMovement::Elastic;
-  float elasticity = 0.1f;        // seconds the spring back takes, roughly
+  float elasticity = 0.1f;  // seconds the spring back takes, roughly
   bool inertia = true;
   float decelerationRate = 0.135f;  // velocity kept after one second
   UiEvent<Vec2> onValueChanged;
@@ -67,8 +68,8 @@ class ScrollRect : public Component, public DragHandler {
   // Moves the content by a viewport-space vector; runs onValueChanged when it moved.
   void moveContent(Vec2 delta);
   bool dragging_ = false;
-  Vec2 pointerStart_;       // viewport space
-  Vec2 contentStart_;       // viewport space: where the content's origin was at the drag start
+  Vec2 pointerStart_;  // viewport space
+  Vec2 contentStart_;  // viewport space: where the content's origin was at the drag start
   Vec2 velocity_;
   Vec2 lastContent_;
   bool hasLast_ = false;

@@ -3,7 +3,8 @@
 namespace engine {
 
 void Selectable::reflect(TypeBuilder<Selectable>& b) {
-  b.field("interactable", &Selectable::interactable).method("setInteractable", &Selectable::setInteractable);
+  b.field("interactable", &Selectable::interactable)
+      .method("setInteractable", &Selectable::setInteractable);
 }
 
 void Selectable::onPointerDown(PointerEvent&) { pressed_ = isInteractable(); }

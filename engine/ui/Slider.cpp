@@ -23,7 +23,8 @@ void Slider::reflect(TypeBuilder<Slider>& b) {
 }
 
 int Slider::axis() const {
-  return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0 : 1;
+  return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0
+                                                                                                : 1;
 }
 
 bool Slider::reversed() const {

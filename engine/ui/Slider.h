@@ -15,8 +15,10 @@ enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom 
 template <>
 struct EnumNames<SliderDirection> {
   static constexpr std::pair<SliderDirection, std::string_view> values[] = {
-      {SliderDirection::LeftToRight, "LeftToRight"}, {SliderDirection::RightToLeft, "RightToLeft"},
-      {SliderDirection::BottomToTop, "BottomToTop"}, {SliderDirection::TopToBottom, "TopToBottom"}};
+      {SliderDirection::LeftToRight, "LeftToRight"},
+      {SliderDirection::RightToLeft, "RightToLeft"},
+      {SliderDirection::BottomToTop, "BottomToTop"},
+      {SliderDirection::TopToBottom, "TopToBottom"}};
 };
 
 class Slider : public Selectable, public DragHandler {

@@ -22,13 +22,17 @@ inline std::pair<ArgKind, std::string> eventArgument() { return {ArgKind::None, 
 inline std::pair<ArgKind, std::string> eventArgument(bool v) {
   return {ArgKind::Bool, v ? "true" : "false"};
 }
-inline std::pair<ArgKind, std::string> eventArgument(int v) { return {ArgKind::Int, std::to_string(v)}; }
+inline std::pair<ArgKind, std::string> eventArgument(int v) {
+  return {ArgKind::Int, std::to_string(v)};
+}
 inline std::pair<ArgKind, std::string> eventArgument(float v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back exactly
   return {ArgKind::Float, std::string(buf, r.ptr)};
 }
-inline std::pair<ArgKind, std::string> eventArgument(const std::string& v) { return {ArgKind::String, v}; }
+inline std::pair<ArgKind, std::string> eventArgument(const std::string& v) {
+  return {ArgKind::String, v};
+}
 // Values methods cannot take (positions): only listeners see them.
 template <typename T>
 std::pair<ArgKind, std::string> eventArgument(const T&) {

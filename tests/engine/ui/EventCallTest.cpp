@@ -23,8 +23,11 @@ class Recorder : public Component {
   void flag(bool v) { seen.push_back(v ? "bool true" : "bool false"); }
   void selfDestruct() { world()->destroyImmediate(&object()); }
   static void reflect(TypeBuilder<Recorder>& b) {
-    b.method("ping", &Recorder::ping).method("text", &Recorder::text).method("number", &Recorder::number)
-        .method("amount", &Recorder::amount).method("flag", &Recorder::flag)
+    b.method("ping", &Recorder::ping)
+        .method("text", &Recorder::text)
+        .method("number", &Recorder::number)
+        .method("amount", &Recorder::amount)
+        .method("flag", &Recorder::flag)
         .method("selfDestruct", &Recorder::selfDestruct);
   }
 };
@@ -42,7 +45,8 @@ struct EventCallTest : ::testing::Test {
     target = world.createObject("Target");
     rec = target->addComponent<Recorder>();
   }
-  EventCall call(std::string method, CallArgument arg = CallArgument::Event, std::string component = "Recorder") {
+  EventCall call(std::string method, CallArgument arg = CallArgument::Event,
+                 std::string component = "Recorder") {
     EventCall c;
     c.target = target;
     c.component = std::move(component);
@@ -79,7 +83,10 @@ TEST_F(EventCallTest, ArgumentsComeFromTheEventOrTheCall) {
       {"ping", CallArgument::Event, none, {"ping"}},
       {"ping", CallArgument::Event, value(2.5f), {"ping"}},  // a method without argument ignores it
       {"amount", CallArgument::Event, value(2.5f), {"float 2.500000"}},
-      {"number", CallArgument::Event, value(3.0f), {"int 3"}},  // whole slider values reach int methods
+      {"number",
+       CallArgument::Event,
+       value(3.0f),
+       {"int 3"}},  // whole slider values reach int methods
       {"text", CallArgument::Event, value(std::string("typed")), {"text typed"}},
       {"flag", CallArgument::Event, value(false), {"bool false"}},
       {"text", CallArgument::Event, value(false), {"text false"}},

@@ -28,13 +28,18 @@ TEST_F(InputFieldTest, TypingKeepsOnlyWhatTheFieldAccepts) {
     std::string typed, want;
   };
   const Case cases[] = {
-      {InputContentType::Standard, InputLineType::SingleLine, 0, "a\tb\x01" "c\x7f", "abc"},
+      {InputContentType::Standard, InputLineType::SingleLine, 0,
+       "a\tb\x01"
+       "c\x7f",
+       "abc"},
       {InputContentType::Standard, InputLineType::SingleLine, 0, "a\nb", "ab"},
       {InputContentType::Standard, InputLineType::MultiLine, 0, "a\r\nb", "a\nb"},
       {InputContentType::Standard, InputLineType::SingleLine, 4, "h\xc3\xa9llo", "h\xc3\xa9ll"},
       // malformed: a stray continuation, a cut-off lead byte, an overlong '/', a surrogate
-      {InputContentType::Standard, InputLineType::SingleLine, 0, "o\x80k\xc3(\xc0\xaf\xed\xa0\x80!", "ok(!"},
-      {InputContentType::Standard, InputLineType::SingleLine, 0, "\xf0\x9f\x8e\xb5 ok", "\xf0\x9f\x8e\xb5 ok"},
+      {InputContentType::Standard, InputLineType::SingleLine, 0, "o\x80k\xc3(\xc0\xaf\xed\xa0\x80!",
+       "ok(!"},
+      {InputContentType::Standard, InputLineType::SingleLine, 0, "\xf0\x9f\x8e\xb5 ok",
+       "\xf0\x9f\x8e\xb5 ok"},
       {InputContentType::IntegerNumber, InputLineType::SingleLine, 0, "-12a-3", "-123"},
       {InputContentType::DecimalNumber, InputLineType::SingleLine, 0, "3.1.4x", "3.14"},
   };
@@ -72,7 +77,7 @@ TEST_F(InputFieldTest, EditingWorksByCharactersAtTheCaret) {
   field->onKey(TextKey::Home);
   field->onKey(TextKey::Backspace);  // nothing before the caret
   field->onKey(TextKey::End);
-  field->onKey(TextKey::Delete);     // nothing after it
+  field->onKey(TextKey::Delete);  // nothing after it
   field->onTextInput("!");
   EXPECT_EQ(field->text, "Xlo!");
   EXPECT_EQ(changes.size(), 5u);

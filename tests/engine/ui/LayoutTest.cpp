@@ -65,7 +65,8 @@ struct LayoutTest : ::testing::Test {
   }
 };
 
-void expectBoxes(const std::vector<Box>& got, const std::vector<Box>& want, const std::string& label) {
+void expectBoxes(const std::vector<Box>& got, const std::vector<Box>& want,
+                 const std::string& label) {
   ASSERT_EQ(got.size(), want.size()) << label;
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_NEAR(got[i].left, want[i].left, 1e-3) << label << " child " << i << " left";
@@ -87,23 +88,47 @@ TEST_F(LayoutTest, HorizontalGroupSettings) {
   };
   // Padding left 10, right 20, top 5, bottom 5; spacing 10.
   const std::vector<Case> cases = {
-      {"control and expand share the width", true, true, ChildAlignment::UpperLeft, {400, 100},
+      {"control and expand share the width",
+       true,
+       true,
+       ChildAlignment::UpperLeft,
+       {400, 100},
        {{}, {}, {}},
        {{10, 5, third, 90}, {20 + third, 5, third, 90}, {30 + 2 * third, 5, third, 90}}},
-      {"preferred widths, centred", true, false, ChildAlignment::MiddleCenter, {400, 100},
+      {"preferred widths, centred",
+       true,
+       false,
+       ChildAlignment::MiddleCenter,
+       {400, 100},
        {{{}, 50.f, {}}, {{}, 60.f, {}}, {{}, 70.f, {}}},
        // 200 of children and spacing in 370 of room; heights not expanded stay at preferred 0
        {{95, 50, 50, 0}, {155, 50, 60, 0}, {225, 50, 70, 0}}},
-      {"sizes kept, cells expanded", false, true, ChildAlignment::UpperLeft, {400, 100},
+      {"sizes kept, cells expanded",
+       false,
+       true,
+       ChildAlignment::UpperLeft,
+       {400, 100},
        {{}, {}, {}},
        {{10, 5, 40, 30}, {20 + third, 5, 40, 30}, {30 + 2 * third, 5, 40, 30}}},
-      {"sizes kept, aligned to the lower right", false, false, ChildAlignment::LowerRight, {400, 100},
+      {"sizes kept, aligned to the lower right",
+       false,
+       false,
+       ChildAlignment::LowerRight,
+       {400, 100},
        {{}, {}, {}},
        {{240, 65, 40, 30}, {290, 65, 40, 30}, {340, 65, 40, 30}}},
-      {"flexible weights share what is left", true, false, ChildAlignment::UpperLeft, {400, 100},
+      {"flexible weights share what is left",
+       true,
+       false,
+       ChildAlignment::UpperLeft,
+       {400, 100},
        {{{}, {}, 1.f}, {{}, {}, 3.f}},
        {{10, 5, 90, 0}, {110, 5, 270, 0}}},
-      {"too narrow: between minimum and preferred", true, false, ChildAlignment::UpperLeft, {140, 100},
+      {"too narrow: between minimum and preferred",
+       true,
+       false,
+       ChildAlignment::UpperLeft,
+       {140, 100},
        // room 110 - 10 spacing = 100 for min 40+40, preferred 100+100: one sixth of the way
        {{40.f, 100.f, {}}, {40.f, 100.f, {}}},
        {{10, 5, 50, 0}, {70, 5, 50, 0}}},

@@ -32,8 +32,8 @@ TEST_F(PointerTest, TheTopmostTargetInDrawingOrderIsHit) {
   ghost->getComponent<UiImage>()->raycastTarget = false;
   events.layoutNow();
 
-  EXPECT_EQ(events.raycast(px({0, 0})), b);     // B over A, the ghost is no target
-  EXPECT_EQ(events.raycast(px({-40, 0})), a);   // only A
+  EXPECT_EQ(events.raycast(px({0, 0})), b);        // B over A, the ghost is no target
+  EXPECT_EQ(events.raycast(px({-40, 0})), a);      // only A
   EXPECT_EQ(events.raycast(px({150, 0})), under);  // the lower canvas where the higher has nothing
   EXPECT_EQ(events.raycast(px({300, 0})), nullptr);
   b->getComponent<UiImage>()->setEnabled(false);
@@ -50,7 +50,7 @@ TEST_F(PointerTest, HitsFollowRotationAndScale) {
   Object* c = makeCanvas(world);
   Object* bar = makeImage(world, c, "Bar", {0, 0}, {200, 20});
   bar->transform().setLocalEulerAngles({0, 0, 90});  // now 20 wide, 200 tall
-  bar->transform().setLocalScale({1, 0.5f, 1});       // 10 wide after the turn
+  bar->transform().setLocalScale({1, 0.5f, 1});      // 10 wide after the turn
   events.layoutNow();
   EXPECT_EQ(events.raycast(px({0, 90})), bar);
   EXPECT_EQ(events.raycast(px({4, 0})), bar);

@@ -17,8 +17,9 @@ using namespace engine;
 
 namespace {
 
-constexpr Vec2 kApply{360, 1140}, kLocked{360, 1000}, kCoveredFree{250, 860}, kCoveredUnder{450, 860},
-    kToggle{360, 720}, kField{360, 460}, kItem2{360, 190}, kItem3{360, 100};
+constexpr Vec2 kApply{360, 1140}, kLocked{360, 1000}, kCoveredFree{250, 860},
+    kCoveredUnder{450, 860}, kToggle{360, 720}, kField{360, 460}, kItem2{360, 190},
+    kItem3{360, 100};
 constexpr float kSliderY = 580;  // the track spans x 160 .. 560
 
 struct WidgetSceneTest : test::UiFixture {
@@ -31,7 +32,8 @@ struct WidgetSceneTest : test::UiFixture {
   ScrollRect* scroll = nullptr;
 
   void SetUp() override {
-    scenes = std::make_unique<SceneManager>(world, std::filesystem::path(ORVEL_SOURCE_DIR) / "scenes", nullptr);
+    scenes = std::make_unique<SceneManager>(
+        world, std::filesystem::path(ORVEL_SOURCE_DIR) / "scenes", nullptr);
     ASSERT_TRUE(scenes->loadScene("ui_widgets"));
     world.step();
     canvas = world.find("Canvas");
@@ -52,9 +54,9 @@ struct WidgetSceneTest : test::UiFixture {
 
 TEST_F(WidgetSceneTest, AClickRunsTheCallsBoundInTheDocument) {
   tap(kApply);
-  EXPECT_EQ(field->text, "applied");   // fixed string argument
-  EXPECT_EQ(slider->value, 7);         // fixed float argument
-  EXPECT_EQ(readout->text, "7");       // the slider's change event passed its value on
+  EXPECT_EQ(field->text, "applied");  // fixed string argument
+  EXPECT_EQ(slider->value, 7);        // fixed float argument
+  EXPECT_EQ(readout->text, "7");      // the slider's change event passed its value on
 }
 
 TEST_F(WidgetSceneTest, PressAndReleaseOnDifferentButtonsIsNoClick) {
@@ -135,9 +137,9 @@ TEST_F(WidgetSceneTest, SettingASliderValueFromCodeFiresItsEvent) {
   slider->setValue(4);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(readout->text, "4");
-  slider->setValue(4);       // unchanged: no event
-  slider->setValue(42);      // clamped to the maximum
-  slider->setValue(6.4f);    // rounded
+  slider->setValue(4);     // unchanged: no event
+  slider->setValue(42);    // clamped to the maximum
+  slider->setValue(6.4f);  // rounded
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(slider->value, 6);
   slider->setValueWithoutNotify(1);
