@@ -415,17 +415,17 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
     ec->_myTextData_particle = TextData{};
     for (auto& slot : data->EditableText) ec->_myTextData_particle.data.push_back(slot._PlaceHolder);
   }
+  // Landscape ("3") has its own textures but no template variant: the cameras and the preview
+  // take the landscape textures and the variants stay as the template made them.
   std::string code = _UserData.CurrentSize;
-  if (Projector* p = Projector::instance) {
-    auto texture = p->textureFor(isTemplateAspect(code) ? code : "0");
-    for (auto& cam : data->_Cameras)
-      if (auto* c = cam.get()) c->targetTexture = texture;
-  }
-  if (isTemplateAspect(code)) {
-    if (auto* pm = PreviewManager::instance) pm->PreviewLoader(code);
+  if (Projector* p = Projector::instance)
+    if (auto texture = p->textureFor(code))
+      for (auto& cam : data->_Cameras)
+        if (auto* c = cam.get()) c->targetTexture = texture;
+  if (auto* pm = PreviewManager::instance) pm->PreviewLoader(code);
+  if (isTemplateAspect(code))
     for (const char* c : {"0", "1", "2"})
       if (engine::Object* v = data->variant(c)) v->setActive(code == c);
-  }
 }
 
 void TemplateLoader::removeParticle() {

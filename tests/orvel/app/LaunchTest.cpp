@@ -47,7 +47,12 @@ TEST(Launch, HandsTheElevenSettingsOverThenShowsThePreviewAfterTheWait) {
   // 1 s at 30 fps, then one frame to read and one to switch.
   EXPECT_GE(frames, 31);
   EXPECT_LE(frames, 34);
-  EXPECT_EQ(l.core->preferences().getInt("GoToMain"), 1);
+  // The preview's settings component tells the host the core is up, once, and resets the flag.
+  l.core->step();
+  int launched = 0;
+  for (auto& c : l.calls->calls) launched += c.method == "LuanchApp";
+  EXPECT_EQ(launched, 1);
+  EXPECT_EQ(l.core->preferences().getInt("GoToMain"), 0);
 }
 
 TEST(Launch, AStoredWaitingTimeDelaysTheNextLaunch) {

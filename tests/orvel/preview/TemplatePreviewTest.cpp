@@ -6,11 +6,13 @@
 #include "engine/media/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/UiRawImage.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 
@@ -130,6 +132,61 @@ TEST_F(Preview, ANonNumericCutPlaysTheBuiltInSong) {
   EXPECT_FALSE(ExportController::instance->isStorageSound);
   EXPECT_TRUE(SelectMusic::instance->isSoundLoaded);
   EXPECT_EQ(SelectMusic::instance->_AudioSource->clip, SelectMusic::instance->_myClipDefault);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Preview, LandscapeSelectsTheLandscapeTexturesAndSwitchesNoVariant) {
+  send("TemplateLoader", "LoadWholeData", record("particle_sparkle", "", "", "", "3"));
+  frames(8);
+  engine::Object* p = particle();
+  ASSERT_NE(p, nullptr);
+  // The variants stay as the template made them: all three active.
+  EXPECT_TRUE(p->findChild("_720X1280")->activeSelf());
+  EXPECT_TRUE(p->findChild("_720X900")->activeSelf());
+  EXPECT_TRUE(p->findChild("_720X720")->activeSelf());
+  auto* cam = p->findChild("ParticleCamera")->getComponent<engine::Camera>();
+  EXPECT_EQ(cam->targetTexture, Projector::instance->_myRenderTexture_1280X720);
+  auto* main = Projector::instance->MainCamera.get();
+  EXPECT_EQ(main->targetTexture, Projector::instance->_myRenderTexture_1280X720);
+  EXPECT_EQ(Projector::instance->_myRenderTexture_1280X720->width(), 1280);
+  EXPECT_EQ(Projector::instance->_myRenderTexture_1280X720->height(), 720);
+  EXPECT_EQ(ExportController::instance->CurrentSize, "3");
+}
+
+TEST_F(Preview, TheLayoutTakesItsShareOfTheControlCanvas) {
+  auto* layout = SetResolution::instance;
+  ASSERT_NE(layout, nullptr);
+  struct Case {
+    float percent, h, portraitX, d;
+  };
+  for (Case c : {Case{60, 768, 432, 288}, Case{65, 832, 468, 297}}) {
+    layout->CalculatePreview(c.percent);
+    EXPECT_FLOAT_EQ(layout->_myPreviewHeight, c.h);
+    EXPECT_FLOAT_EQ(layout->PortraitViewX, c.portraitX);
+    EXPECT_FLOAT_EQ(layout->fullportraitViewY, 1280);
+    EXPECT_FLOAT_EQ(layout->_RightSideObject[0]->transform().localPosition().x, c.d);
+    EXPECT_FLOAT_EQ(layout->_LeftSideObject[2]->transform().localPosition().x, -c.d);
+  }
+  layout->CalculatePreview(60);
+  auto* insta = Projector::instance->PreviewProjector_720X900.get();
+  EXPECT_EQ(insta->transform().rectSize(), (engine::Vec2{432, 540}));
+}
+
+TEST_F(Preview, TheSeekBarShowsTheHostFooterOnlyWhenMoreThanAThirdOfASecondIsLeft) {
+  auto* bar = SeekbarManager::instance;
+  ASSERT_NE(bar, nullptr);
+  int before = count("EnableFooter");
+  bar->StartSeekBaars(0.2f);
+  frames(10);
+  EXPECT_EQ(count("EnableFooter"), before);
+  EXPECT_FALSE(bar->startTimeCalculation);
+  EXPECT_TRUE(SettingController::instance->isThemeComplate);
+  bar->StartSeekBaars(95.4f);
+  frames(1);
+  EXPECT_EQ(count("EnableFooter"), before + 1);
 }
 
 }  // namespace
