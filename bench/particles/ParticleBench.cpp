@@ -78,7 +78,8 @@ void BM_FiveSystemsDrawListOnly(benchmark::State& state) {
   BillboardView view;
   for (auto _ : state) {
     list.clear();
-    for (int i = 0; i < kSystems; ++i) s.sims[i].buildBillboards(s.settings[i], list, view, kAt, {1, 1, 1, 1});
+    for (int i = 0; i < kSystems; ++i)
+      s.sims[i].buildBillboards(s.settings[i], list, view, kAt, {1, 1, 1, 1});
     benchmark::DoNotOptimize(list.vertices().data());
   }
 }

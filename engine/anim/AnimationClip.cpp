@@ -36,8 +36,9 @@ void onlyKeys(const nlohmann::json& o, std::initializer_list<std::string_view> k
 AnimationClip::AnimationClip(std::string name, std::vector<CurveBinding> curves,
                              std::vector<AnimationEvent> events, std::optional<float> length)
     : name_(std::move(name)), curves_(std::move(curves)), events_(std::move(events)) {
-  std::stable_sort(events_.begin(), events_.end(),
-                   [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+  std::stable_sort(
+      events_.begin(), events_.end(),
+      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
   float end = 0;
   for (const auto& c : curves_) {
     if (!c.curve.empty() && c.curve.startTime() < 0)
@@ -45,7 +46,8 @@ AnimationClip::AnimationClip(std::string name, std::vector<CurveBinding> curves,
     end = std::max(end, c.curve.endTime());
   }
   for (const auto& e : events_) {
-    if (!validTime(e.time)) throw std::invalid_argument(cat("event '", e.function, "' has a bad time"));
+    if (!validTime(e.time))
+      throw std::invalid_argument(cat("event '", e.function, "' has a bad time"));
     end = std::max(end, e.time);
   }
   if (length && !validTime(*length)) throw std::invalid_argument("the length must be 0 or more");
@@ -93,9 +95,12 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& j,
         ev.time = member(e, "time").get<float>();
         ev.function = stringOf(e, "function", true);
         const auto& arg = member(e, "argument");
-        if (arg.is_string()) ev.argument = arg.get<std::string>();
-        else if (arg.is_number() || arg.is_boolean()) ev.argument = arg.dump();
-        else if (!arg.is_null()) throw std::runtime_error("'argument' must be a string, number or flag");
+        if (arg.is_string())
+          ev.argument = arg.get<std::string>();
+        else if (arg.is_number() || arg.is_boolean())
+          ev.argument = arg.dump();
+        else if (!arg.is_null())
+          throw std::runtime_error("'argument' must be a string, number or flag");
         events.push_back(std::move(ev));
       }
     }

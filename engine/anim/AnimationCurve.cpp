@@ -102,12 +102,18 @@ AnimationCurve AnimationCurve::fromJson(const nlohmann::json& j) {
         k.value = number(e[1], "value");
       } else if (e.is_object()) {
         for (auto& [name, value] : e.items()) {
-          if (name == "time") k.time = number(value, "time");
-          else if (name == "value") k.value = number(value, "value");
-          else if (name == "in") k.inTangent = number(value, "in"), k.autoTangents = false;
-          else if (name == "out") k.outTangent = number(value, "out"), k.autoTangents = false;
-          else if (name == "interpolation") k.interpolation = interpolationOf(value);
-          else throwFieldError(cat("unknown key field '", name, "'"));
+          if (name == "time")
+            k.time = number(value, "time");
+          else if (name == "value")
+            k.value = number(value, "value");
+          else if (name == "in")
+            k.inTangent = number(value, "in"), k.autoTangents = false;
+          else if (name == "out")
+            k.outTangent = number(value, "out"), k.autoTangents = false;
+          else if (name == "interpolation")
+            k.interpolation = interpolationOf(value);
+          else
+            throwFieldError(cat("unknown key field '", name, "'"));
         }
       } else {
         throwFieldError("expected [time, value] or an object, got " + jsonTypeName(e));
@@ -124,7 +130,8 @@ AnimationCurve AnimationCurve::fromJson(const nlohmann::json& j) {
 nlohmann::json AnimationCurve::toJson() const {
   auto out = nlohmann::json::array();
   for (const Keyframe& k : keys_) {
-    nlohmann::json e = {{"time", k.time}, {"value", k.value},
+    nlohmann::json e = {{"time", k.time},
+                        {"value", k.value},
                         {"interpolation", std::string(enumName(k.interpolation))}};
     if (!k.autoTangents) e["in"] = k.inTangent, e["out"] = k.outTangent;
     out.push_back(std::move(e));

@@ -21,7 +21,7 @@ struct EnumNames<Interpolation> {
 };
 
 struct Keyframe {
-  float time = 0;   // seconds (clips) or normalised life 0..1 (particle modules)
+  float time = 0;  // seconds (clips) or normalised life 0..1 (particle modules)
   float value = 0;
   // Slopes in value per unit of time, used by smooth segments. With autoTangents they are
   // computed from the neighbouring keys (flat at the first and last key).

@@ -198,7 +198,8 @@ bool Animator::fireEvents(const AnimationClip& clip, double from, double to, boo
 bool Animator::firePasses(const AnimationClip& clip, double prev, double next) {
   const double len = clip.length();
   const bool loop = active_->states()[state_].loop && len > 0;
-  if (!loop) return fireEvents(clip, std::min(prev, double(len)), std::min(next, double(len)), fromStart_);
+  if (!loop)
+    return fireEvents(clip, std::min(prev, double(len)), std::min(next, double(len)), fromStart_);
   // A step that ended exactly on a loop boundary fired that pass's end, not the next one's start.
   bool inclusive = fromStart_ || (prev > 0 && std::fmod(prev, len) == 0);
   double pos = prev;
@@ -242,8 +243,8 @@ void Animator::advance(double dt) {
     if (t.from != state_ && !(t.from == -1 && t.to != state_)) continue;
     if (!conditionsHold(t)) continue;
     if (t.hasExitTime) {
-      const bool reached = st.loop && len > 0 ? crossesExit(prevN, nextN, t.exitTime)
-                                              : nextN >= t.exitTime;
+      const bool reached =
+          st.loop && len > 0 ? crossesExit(prevN, nextN, t.exitTime) : nextN >= t.exitTime;
       if (!reached) continue;
     }
     enter(t.to);

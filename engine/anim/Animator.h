@@ -60,8 +60,8 @@ class Animator : public Component {
   std::vector<bool> params_;
   int state_ = -1;
   double time_ = 0;
-  bool fromStart_ = false;      // the next step's events include time 0
-  std::uint64_t entries_ = 0;   // counts state entries, so an event that plays a state ends the step
+  bool fromStart_ = false;     // the next step's events include time 0
+  std::uint64_t entries_ = 0;  // counts state entries, so an event that plays a state ends the step
   std::vector<PropertyTarget> targets_;
 };
 

@@ -56,14 +56,16 @@ const nlohmann::json& list(const nlohmann::json& o, const char* key) {
 
 AnimatorController::AnimatorController(std::vector<AnimatorState> states,
                                        std::vector<AnimatorParameter> parameters,
-                                       std::vector<AnimatorTransition> transitions, int defaultState)
+                                       std::vector<AnimatorTransition> transitions,
+                                       int defaultState)
     : states_(std::move(states)),
       parameters_(std::move(parameters)),
       transitions_(std::move(transitions)),
       defaultState_(defaultState) {
   std::set<std::string_view> names;
   for (auto& s : states_) {
-    if (!names.insert(s.name).second) throw std::invalid_argument(cat("state '", s.name, "' repeats"));
+    if (!names.insert(s.name).second)
+      throw std::invalid_argument(cat("state '", s.name, "' repeats"));
     if (!std::isfinite(s.speed) || s.speed < 0)
       throw std::invalid_argument(cat("state '", s.name, "' needs a speed of 0 or more"));
   }
@@ -161,7 +163,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann:
         tr.conditions.push_back({text(c, "parameter"), value(c, "value", true)});
       }
       for (const auto& c : tr.conditions)
-        if (std::none_of(params.begin(), params.end(), [&](auto& p) { return p.name == c.parameter; }))
+        if (std::none_of(params.begin(), params.end(),
+                         [&](auto& p) { return p.name == c.parameter; }))
           throw std::runtime_error(cat("no parameter '", c.parameter, "'"));
       transitions.push_back(std::move(tr));
     }
@@ -174,18 +177,20 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann:
 }
 
 void registerAnimationAssetLoaders() {
-  AssetLoaders::global().add(
-      std::string(AnimationClip::kAssetType),
-      [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource&) -> std::shared_ptr<Asset> {
-        std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return AnimationClip::fromJson(parseJson(s, path), path);
-      });
-  AssetLoaders::global().add(
-      std::string(AnimatorController::kAssetType),
-      [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) -> std::shared_ptr<Asset> {
-        std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return AnimatorController::fromJson(parseJson(s, path), path, &from);
-      });
+  AssetLoaders::global().add(std::string(AnimationClip::kAssetType),
+                             [](std::vector<std::uint8_t> bytes, const std::string& path,
+                                AssetSource&) -> std::shared_ptr<Asset> {
+                               std::string_view s(reinterpret_cast<const char*>(bytes.data()),
+                                                  bytes.size());
+                               return AnimationClip::fromJson(parseJson(s, path), path);
+                             });
+  AssetLoaders::global().add(std::string(AnimatorController::kAssetType),
+                             [](std::vector<std::uint8_t> bytes, const std::string& path,
+                                AssetSource& from) -> std::shared_ptr<Asset> {
+                               std::string_view s(reinterpret_cast<const char*>(bytes.data()),
+                                                  bytes.size());
+                               return AnimatorController::fromJson(parseJson(s, path), path, &from);
+                             });
 }
 
 }  // namespace engine

@@ -66,9 +66,9 @@ PropertyTarget PropertyTarget::resolve(Object& root, const CurveBinding& b, std:
       int channels;
     };
     static constexpr Builtin kBuiltins[] = {
-        {"position", Kind::Position, 3},         {"rotation", Kind::Rotation, 3},
-        {"scale", Kind::Scale, 3},               {"anchoredPosition", Kind::Anchored, 2},
-        {"sizeDelta", Kind::SizeDelta, 2},       {"active", Kind::Active, 0}};
+        {"position", Kind::Position, 3},   {"rotation", Kind::Rotation, 3},
+        {"scale", Kind::Scale, 3},         {"anchoredPosition", Kind::Anchored, 2},
+        {"sizeDelta", Kind::SizeDelta, 2}, {"active", Kind::Active, 0}};
     for (const Builtin& bi : kBuiltins) {
       if (bi.name != head) continue;
       if (bi.channels == 0 ? hasChannel : (channel < 0 || channel >= bi.channels)) {
@@ -115,16 +115,16 @@ PropertyTarget PropertyTarget::resolve(Object& root, const CurveBinding& b, std:
     t.kind_ = Kind::Json;
     return t;
   }
-  if (f->kind == FieldKind::Float && storesFloat(*f, *c)) t.kind_ = Kind::Float;
+  if (f->kind == FieldKind::Float && storesFloat(*f, *c))
+    t.kind_ = Kind::Float;
   else if (f->kind == FieldKind::Float || f->kind == FieldKind::Int || f->kind == FieldKind::Bool)
     t.kind_ = Kind::Json;
-  else error = cat(b.component, ".", head, " is not a number or flag");
+  else
+    error = cat(b.component, ".", head, " is not a number or flag");
   return t;
 }
 
-bool PropertyTarget::alive() const {
-  return object_ && (component_ || kind_ < Kind::Enabled);
-}
+bool PropertyTarget::alive() const { return object_ && (component_ || kind_ < Kind::Enabled); }
 
 void PropertyTarget::apply(float v) const {
   Object* o = object_.get();

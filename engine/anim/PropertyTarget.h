@@ -22,7 +22,18 @@ class PropertyTarget {
   void apply(float value) const;
 
  private:
-  enum class Kind { None, Position, Rotation, Scale, Anchored, SizeDelta, Active, Enabled, Float, Json };
+  enum class Kind {
+    None,
+    Position,
+    Rotation,
+    Scale,
+    Anchored,
+    SizeDelta,
+    Active,
+    Enabled,
+    Float,
+    Json
+  };
   Kind kind_ = Kind::None;
   int channel_ = -1;  // axis or tuple element; -1 for a whole field
   Ref<Object> object_;

@@ -24,7 +24,8 @@ void LensFlare::draw(RenderContext& ctx) {
   for (int i = 0; i < kSegments; ++i) {
     const float a = 2 * kPi * static_cast<float>(i) / kSegments;
     const float x = std::cos(a), y = std::sin(a);
-    verts[i + 1] = {c + right * (x * size) + up * (y * size), {0.5f + x * 0.5f, 0.5f - y * 0.5f},
+    verts[i + 1] = {c + right * (x * size) + up * (y * size),
+                    {0.5f + x * 0.5f, 0.5f - y * 0.5f},
                     toRgba8({color.r, color.g, color.b, 0})};
     indices[i * 3] = 0;
     indices[i * 3 + 1] = static_cast<std::uint32_t>(i + 1);
@@ -40,7 +41,8 @@ void LensFlare::draw(RenderContext& ctx) {
 }
 
 void LensFlare::reflect(TypeBuilder<LensFlare>& t) {
-  t.field("brightness", &LensFlare::brightness).field("color", &LensFlare::color)
+  t.field("brightness", &LensFlare::brightness)
+      .field("color", &LensFlare::color)
       .field("radius", &LensFlare::radius);
 }
 

@@ -18,7 +18,8 @@ void LightBase::onEnable() { Lighting::add(*this); }
 void LightBase::onDisable() { Lighting::remove(*this); }
 
 void LightBase::reflect(TypeBuilder<LightBase>& t) {
-  t.field("color", &LightBase::color).field("intensity", &LightBase::intensity)
+  t.field("color", &LightBase::color)
+      .field("intensity", &LightBase::intensity)
       .field("cullingMask", &LightBase::cullingMask);
 }
 
@@ -41,14 +42,17 @@ Color Light2D::contributionAt(Vec3 p) const {
     const Vec3 c = transform().position();
     const float d = Vec2{p.x - c.x, p.y - c.y}.length();
     const float inner = std::max(0.0f, pointInnerRadius), outer = std::max(inner, pointOuterRadius);
-    if (d >= outer) k = 0;
-    else if (d > inner) k *= 1 - (d - inner) / (outer - inner);
+    if (d >= outer)
+      k = 0;
+    else if (d > inner)
+      k *= 1 - (d - inner) / (outer - inner);
   }
   return scaled(color, k);
 }
 
 void Light2D::reflect(TypeBuilder<Light2D>& t) {
-  t.field("lightType", &Light2D::lightType).field("pointInnerRadius", &Light2D::pointInnerRadius)
+  t.field("lightType", &Light2D::lightType)
+      .field("pointInnerRadius", &Light2D::pointInnerRadius)
       .field("pointOuterRadius", &Light2D::pointOuterRadius);
 }
 

@@ -111,7 +111,8 @@ void Lighting::apply(World& world) {
     for (Renderer* r : world.findObjectsOfType<Renderer>()) {
       if (r->hasOwnMaterial()) {
         // The own copy is owned by the renderer; borrow it without taking ownership.
-        visit(std::shared_ptr<MaterialAsset>(std::shared_ptr<void>(), &r->material()), r->object(), r);
+        visit(std::shared_ptr<MaterialAsset>(std::shared_ptr<void>(), &r->material()), r->object(),
+              r);
       } else {
         visit(r->sharedMaterial, r->object(), nullptr);
       }
@@ -129,8 +130,11 @@ void Lighting::apply(World& world) {
       if (!same) t.erase(found);
     }
     if (!t.count(key)) {
-      Touched rec{s.material, Ref<Renderer>(s.owner), &world,
-                  m.color(Material::kLightColor), m.value(Material::kLightIntensity, 1),
+      Touched rec{s.material,
+                  Ref<Renderer>(s.owner),
+                  &world,
+                  m.color(Material::kLightColor),
+                  m.value(Material::kLightIntensity, 1),
                   m.colors.count(std::string(Material::kLightColor)) > 0,
                   m.floats.count(std::string(Material::kLightIntensity)) > 0};
       t.emplace(key, rec);
@@ -147,14 +151,20 @@ void Lighting::apply(World& world) {
     }
     MaterialAsset* m = nullptr;
     std::shared_ptr<MaterialAsset> held = it->second.material.lock();
-    if (held) m = held.get();
-    else if (Renderer* r = it->second.owner.get(); r && r->hasOwnMaterial() && &r->material() == it->first)
+    if (held)
+      m = held.get();
+    else if (Renderer* r = it->second.owner.get();
+             r && r->hasOwnMaterial() && &r->material() == it->first)
       m = &r->material();
     if (m) {
-      if (it->second.hadColor) m->setColor(Material::kLightColor, it->second.color);
-      else m->colors.erase(std::string(Material::kLightColor));
-      if (it->second.hadIntensity) m->setFloat(Material::kLightIntensity, it->second.intensity);
-      else m->floats.erase(std::string(Material::kLightIntensity));
+      if (it->second.hadColor)
+        m->setColor(Material::kLightColor, it->second.color);
+      else
+        m->colors.erase(std::string(Material::kLightColor));
+      if (it->second.hadIntensity)
+        m->setFloat(Material::kLightIntensity, it->second.intensity);
+      else
+        m->floats.erase(std::string(Material::kLightIntensity));
     }
     it = t.erase(it);
   }

@@ -9,14 +9,17 @@
 
 namespace engine {
 
-void LineRenderer::setPositionCount(int count) { positions.resize(static_cast<std::size_t>(std::max(0, count))); }
+void LineRenderer::setPositionCount(int count) {
+  positions.resize(static_cast<std::size_t>(std::max(0, count)));
+}
 
 void LineRenderer::setPosition(int index, Vec3 p) {
   if (index >= 0 && index < positionCount()) positions[static_cast<std::size_t>(index)] = p;
 }
 
 Vec3 LineRenderer::getPosition(int index) const {
-  return index >= 0 && index < positionCount() ? positions[static_cast<std::size_t>(index)] : Vec3{};
+  return index >= 0 && index < positionCount() ? positions[static_cast<std::size_t>(index)]
+                                               : Vec3{};
 }
 
 void LineRenderer::buildStrip(DrawList& list, Vec3 viewForward) const {
@@ -60,9 +63,12 @@ void LineRenderer::draw(RenderContext& ctx) {
 }
 
 void LineRenderer::reflect(TypeBuilder<LineRenderer>& t) {
-  t.field("positions", &LineRenderer::positions).field("startWidth", &LineRenderer::startWidth)
-      .field("endWidth", &LineRenderer::endWidth).field("startColor", &LineRenderer::startColor)
-      .field("endColor", &LineRenderer::endColor).field("useWorldSpace", &LineRenderer::useWorldSpace)
+  t.field("positions", &LineRenderer::positions)
+      .field("startWidth", &LineRenderer::startWidth)
+      .field("endWidth", &LineRenderer::endWidth)
+      .field("startColor", &LineRenderer::startColor)
+      .field("endColor", &LineRenderer::endColor)
+      .field("useWorldSpace", &LineRenderer::useWorldSpace)
       .field("loop", &LineRenderer::loop);
 }
 

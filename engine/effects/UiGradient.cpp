@@ -27,8 +27,10 @@ void UiGradient::modifyMesh(std::span<UiVertex> vertices, const Rect& rect) cons
 }
 
 void UiGradient::reflect(TypeBuilder<UiGradient>& t) {
-  t.field("colors", &UiGradient::colors).field("rotation", &UiGradient::rotation)
-      .field("offset", &UiGradient::offset).field("offset2", &UiGradient::offset2);
+  t.field("colors", &UiGradient::colors)
+      .field("rotation", &UiGradient::rotation)
+      .field("offset", &UiGradient::offset)
+      .field("offset2", &UiGradient::offset2);
 }
 
 }  // namespace engine

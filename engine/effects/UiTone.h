@@ -12,7 +12,9 @@ enum class ToneMode { Grayscale, Sepia, Negative };
 template <>
 struct EnumNames<ToneMode> {
   static constexpr std::pair<ToneMode, std::string_view> values[] = {
-      {ToneMode::Grayscale, "Grayscale"}, {ToneMode::Sepia, "Sepia"}, {ToneMode::Negative, "Negative"}};
+      {ToneMode::Grayscale, "Grayscale"},
+      {ToneMode::Sepia, "Sepia"},
+      {ToneMode::Negative, "Negative"}};
 };
 
 class UiTone : public UiMeshEffect {

@@ -25,7 +25,9 @@ void GradientKey::reflect(TypeBuilder<GradientKey>& t) {
   t.field("time", &GradientKey::time).field("color", &GradientKey::color);
 }
 
-void ColorGradient::reflect(TypeBuilder<ColorGradient>& t) { t.field("keys", &ColorGradient::keys); }
+void ColorGradient::reflect(TypeBuilder<ColorGradient>& t) {
+  t.field("keys", &ColorGradient::keys);
+}
 
 Color ColorGradient::evaluate(float t) const {
   if (keys.empty()) return {};
@@ -42,47 +44,64 @@ Color ColorGradient::evaluate(float t) const {
 }
 
 void MainModule::reflect(TypeBuilder<MainModule>& t) {
-  t.field("duration", &MainModule::duration).field("looping", &MainModule::looping)
-      .field("startLifetime", &MainModule::startLifetime).field("startSpeed", &MainModule::startSpeed)
-      .field("startSize", &MainModule::startSize).field("startColor", &MainModule::startColor)
+  t.field("duration", &MainModule::duration)
+      .field("looping", &MainModule::looping)
+      .field("startLifetime", &MainModule::startLifetime)
+      .field("startSpeed", &MainModule::startSpeed)
+      .field("startSize", &MainModule::startSize)
+      .field("startColor", &MainModule::startColor)
       .field("simulationSpeed", &MainModule::simulationSpeed)
       .field("gravityModifier", &MainModule::gravityModifier)
-      .field("maxParticles", &MainModule::maxParticles).field("playOnAwake", &MainModule::playOnAwake)
+      .field("maxParticles", &MainModule::maxParticles)
+      .field("playOnAwake", &MainModule::playOnAwake)
       .field("simulationSpace", &MainModule::simulationSpace);
 }
 
 void Burst::reflect(TypeBuilder<Burst>& t) {
-  t.field("time", &Burst::time).field("count", &Burst::count).field("cycles", &Burst::cycles)
+  t.field("time", &Burst::time)
+      .field("count", &Burst::count)
+      .field("cycles", &Burst::cycles)
       .field("interval", &Burst::interval);
 }
 
 void EmissionModule::reflect(TypeBuilder<EmissionModule>& t) {
-  t.field("enabled", &EmissionModule::enabled).field("rateOverTime", &EmissionModule::rateOverTime)
+  t.field("enabled", &EmissionModule::enabled)
+      .field("rateOverTime", &EmissionModule::rateOverTime)
       .field("bursts", &EmissionModule::bursts);
 }
 
 void ShapeModule::reflect(TypeBuilder<ShapeModule>& t) {
-  t.field("enabled", &ShapeModule::enabled).field("shape", &ShapeModule::shape)
-      .field("angle", &ShapeModule::angle).field("radius", &ShapeModule::radius)
-      .field("arc", &ShapeModule::arc).field("boxSize", &ShapeModule::boxSize);
+  t.field("enabled", &ShapeModule::enabled)
+      .field("shape", &ShapeModule::shape)
+      .field("angle", &ShapeModule::angle)
+      .field("radius", &ShapeModule::radius)
+      .field("arc", &ShapeModule::arc)
+      .field("boxSize", &ShapeModule::boxSize);
 }
 
 void NoiseModule::reflect(TypeBuilder<NoiseModule>& t) {
-  t.field("enabled", &NoiseModule::enabled).field("separateAxes", &NoiseModule::separateAxes)
-      .field("strength", &NoiseModule::strength).field("strengthX", &NoiseModule::strengthX)
-      .field("strengthY", &NoiseModule::strengthY).field("strengthZ", &NoiseModule::strengthZ)
-      .field("frequency", &NoiseModule::frequency).field("scrollSpeed", &NoiseModule::scrollSpeed);
+  t.field("enabled", &NoiseModule::enabled)
+      .field("separateAxes", &NoiseModule::separateAxes)
+      .field("strength", &NoiseModule::strength)
+      .field("strengthX", &NoiseModule::strengthX)
+      .field("strengthY", &NoiseModule::strengthY)
+      .field("strengthZ", &NoiseModule::strengthZ)
+      .field("frequency", &NoiseModule::frequency)
+      .field("scrollSpeed", &NoiseModule::scrollSpeed);
 }
 
 void SizeOverLifetimeModule::reflect(TypeBuilder<SizeOverLifetimeModule>& t) {
   t.field("enabled", &SizeOverLifetimeModule::enabled)
       .field("separateAxes", &SizeOverLifetimeModule::separateAxes)
-      .field("size", &SizeOverLifetimeModule::size).field("x", &SizeOverLifetimeModule::x)
-      .field("y", &SizeOverLifetimeModule::y).field("z", &SizeOverLifetimeModule::z);
+      .field("size", &SizeOverLifetimeModule::size)
+      .field("x", &SizeOverLifetimeModule::x)
+      .field("y", &SizeOverLifetimeModule::y)
+      .field("z", &SizeOverLifetimeModule::z);
 }
 
 void ColorOverLifetimeModule::reflect(TypeBuilder<ColorOverLifetimeModule>& t) {
-  t.field("enabled", &ColorOverLifetimeModule::enabled).field("color", &ColorOverLifetimeModule::color);
+  t.field("enabled", &ColorOverLifetimeModule::enabled)
+      .field("color", &ColorOverLifetimeModule::color);
 }
 
 void ParticleRendererModule::reflect(TypeBuilder<ParticleRendererModule>& t) {

@@ -53,9 +53,11 @@ struct EnumNames<SimulationSpace> {
 };
 template <>
 struct EnumNames<ShapeType> {
-  static constexpr std::pair<ShapeType, std::string_view> values[] = {
-      {ShapeType::Cone, "Cone"}, {ShapeType::Sphere, "Sphere"}, {ShapeType::Circle, "Circle"},
-      {ShapeType::Box, "Box"},   {ShapeType::Edge, "Edge"}};
+  static constexpr std::pair<ShapeType, std::string_view> values[] = {{ShapeType::Cone, "Cone"},
+                                                                      {ShapeType::Sphere, "Sphere"},
+                                                                      {ShapeType::Circle, "Circle"},
+                                                                      {ShapeType::Box, "Box"},
+                                                                      {ShapeType::Edge, "Edge"}};
 };
 
 struct MainModule {
@@ -65,9 +67,9 @@ struct MainModule {
   RangeValue startSpeed{5};     // units per second along the shape's direction
   RangeValue startSize{1};      // units
   Color startColor;
-  float simulationSpeed = 1;    // multiplies the frame time; 0 freezes the system
-  float gravityModifier = 0;    // times 9.81 units/s^2 downwards
-  int maxParticles = 1000;      // clamped to 0..limits::kParticleMaxParticles
+  float simulationSpeed = 1;  // multiplies the frame time; 0 freezes the system
+  float gravityModifier = 0;  // times 9.81 units/s^2 downwards
+  int maxParticles = 1000;    // clamped to 0..limits::kParticleMaxParticles
   bool playOnAwake = true;
   SimulationSpace simulationSpace = SimulationSpace::Local;
   static void reflect(TypeBuilder<MainModule>& t);
@@ -76,7 +78,7 @@ struct MainModule {
 struct Burst {
   float time = 0;  // seconds into the cycle
   int count = 30;
-  int cycles = 1;         // how many times, `interval` apart
+  int cycles = 1;          // how many times, `interval` apart
   float interval = 0.01f;  // seconds
   static void reflect(TypeBuilder<Burst>& t);
 };
@@ -98,7 +100,7 @@ struct ShapeModule {
   ShapeType shape = ShapeType::Cone;
   float angle = 25;  // degrees, cone
   float radius = 1;
-  float arc = 360;   // degrees, circle
+  float arc = 360;  // degrees, circle
   Vec3 boxSize{1, 1, 1};
   static void reflect(TypeBuilder<ShapeModule>& t);
 };
@@ -110,8 +112,8 @@ struct NoiseModule {
   bool separateAxes = false;
   float strength = 1;  // units per second
   float strengthX = 1, strengthY = 1, strengthZ = 1;
-  float frequency = 0.5f;    // field features per unit
-  float scrollSpeed = 0;     // how fast the field changes, per second
+  float frequency = 0.5f;  // field features per unit
+  float scrollSpeed = 0;   // how fast the field changes, per second
   Vec3 axisStrength() const { return {strengthX, strengthY, strengthZ}; }
   void setAxisStrength(Vec3 s) { strengthX = s.x, strengthY = s.y, strengthZ = s.z; }
   static void reflect(TypeBuilder<NoiseModule>& t);

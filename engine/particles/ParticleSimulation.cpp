@@ -49,14 +49,15 @@ float valueNoise(Vec3 p, std::uint32_t salt) {
 }
 
 std::size_t capacityOf(const ParticleSettings& s) {
-  return static_cast<std::size_t>(
-      std::clamp<long long>(s.main.maxParticles, 0, static_cast<long long>(limits::kParticleMaxParticles)));
+  return static_cast<std::size_t>(std::clamp<long long>(
+      s.main.maxParticles, 0, static_cast<long long>(limits::kParticleMaxParticles)));
 }
 
 // Emissions of one burst whose times fall in [from, to) of a cycle.
 long long burstCount(const Burst& b, double from, double to) {
   if (b.count <= 0 || b.cycles <= 0) return 0;
-  if (!(b.interval > 0)) return b.time >= from && b.time < to ? static_cast<long long>(b.count) * b.cycles : 0;
+  if (!(b.interval > 0))
+    return b.time >= from && b.time < to ? static_cast<long long>(b.count) * b.cycles : 0;
   const double lo = std::max(0.0, std::ceil((from - b.time) / b.interval - kEpsilon));
   const double hi = std::min(static_cast<double>(b.cycles) - 1,
                              std::ceil((to - b.time) / b.interval - kEpsilon) - 1);
@@ -97,8 +98,10 @@ void ParticleSimulation::emit(const ParticleSettings& s, int count, const Mat4& 
 void ParticleSimulation::spawn(const ParticleSettings& s, int count, const Mat4& m) {
   const std::size_t cap = capacityOf(s);
   if (particles_.size() >= cap) return;
-  count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), cap - particles_.size()));
-  if (particles_.capacity() < cap) particles_.reserve(std::min(cap, particles_.size() + 4096 + count));
+  count = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(count), cap - particles_.size()));
+  if (particles_.capacity() < cap)
+    particles_.reserve(std::min(cap, particles_.size() + 4096 + count));
   const ShapeModule& sh = s.shape;
   const bool world = s.main.simulationSpace == SimulationSpace::World;
   for (int i = 0; i < count; ++i) {
@@ -126,7 +129,8 @@ void ParticleSimulation::spawn(const ParticleSettings& s, int count, const Mat4&
           break;
         }
         case ShapeType::Box:
-          pos = {(u1 - 0.5f) * sh.boxSize.x, (u2 - 0.5f) * sh.boxSize.y, (u3 - 0.5f) * sh.boxSize.z};
+          pos = {(u1 - 0.5f) * sh.boxSize.x, (u2 - 0.5f) * sh.boxSize.y,
+                 (u3 - 0.5f) * sh.boxSize.z};
           break;
         case ShapeType::Edge:
           pos = {(2 * u1 - 1) * sh.radius, 0, 0};
@@ -162,7 +166,8 @@ void ParticleSimulation::step(const ParticleSettings& s, double dt, const Mat4& 
   if (s.main.simulationSpace == SimulationSpace::Local && gravity.y != 0)
     gravity = m.inverse().transformVector(gravity);
   const NoiseModule& nz = s.noise;
-  const Vec3 strength = nz.separateAxes ? nz.axisStrength() : Vec3{nz.strength, nz.strength, nz.strength};
+  const Vec3 strength =
+      nz.separateAxes ? nz.axisStrength() : Vec3{nz.strength, nz.strength, nz.strength};
   const bool noise = nz.enabled && (strength.x != 0 || strength.y != 0 || strength.z != 0);
   const float scroll = static_cast<float>(nz.scrollSpeed * totalTime_);
   for (std::size_t i = 0; i < particles_.size();) {
@@ -251,9 +256,10 @@ void ParticleSimulation::buildBillboards(const ParticleSettings& s, DrawList& li
   for (const Particle& p : particles_) {
     const Vec3 c = local ? m.transformPoint(p.position) : p.position;
     Vec3 size = sizeOf(s, p);
-    const float viewHeight = view.orthographic
-                                 ? view.viewHeight
-                                 : view.viewHeight * std::max(dot(c - view.cameraPosition, view.cameraForward), 1e-4f);
+    const float viewHeight =
+        view.orthographic
+            ? view.viewHeight
+            : view.viewHeight * std::max(dot(c - view.cameraPosition, view.cameraForward), 1e-4f);
     const float largest = std::max(std::abs(size.x), std::abs(size.y));
     if (viewHeight > 0) {
       const float fraction = largest / viewHeight;
@@ -261,8 +267,10 @@ void ParticleSimulation::buildBillboards(const ParticleSettings& s, DrawList& li
       if (maxSize > 0 && wanted > maxSize) wanted = maxSize;
       if (wanted < minSize) wanted = minSize;
       if (wanted != fraction) {
-        if (largest > 0) size = size * (wanted / fraction);
-        else size = {wanted * viewHeight, wanted * viewHeight, size.z};
+        if (largest > 0)
+          size = size * (wanted / fraction);
+        else
+          size = {wanted * viewHeight, wanted * viewHeight, size.z};
       }
     }
     const Rgba8 color = toRgba8(colorOf(s, p) * tint);

@@ -83,9 +83,9 @@ class ParticleSimulation {
 
   std::vector<Particle> particles_;
   std::uint64_t rng_ = 0;
-  double cycleTime_ = 0;   // seconds into the current cycle
-  double totalTime_ = 0;   // seconds since play, for the noise field's scroll
-  double rateEmitted_ = 0; // particles owed by the rate in the current cycle
+  double cycleTime_ = 0;    // seconds into the current cycle
+  double totalTime_ = 0;    // seconds since play, for the noise field's scroll
+  double rateEmitted_ = 0;  // particles owed by the rate in the current cycle
   std::uint64_t emitted_ = 0;
   bool playing_ = false;
   bool emitting_ = false;

@@ -19,24 +19,36 @@ Keyframe keyWithTangents(float t, float v, float in, float out) {
 }
 
 TEST(AnimationCurveTest, EvaluatesEachInterpolationAndHoldsOutsideTheKeys) {
-  const AnimationCurve constant({key(0, 1, Interpolation::Constant), key(1, 3, Interpolation::Constant)});
+  const AnimationCurve constant(
+      {key(0, 1, Interpolation::Constant), key(1, 3, Interpolation::Constant)});
   const AnimationCurve linear({key(0, 1, Interpolation::Linear), key(2, 5, Interpolation::Linear)});
   // Auto tangents: flat at both ends, so the cubic eases in and out.
   const AnimationCurve smooth({key(0, 0, Interpolation::Smooth), key(1, 1, Interpolation::Smooth)});
   // Slope 1 at both ends of a 0..1 segment is the straight line.
   const AnimationCurve tangents({keyWithTangents(0, 0, 1, 1), keyWithTangents(1, 1, 1, 1)});
   // Auto tangent of a middle key is the slope between its neighbours.
-  const AnimationCurve threeKeys({key(0, 0, Interpolation::Smooth), key(1, 1, Interpolation::Smooth),
+  const AnimationCurve threeKeys({key(0, 0, Interpolation::Smooth),
+                                  key(1, 1, Interpolation::Smooth),
                                   key(2, 2, Interpolation::Smooth)});
   struct Case {
     const AnimationCurve* curve;
     float t, expected;
   } cases[] = {
-      {&constant, -1, 1},   {&constant, 0.99f, 1}, {&constant, 1, 3},     {&constant, 7, 3},
-      {&linear, 0.5f, 2},   {&linear, 1.5f, 4},    {&linear, 2, 5},       {&linear, -3, 1},
-      {&smooth, 0.5f, 0.5f}, {&smooth, 0.25f, 0.15625f}, {&smooth, 0.75f, 0.84375f},
-      {&tangents, 0.25f, 0.25f}, {&tangents, 0.8f, 0.8f},
-      {&threeKeys, 1, 1},   {&threeKeys, 1.5f, 1.625f},
+      {&constant, -1, 1},
+      {&constant, 0.99f, 1},
+      {&constant, 1, 3},
+      {&constant, 7, 3},
+      {&linear, 0.5f, 2},
+      {&linear, 1.5f, 4},
+      {&linear, 2, 5},
+      {&linear, -3, 1},
+      {&smooth, 0.5f, 0.5f},
+      {&smooth, 0.25f, 0.15625f},
+      {&smooth, 0.75f, 0.84375f},
+      {&tangents, 0.25f, 0.25f},
+      {&tangents, 0.8f, 0.8f},
+      {&threeKeys, 1, 1},
+      {&threeKeys, 1.5f, 1.625f},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(c.curve->evaluate(c.t), c.expected, 1e-5f) << "t = " << c.t;

@@ -20,12 +20,13 @@ TEST(AnimatorGraphicTest, CurvesDriveImageColourAlphaAndFill) {
   auto* image = photo->addComponent<UiImage>();
   root->addDetachedChild(std::move(photo));
   auto* animator = root->addComponent<Animator>();
-  animator->controller = AnimatorController::fromJson(nlohmann::json::parse(R"({"states": [{"name": "Show",
+  animator->controller =
+      AnimatorController::fromJson(nlohmann::json::parse(R"({"states": [{"name": "Show",
       "clip": {"length": 1, "curves": [
         {"path": "Photo", "component": "Image", "property": "color.a", "keys": [{"time": 0, "value": 0, "interpolation": "linear"}, [1, 1]]},
         {"path": "Photo", "component": "Graphic", "property": "color.g", "keys": [{"time": 0, "value": 1, "interpolation": "linear"}, [1, 0]]},
         {"path": "Photo", "component": "Image", "property": "fillAmount", "keys": [{"time": 0, "value": 1, "interpolation": "linear"}, [1, 0.5]]}]}}]})"),
-      "test", nullptr);
+                                   "test", nullptr);
   world.adopt(std::move(root));
   world.step();
   world.step();  // 0.25 s

@@ -31,8 +31,11 @@ class Receiver : public Component {
   void add(int n) { calls.push_back("add:" + std::to_string(n)); }
 
   static void reflect(TypeBuilder<Receiver>& t) {
-    t.field("level", &Receiver::level).field("precise", &Receiver::precise)
-        .field("count", &Receiver::count).field("lit", &Receiver::lit).field("tint", &Receiver::tint);
+    t.field("level", &Receiver::level)
+        .field("precise", &Receiver::precise)
+        .field("count", &Receiver::count)
+        .field("lit", &Receiver::lit)
+        .field("tint", &Receiver::tint);
     t.method("ping", &Receiver::ping).method("say", &Receiver::say).method("add", &Receiver::add);
   }
 };
@@ -93,8 +96,8 @@ TEST_F(AnimatorTest, LoopingClipFiresEventsAgainAfterEachWrap) {
       {"time": 0.15, "function": "say", "argument": "a"},
       {"time": 0.9, "function": "say", "argument": "b"}]}}]})");
   steps(3);  // (0, 0.4], (0.4, 0.8], (0.8, 1.2]: the last one wraps
-  EXPECT_EQ(receiver->calls, (std::vector<std::string>{"say:start", "say:a", "say:b", "say:start",
-                                                       "say:a"}));
+  EXPECT_EQ(receiver->calls,
+            (std::vector<std::string>{"say:start", "say:a", "say:b", "say:start", "say:a"}));
   EXPECT_NEAR(animator->stateTime(), 1.2, 1e-9);
 }
 
@@ -197,7 +200,8 @@ TEST_F(AnimatorTest, ControllerListsEachClipOnceWithItsLength) {
       {"name": "A", "clip": "anim/intro.json"}, {"name": "B", "clip": "anim/hold.json"},
       {"name": "C", "clip": "anim/intro.json"}, {"name": "Empty"}]})";
   DirectoryAssetSource source(dir);
-  auto c = std::dynamic_pointer_cast<AnimatorController>(source.load("main.json", "AnimatorController"));
+  auto c =
+      std::dynamic_pointer_cast<AnimatorController>(source.load("main.json", "AnimatorController"));
   ASSERT_TRUE(c);
   auto clips = c->clips();
   ASSERT_EQ(clips.size(), 2u);
@@ -226,8 +230,10 @@ TEST_F(AnimatorTest, BadControllersNameTheirFault) {
       {R"({"states": [{"name": "A"}, {"name": "A"}]})", "repeats"},
       {R"({"states": [{"name": "A", "speed": -1}]})", "speed"},
       {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A",
-          "conditions": [{"parameter": "nope"}]}]})", "no parameter 'nope'"},
-      {R"({"states": [{"name": "A", "clip": {"events": [{"time": -1, "function": "f"}]}}]})", "bad time"},
+          "conditions": [{"parameter": "nope"}]}]})",
+       "no parameter 'nope'"},
+      {R"({"states": [{"name": "A", "clip": {"events": [{"time": -1, "function": "f"}]}}]})",
+       "bad time"},
       {R"({"states": [{"name": "A", "clip": "a.json"}]})", "bundle"},
       {R"({"states": [], "extra": 1})", "unknown key 'extra'"},
   };

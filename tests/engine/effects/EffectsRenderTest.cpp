@@ -25,7 +25,8 @@ struct EffectsRender : ::testing::Test {
   void SetUp() override {
     registerParticleTypes();
     registerEffectsTypes();
-    render = std::make_unique<RenderSystem>(world, RenderSettings{.screenWidth = 96, .screenHeight = 96});
+    render = std::make_unique<RenderSystem>(world,
+                                            RenderSettings{.screenWidth = 96, .screenHeight = 96});
   }
   void TearDown() override { world.switchScene(std::make_unique<Scene>("")); }
 

@@ -16,17 +16,21 @@ constexpr double kOutlierShare = 0.005;
 
 ::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name) {
   namespace fs = std::filesystem;
-  const fs::path path = fs::path(ORVEL_SOURCE_DIR) / "tests/engine/effects/reference" / (name + ".png");
-  if (const char* update = std::getenv("ORVEL_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+  const fs::path path =
+      fs::path(ORVEL_SOURCE_DIR) / "tests/engine/effects/reference" / (name + ".png");
+  if (const char* update = std::getenv("ORVEL_UPDATE_REFERENCES");
+      update && std::string(update) == "1") {
     Image out(static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height));
     std::copy(image.rgba.begin(), image.rgba.end(), out.pixels().begin());
-    if (auto r = writePng(path, out); !r) return ::testing::AssertionFailure() << "writing " << path << ": " << r.error();
+    if (auto r = writePng(path, out); !r)
+      return ::testing::AssertionFailure() << "writing " << path << ": " << r.error();
     return ::testing::AssertionSuccess();
   }
   auto ref = ImageDecoder().decodeFile(path);
   if (!ref)
-    return ::testing::AssertionFailure() << "reference " << path << ": " << ref.error()
-                                         << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
+    return ::testing::AssertionFailure()
+           << "reference " << path << ": " << ref.error()
+           << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
   const Image& r = ref.value();
   if (static_cast<int>(r.width()) != image.width || static_cast<int>(r.height()) != image.height)
     return ::testing::AssertionFailure() << "size " << image.width << " x " << image.height
@@ -36,15 +40,16 @@ constexpr double kOutlierShare = 0.005;
     for (int x = 0; x < image.width; ++x) {
       const Rgba8 a = image.at(x, y);
       const std::uint8_t* b = r.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      const int d = std::max({std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]),
-                              std::abs(a.a - b[3])});
+      const int d = std::max(
+          {std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
       worst = std::max(worst, d);
       outliers += d > kTolerance;
     }
   const int allowed = static_cast<int>(kOutlierShare * image.width * image.height);
   if (outliers > allowed)
-    return ::testing::AssertionFailure() << outliers << " pixels differ from " << path << " by more than "
-                                         << kTolerance << " (worst " << worst << ", " << allowed << " allowed)";
+    return ::testing::AssertionFailure()
+           << outliers << " pixels differ from " << path << " by more than " << kTolerance
+           << " (worst " << worst << ", " << allowed << " allowed)";
   return ::testing::AssertionSuccess();
 }
 

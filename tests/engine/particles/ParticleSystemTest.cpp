@@ -32,7 +32,7 @@ TEST(ParticleSystemTest, DocumentSettingsPlayOnAwakeAndStepEachFrame) {
   EXPECT_EQ(ps->shape.shape, ShapeType::Circle);
   EXPECT_EQ(ps->main.startLifetime, RangeValue(2, 3));
   EXPECT_FLOAT_EQ(ps->renderer.minParticleSize, 0.01f);
-  EXPECT_TRUE(ps->isPlaying());  // play on awake
+  EXPECT_TRUE(ps->isPlaying());               // play on awake
   for (int i = 0; i < 31; ++i) world.step();  // the first frame has no elapsed time
   EXPECT_EQ(ps->simulation().emittedCount(), 35u);
   EXPECT_FALSE(ps->isEmitting());  // one cycle, not looping
