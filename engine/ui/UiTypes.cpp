@@ -17,6 +17,7 @@ void registerUiTypes() {
   registerComponent<Selectable>("Selectable");
   registerComponent<Button, Selectable>("Button");
   registerComponent<Toggle, Selectable>("Toggle");
+  registerComponent<ToggleGroup>("ToggleGroup");
   registerComponent<Slider, Selectable>("Slider");
   registerComponent<InputField, Selectable>("InputField");
   registerComponent<ScrollRect>("ScrollRect");

@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -186,6 +187,37 @@ TEST_F(PointerTest, GrabbingTheHandleKeepsItsOffset) {
   move(px({56, 0}));
   release(px({56, 0}));
   EXPECT_NEAR(s->value, 0.75f, 1e-5);
+}
+
+TEST_F(PointerTest, AToggleGroupKeepsOneOn) {
+  Object* c = makeCanvas(world);
+  auto* group = world.createObject("Group", c)->addComponent<ToggleGroup>();
+  std::vector<Toggle*> t;
+  std::string log;
+  for (int i = 0; i < 3; ++i) {
+    Object* o = makeImage(world, c, "T", {-200.f + 200 * i, 0}, {100, 100});
+    o->setActive(false);  // fields first, then enabled, as a document load does
+    auto* toggle = o->addComponent<Toggle>();
+    toggle->isOn = true;  // the second and third give way to the first on joining
+    toggle->group = group;
+    o->setActive(true);
+    toggle->onValueChanged.addListener(
+        [&log, i](bool on) { log += std::to_string(i) + (on ? "+" : "-"); });
+    t.push_back(toggle);
+  }
+  tap(px({0, 0}));
+  EXPECT_EQ(log, "0-1+");
+  tap(px({0, 0}));  // the one on stays on
+  EXPECT_TRUE(t[1]->isOn);
+  t[2]->setIsOn(true);
+  EXPECT_EQ(log, "0-1+1-2+");
+  group->allowSwitchOff = true;
+  tap(px({200, 0}));
+  EXPECT_FALSE(group->anyOn());
+  t[1]->object().setActive(false);  // leaves the group
+  t[0]->setIsOn(true);
+  t[1]->setIsOn(true);
+  EXPECT_EQ(group->activeToggles(), std::vector<Toggle*>{t[0]});
 }
 
 struct ScrollFixture : UiFixture {
