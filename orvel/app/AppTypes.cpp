@@ -2,6 +2,7 @@
 
 #include "engine/scene/Register.h"
 #include "orvel/app/DemoLauncher.h"
+#include "orvel/app/Languages.h"
 #include "orvel/app/LaunchApp.h"
 
 namespace orvel {
@@ -12,6 +13,9 @@ void registerAppTypes() {
   engine::registerComponent<PreviewLauncher>("PreviewLauncher");
   engine::registerComponent<ApplicationLauncher>("ApplicationLauncher");
   engine::registerComponent<PanelHider>("PanelHider");
+  engine::registerComponent<SetLanguage>("SetLanguage");
+  engine::registerComponent<LanguageInput>("LanguageInput");
+  engine::registerComponent<Loading_Txt_Controller>("Loading_Txt_Controller");
 }
 
 }  // namespace orvel
