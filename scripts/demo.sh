@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release configuration and runs the demo headless,
-# printing the host calls the core makes.
+# Installs what is missing, builds the release configuration (with the sample catalogue), then
+# runs the preview headless as the host app would: a sample particle template with a sample song
+# is loaded by a host message, the host calls are printed as JSON lines, and the preview screen
+# after five seconds is written to build/release/demo/preview.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-exec build/release/tools/orvel/orvel run --scene demo --frames 120 --data-dir build/release/demo-data
+root=$(pwd)
+mkdir -p build/release/demo
+# The host record names the catalogue's files relative to the generated content folder.
+cd build/release/content
+"$root/build/release/tools/orvel/orvel" snapshot --scene _PreviewScreen --frames 150 \
+  --script "$root/content/scripts/demo-template.jsonl" --screen \
+  -o "$root/build/release/demo/preview.png" --data-dir "$root/build/release/demo/data"
+echo "preview written to build/release/demo/preview.png"
