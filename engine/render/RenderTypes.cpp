@@ -18,6 +18,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/render/UiText.h"
 #include "engine/scene/Register.h"
 
 namespace engine {
@@ -79,6 +80,7 @@ void registerRenderTypes() {
   registerComponent<CanvasScaler>("CanvasScaler");
   registerComponent<UiImage, Graphic>("Image");
   registerComponent<UiRawImage, Graphic>("RawImage");
+  registerComponent<UiText, Graphic>("Text");
 
   auto& loaders = AssetLoaders::global();
   loaders.add(std::string(Texture::kAssetType), [](std::vector<std::uint8_t> bytes, const std::string&, AssetSource&) {

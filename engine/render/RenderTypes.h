@@ -1,5 +1,5 @@
 // Registers the render module's components (Camera, SpriteRenderer, Canvas, CanvasScaler, Image,
-// RawImage) and its asset loaders (Texture and Sprite from image files, Material and
+// RawImage, Text) and its asset loaders (Texture and Sprite from image files, Material and
 // RenderTexture from JSON). Idempotent.
 #pragma once
 

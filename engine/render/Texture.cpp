@@ -148,6 +148,11 @@ const std::shared_ptr<GpuTexture>& Texture::gpu(GpuContext& context) {
   return gpu_;
 }
 
+bool Texture::onGpu(GpuContext& context) const {
+  std::lock_guard lock(mutex_);
+  return gpu_ && !dirty_ && sameContext(gpuLife_, context.life());
+}
+
 PixelImage Texture::pendingPixels() const {
   settle();
   std::lock_guard lock(mutex_);

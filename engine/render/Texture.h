@@ -55,8 +55,12 @@ class Texture : public Asset {
   const std::string& error() const { return error_; }
 
   // Main thread, a context current: the GPU texture with the latest pixels, made or updated
-  // now when they changed since the last call.
+  // now when they changed since the last call. The CPU pixels are released once uploaded, so a
+  // texture first drawn by a context that is gone comes up transparent black in a new one
+  // until its pixels are set again (see onGpu).
   const std::shared_ptr<GpuTexture>& gpu(GpuContext& context);
+  // Whether the GPU copy exists in that context (uploaded, not waiting for new pixels).
+  bool onGpu(GpuContext& context) const;
 
   // The pixels set and not yet uploaded (empty once on the GPU: the CPU copy is released then,
   // a photo is 48 MB). For tests.
