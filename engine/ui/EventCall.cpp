@@ -117,10 +117,18 @@ void EventCall::invoke(ArgKind valueKind, std::string_view value) const {
   }
 }
 
-std::string EventCall::problem() const {
+std::string EventCall::problem(ArgKind eventValue) const {
   if (method.empty()) return "the call names no method";
   std::string why;
-  if (receivers(*this, why).empty()) return why;
+  auto list = receivers(*this, why);
+  if (list.empty()) return why;
+  for (auto& r : list) {
+    if (r.method->arg == ArgKind::None) continue;
+    if (argument == CallArgument::None)
+      return cat("'", method, "' takes an argument and the call gives none");
+    if (argument == CallArgument::Event && eventValue == ArgKind::None)
+      return cat("'", method, "' takes an argument and the event has none");
+  }
   return {};
 }
 

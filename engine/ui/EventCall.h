@@ -44,9 +44,9 @@ struct EventCall {
   // or an argument the method cannot take, is logged. Never throws.
   void invoke(ArgKind valueKind, std::string_view value) const;
 
-  // Why this call cannot run against its target as it is now ("" when it can): for checking
-  // scenes after they load.
-  std::string problem() const;
+  // Why this call cannot run against its target as it is now ("" when it can), for an event
+  // whose own value is of kind `eventValue`: for checking scenes after they load.
+  std::string problem(ArgKind eventValue) const;
 };
 
 }  // namespace engine

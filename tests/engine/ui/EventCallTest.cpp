@@ -6,6 +6,7 @@
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventCallCheck.h"
 #include "engine/ui/UiEvent.h"
 #include "engine/ui/UiTypes.h"
 
@@ -122,10 +123,13 @@ TEST_F(EventCallTest, ReceiversByTypeOrByMethod) {
   EXPECT_EQ(rec->seen.size(), 2u);
   EXPECT_EQ(other->seen.size(), 2u);
 
-  EXPECT_EQ(call("ping").problem(), "");
-  EXPECT_NE(call("nothing").problem(), "");
-  EXPECT_NE(call("ping", CallArgument::Event, "NoSuchType").problem(), "");
-  EXPECT_NE(call("ping", CallArgument::Event, "Button").problem(), "");
+  EXPECT_EQ(call("ping").problem(ArgKind::None), "");
+  EXPECT_EQ(call("text").problem(ArgKind::String), "");
+  EXPECT_NE(call("text").problem(ArgKind::None), "");
+  EXPECT_NE(call("text", CallArgument::None).problem(ArgKind::String), "");
+  EXPECT_NE(call("nothing").problem(ArgKind::None), "");
+  EXPECT_NE(call("ping", CallArgument::Event, "NoSuchType").problem(ArgKind::None), "");
+  EXPECT_NE(call("ping", CallArgument::Event, "Button").problem(ArgKind::None), "");
 }
 
 TEST_F(EventCallTest, InactiveOrDestroyedTargetsAreSkipped) {
@@ -182,6 +186,12 @@ TEST_F(EventCallTest, DocumentsBindEventsAndCopiesRetargetThem) {
   copy->findChild("Go")->getComponent<Button>()->press();
   EXPECT_EQ(copy->getComponent<Recorder>()->seen, (std::vector<std::string>{"int 7", "ping"}));
   EXPECT_TRUE(panel->getComponent<Recorder>()->seen.empty());
+
+  copy->findChild("Go")->getComponent<Button>()->onClick.calls[1].method = "pong";
+  EXPECT_EQ(EventCallCheck::problems(*panel), std::vector<std::string>{});
+  EXPECT_EQ(EventCallCheck::problems(*copy),
+            std::vector<std::string>{
+                "Panel/Go: Button.onClick[1]: no component of 'Panel' has a method 'pong'"});
 
   const char* bad = R"({"objects": [{"name": "B", "components": [{"type": "Button", "fields": {
       "onClick": [{"target": {"ref": "x"}, "method": "ping", "argument": "Sometimes"}]}}]}]})";

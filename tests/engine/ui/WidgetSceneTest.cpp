@@ -8,6 +8,7 @@
 #include "engine/doc/SceneManager.h"
 #include "engine/render/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventCallCheck.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
@@ -51,6 +52,10 @@ struct WidgetSceneTest : test::UiFixture {
     return o ? o->getComponent<T>() : nullptr;
   }
 };
+
+TEST_F(WidgetSceneTest, EveryBoundCallOfTheSceneCanRun) {
+  EXPECT_EQ(EventCallCheck::problems(*canvas), std::vector<std::string>{});
+}
 
 TEST_F(WidgetSceneTest, AClickRunsTheCallsBoundInTheDocument) {
   tap(kApply);
