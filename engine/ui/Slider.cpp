@@ -41,8 +41,8 @@ float Slider::clampValue(float v) const {
 
 void Slider::set(float v, bool notify) {
   v = clampValue(v);
-  bool changed = v != value;
-  value = v;
+  bool changed = v != shown_;
+  value = shown_ = v;
   updateVisuals();
   if (changed && notify) onValueChanged.invoke(v);
 }
@@ -72,7 +72,14 @@ void Slider::setWholeNumbers(bool on) {
   set(value, true);
 }
 
-void Slider::awake() { set(value, false); }
+void Slider::awake() {
+  shown_ = clampValue(value);
+  set(value, false);
+}
+
+void Slider::lateUpdate() {
+  if (value != shown_) set(value, true);
+}
 
 void Slider::updateVisuals() {
   const int a = axis();

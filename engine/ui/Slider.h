@@ -48,6 +48,8 @@ class Slider : public Selectable, public DragHandler {
   void setWholeNumbers(bool on);
 
   void awake() override;
+  // A value written straight into the field (an animation curve) is applied as setValue would.
+  void lateUpdate() override;
   void onPointerDown(PointerEvent& e) override;
   void onInitializePotentialDrag(PointerEvent& e) override { e.useDragThreshold = false; }
   void onBeginDrag(PointerEvent&) override {}
@@ -65,6 +67,7 @@ class Slider : public Selectable, public DragHandler {
   int axis() const;
   bool reversed() const;
   float grabOffset_ = 0;  // pointer to handle centre along the axis at the press, area units
+  float shown_ = 0;       // the value the visuals and the last event show
 };
 
 }  // namespace engine

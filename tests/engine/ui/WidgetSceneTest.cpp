@@ -150,6 +150,14 @@ TEST_F(WidgetSceneTest, SettingASliderValueFromCodeFiresItsEvent) {
   slider->setValueWithoutNotify(1);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(readout->text, "6");
+
+  // Written straight into the field, as an animation curve does: applied at the frame's end.
+  slider->value = 2.6f;
+  world.step();
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(slider->value, 3);
+  EXPECT_EQ(readout->text, "3");
+  EXPECT_FLOAT_EQ(canvas->findChild("Slider/Fill Area/Fill")->transform().anchorMax().x, 0.3f);
 }
 
 TEST_F(WidgetSceneTest, TypedTextGoesToTheFocusedFieldUntilItLosesFocus) {
