@@ -190,3 +190,25 @@ TEST_F(Preview, TheSeekBarShowsTheHostFooterOnlyWhenMoreThanAThirdOfASecondIsLef
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Preview, AVideoEffectGoesOverTheVideoTextureAndRemovingItRestoresTheDefault) {
+  send("TemplateLoader", "LoadWholeData", record("", "", "", "", "2"));
+  frames(4);
+  auto* loader = TemplateLoader::instance;
+  send("TemplateLoader", "LoadVideoEffect", (kContent / "bundles" / "effect_warm.bundle").string() + "?Warm");
+  frames(4);
+  engine::Object* effect = loader->CurrentVideoEffect.get();
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->parent(), loader->VideoEffectParent.get());
+  EXPECT_FALSE(loader->VideoEffectDefault->activeSelf());
+  auto* cam = effect->getComponentInChildren<engine::Camera>(true);
+  EXPECT_EQ(cam->targetTexture, Projector::instance->_myRenderTexture_720X720_Video);
+  send("TemplateLoader", "RemoveVideoEffect", "");
+  frames(2);
+  EXPECT_EQ(loader->CurrentVideoEffect.get(), nullptr);
+  EXPECT_TRUE(loader->VideoEffectDefault->activeSelf());
+}
+
+}  // namespace
