@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Guard.h"
+#include "engine/render/UiText.h"
 #include "engine/scene/World.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/LayoutElement.h"
@@ -69,6 +70,11 @@ LayoutSizes LayoutRebuilder::sizesOf(const Object& element, int axis) {
       s = g->totals(axis);
       break;
     }
+  // A text asks for its unwrapped size.
+  if (auto* t = element.getComponent<UiText>(); t && t->isActiveAndEnabled()) {
+    Vec2 p = t->preferredSize();
+    s.preferred = std::max(s.preferred, axis == 0 ? p.x : p.y);
+  }
   if (auto* e = element.getComponent<LayoutElement>(); e && e->isActiveAndEnabled()) {
     float mn = axis == 0 ? e->minWidth : e->minHeight;
     float pr = axis == 0 ? e->preferredWidth : e->preferredHeight;

@@ -17,8 +17,9 @@ class LayoutRebuilder {
   // The layouts at and under `root` only.
   static void layoutTree(Object& root);
   // An element's sizes along an axis as its parent's group sees them: its own group's totals
-  // (when it has an enabled one), overridden by an enabled LayoutElement's values that are set;
-  // the preferred size is never below the minimum.
+  // (when it has an enabled one) and its text's unwrapped size as the preferred size, whichever
+  // is larger, overridden by an enabled LayoutElement's values that are set; the preferred size
+  // is never below the minimum.
   static LayoutSizes sizesOf(const Object& element, int axis);
 };
 

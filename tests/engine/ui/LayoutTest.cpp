@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "engine/render/UiText.h"
 #include "engine/scene/World.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
@@ -203,6 +204,26 @@ TEST_F(LayoutTest, NestedGroupsReportTheirSizesAndAFitterGrowsFromItsPivot) {
   world.createObject("Item", column->child(0))->transform().setSizeDelta({50, 60});
   LayoutRebuilder::layoutAll(world);
   EXPECT_NEAR(column->transform().rectSize().y, 10 + 64 + 4 + 34 + 10, 1e-3);
+}
+
+TEST_F(LayoutTest, TextsAskForTheirUnwrappedSize) {
+  Object* g = nullptr;
+  auto* h = group<HorizontalLayoutGroup>({1000, 100}, {}, &g);
+  h->childForceExpandWidth = false;
+  h->spacing = 10;
+  for (const char* text : {"OK", "A much longer label"}) {
+    Object* label = world.createObject("Label", g);
+    label->transform().setRect(true);
+    auto* t = label->addComponent<UiText>();
+    t->text = text;
+    t->fontSize = 20;
+  }
+  LayoutRebuilder::layoutAll(world);
+  float shortWidth = boxIn(*g->child(0), *g).width, longWidth = boxIn(*g->child(1), *g).width;
+  EXPECT_GT(shortWidth, 10);
+  EXPECT_GT(longWidth, 4 * shortWidth);
+  EXPECT_NEAR(boxIn(*g->child(1), *g).left, shortWidth + 10, 1e-3);
+  EXPECT_NEAR(longWidth, g->child(1)->getComponent<UiText>()->preferredSize().x, 1e-3);
 }
 
 }  // namespace
