@@ -24,6 +24,7 @@ AudioInput::AudioInput(MovieRecorder& recorder, AudioSystem& audio) {
     throw std::logic_error(cat("cannot record ", inChannels_, " channels as ", outChannels_));
   recorder_ = &recorder;
   audio_ = &audio;
+  alive_ = audio.sharedMixer();
   recorder.attach(this);
   listener_ = audio.addFrameListener([this](std::span<const float> mix) { take(mix); });
 }
@@ -35,7 +36,7 @@ AudioInput::~AudioInput() {
 
 void AudioInput::detach() {
   recorder_ = nullptr;
-  if (listener_ && audio_) audio_->removeFrameListener(listener_);
+  if (listener_ && audio_ && !alive_.expired()) audio_->removeFrameListener(listener_);
   listener_ = 0;
 }
 

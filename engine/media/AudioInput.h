@@ -4,6 +4,7 @@
 // the sound card's thread and is not taken.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 namespace engine {
 
+class AudioMixer;
 class AudioSystem;
 
 class AudioInput final : public RecordingInput {
@@ -31,6 +33,7 @@ class AudioInput final : public RecordingInput {
 
   MovieRecorder* recorder_ = nullptr;
   AudioSystem* audio_ = nullptr;
+  std::weak_ptr<AudioMixer> alive_;  // expires with the system, which may go first
   int listener_ = 0;
   int inChannels_ = 0;
   int outChannels_ = 0;

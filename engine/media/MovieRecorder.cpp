@@ -65,6 +65,13 @@ void MovieRecorder::awake() {
 }
 
 bool MovieRecorder::startRecording() {
+  if (active_ && !active_->recording()) {
+    // It failed while recording; its failure is still to be reported.
+    for (auto* input : inputs_) input->detach();
+    inputs_.clear();
+    finishing_.push_back(std::move(active_));
+    clock_.reset();
+  }
   if (active_) {
     log::warning(cat("MovieRecorder on '", object().name(), "': already recording ", outputPath()));
     return false;
