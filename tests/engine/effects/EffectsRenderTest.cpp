@@ -6,6 +6,8 @@
 #include "engine/effects/EffectsTypes.h"
 #include "engine/effects/LensFlare.h"
 #include "engine/effects/Light.h"
+#include "engine/effects/UiGradient.h"
+#include "engine/effects/UiTone.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/render/Camera.h"
@@ -128,6 +130,39 @@ TEST_F(EffectsRender, LensFlareGlowsWithItsBrightness) {
   EXPECT_GT(litPixels(bright), litPixels(dim) * 4);  // the radius follows the brightness
   EXPECT_GT(bright.at(48, 48).r, dim.at(48, 48).r);
   EXPECT_TRUE(matchesReference(bright, "lens_flare"));
+}
+
+TEST_F(EffectsRender, GradientAtTwoRotationsAndToneOnImages) {
+  Object* canvas = world.createObject("Canvas");
+  canvas->transform().setRect(true);
+  canvas->addComponent<Canvas>();
+  for (float rotation : {0.0f, 90.0f}) {
+    UiImage* img = image(canvas, {rotation == 0 ? 24.0f : 72.0f, 72}, nullptr);
+    img->color = {1, 1, 1, 1};
+    auto* g = img->object().addComponent<UiGradient>();
+    g->colors = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    g->rotation = rotation;
+  }
+  UiImage* toned = image(canvas, {24, 24}, nullptr);
+  toned->color = {1, 0.5f, 0, 1};
+  auto* tone = toned->object().addComponent<UiTone>();
+  tone->level = 1;
+  const PixelImage shot = frame();
+  // Rows from the top: the gradients' row is y 24 (image centre 72 from the bottom).
+  const Rgba8 left = shot.at(6, 24), right = shot.at(42, 24);
+  EXPECT_GT(left.r, 200);
+  EXPECT_LT(left.b, 50);
+  EXPECT_GT(right.b, 200);
+  EXPECT_LT(right.r, 50);
+  const Rgba8 bottom = shot.at(72, 42), top = shot.at(72, 6);
+  EXPECT_GT(bottom.r, 200);
+  EXPECT_GT(top.b, 200);
+  EXPECT_NEAR(shot.at(24, 72).r, 151, 2);  // grey of (1, 0.5, 0)
+  EXPECT_NEAR(shot.at(24, 72).g, 151, 2);
+  EXPECT_TRUE(matchesReference(shot, "gradient_rotations_and_tone"));
+
+  tone->level = 0;
+  EXPECT_NEAR(frame().at(24, 72).g, 128, 2);
 }
 
 }  // namespace
