@@ -7,6 +7,7 @@
 #include "UiFixture.h"
 #include "engine/doc/SceneManager.h"
 #include "engine/render/Graphic.h"
+#include "engine/render/UiText.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventCallCheck.h"
 #include "engine/ui/InputField.h"
@@ -62,6 +63,7 @@ TEST_F(WidgetSceneTest, AClickRunsTheCallsBoundInTheDocument) {
   EXPECT_EQ(field->text, "applied");  // fixed string argument
   EXPECT_EQ(slider->value, 7);        // fixed float argument
   EXPECT_EQ(readout->text, "7");      // the slider's change event passed its value on
+  EXPECT_EQ(canvas->findChild("Readout/Label")->getComponent<UiText>()->text, "7");  // shown
 }
 
 TEST_F(WidgetSceneTest, PressAndReleaseOnDifferentButtonsIsNoClick) {
