@@ -1,7 +1,12 @@
 #include "engine/media/VideoSource.h"
 
+#include <cmath>
+
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
+#include "engine/media/AudioClipRequest.h"
+#include "engine/media/AudioSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
@@ -34,7 +39,7 @@ VideoSource::VideoSource(const VideoSource& other)
       onFinished(other.onFinished),
       onError(other.onError) {}
 
-VideoSource::~VideoSource() = default;
+VideoSource::~VideoSource() { stopSound(); }
 
 void VideoSource::reflect(TypeBuilder<VideoSource>& b) {
   b.field("path", &VideoSource::path)
@@ -79,10 +84,58 @@ void VideoSource::open(const std::string& file, bool autoPlayWhenReady) {
   player_->setLooping(loop);
   player_->setMuted(muted);
   player_->open(file, autoPlayWhenReady);
+  startSound(file);
 }
 
 void VideoSource::close() {
   if (player_) player_->close();
+  stopSound();
+}
+
+void VideoSource::startSound(const std::string& file) {
+  stopSound();
+  if (!AudioSystem::current()) return;
+  // Decoded beside the picture; a file without sound simply ends up with no voice.
+  soundRequest_ = AudioClipRequest::get(file);
+}
+
+void VideoSource::stopSound() {
+  soundRequest_.reset();
+  if (auto m = mixer_.lock(); m && sound_) m->destroyPlayer(sound_);
+  sound_.reset();
+}
+
+// The sound follows the picture: it plays while the picture plays and is moved to the
+// picture's time when they are further apart than a frame or two (a seek, a wrap, a time scale
+// that held the picture while samples went on).
+void VideoSource::syncSound() {
+  if (soundRequest_ && soundRequest_->isDone()) {
+    auto request = std::move(soundRequest_);
+    AudioSystem* audio = AudioSystem::current();
+    if (request->ok() && audio) {
+      mixer_ = audio->sharedMixer();
+      sound_ = audio->mixer().createPlayer();
+      sound_->setClip(request->clip()->clip());
+    }
+  }
+  if (!sound_) return;
+  sound_->setMute(muted);
+  const bool picturePlays = player_->isReady() && player_->isPlaying();
+  if (!picturePlays) {
+    if (sound_->isPlaying()) sound_->pause();
+    return;
+  }
+  const double at = player_->currentTimeMs() / 1000.0;
+  if (at >= sound_->clip()->lengthSeconds()) {
+    if (sound_->isPlaying()) sound_->pause();
+    return;
+  }
+  if (!sound_->isPlaying()) {
+    sound_->setPosition(at);
+    sound_->play();
+  } else if (std::abs(sound_->position() - at) > 0.07) {
+    sound_->setPosition(at);
+  }
 }
 
 void VideoSource::play() {
@@ -126,6 +179,7 @@ void VideoSource::update() {
     ++frameVersion_;
     guarded("Video texture upload ", [&] { uploadFrame(); });
   }
+  guarded("Video sound ", [&] { syncSound(); });
   VideoEvent e;
   while (player_ && player_->pollEvent(e)) deliver(e.type, e.error);
 }
@@ -176,6 +230,7 @@ void VideoSource::callByName(const std::string& method, VideoEventType type, con
 }
 
 void VideoSource::onDestroy() {
+  stopSound();
   player_.reset();
   texture_.reset();
 }

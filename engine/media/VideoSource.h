@@ -1,7 +1,8 @@
 // A video on a scene object: opens a file by path, plays it on the engine clock (scaled time),
 // seeks in milliseconds, and keeps its current picture in a texture, uploaded only on frames
-// where the picture changed. Its events arrive on the main thread, after the object's update,
-// both as C++ callbacks and as methods called by name on a receiver object.
+// where the picture changed. Its own sound plays through the world's AudioSystem, kept with the
+// picture, unless muted. Events arrive on the main thread, after the object's update, both as
+// C++ callbacks and as methods called by name on a receiver object.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,9 @@
 namespace engine {
 
 class Texture;
+class AudioClipRequest;
+class AudioMixer;
+class AudioPlayer;
 class Object;
 class VideoPlayer;
 
@@ -80,6 +84,9 @@ class VideoSource : public Component {
   const std::shared_ptr<Texture>& texture() const { return texture_; }
   // Counts picture changes; a reader compares it to know whether to redraw.
   std::uint64_t frameVersion() const { return frameVersion_; }
+  // The voice of the file's sound track once it is decoded; null for a file without sound or
+  // without an AudioSystem. Its position follows the picture's time.
+  AudioPlayer* soundPlayer() const { return sound_.get(); }
 
   void awake() override;
   void update() override;
@@ -87,12 +94,18 @@ class VideoSource : public Component {
 
  private:
   void uploadFrame();
+  void startSound(const std::string& file);
+  void stopSound();
+  void syncSound();
   void deliver(VideoEventType type, const std::string& error);
   void callByName(const std::string& method, VideoEventType type, const std::string& error);
 
   std::unique_ptr<VideoPlayer> player_;  // not copied: each copy opens its own file
   std::shared_ptr<Texture> texture_;
   std::uint64_t frameVersion_ = 0;
+  std::shared_ptr<AudioClipRequest> soundRequest_;
+  std::shared_ptr<AudioPlayer> sound_;
+  std::weak_ptr<AudioMixer> mixer_;
   struct Handler {
     int id;
     EventHandler fn;

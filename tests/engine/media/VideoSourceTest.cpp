@@ -1,17 +1,23 @@
 // Video on a scene object, headless: events on the main thread, seeking, texture and display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "../video/VideoFixtures.h"
 #include "engine/render/Texture.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/media/AudioSystem.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/media/VideoSource.h"
 #include "engine/media/VideoSurface.h"
 #include "engine/scene/Register.h"
+#include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"
 
 using namespace engine;
@@ -150,6 +156,52 @@ TEST_F(VideoWorld, PictureIsUploadedOnlyWhenItChangesAndLaidOutByMode) {
   world.step();
   EXPECT_NEAR(picture->uvRect.y, 0.25f, 1e-3);
   EXPECT_NEAR(picture->uvRect.w, 0.5f, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoSoundTest, TheFilesOwnSoundFollowsThePictureUnlessMuted) {
+  registerMediaTypes();
+  World world;
+  OperationPump pump(world, true);
+  AudioSystem audio(world);
+  float loudest = 0;
+  audio.addFrameListener([&](std::span<const float> mix) {
+    for (float v : mix) loudest = std::max(loudest, std::abs(v));
+  });
+  auto* v = world.createObject("Video")->addComponent<VideoSource>();
+  v->open(videotest::landscapeWithSound(), true);
+  for (int i = 0; i < 3 && !v->soundPlayer(); ++i) world.step();
+  ASSERT_TRUE(v->soundPlayer());
+  for (int i = 0; i < 10; ++i) world.step();
+  EXPECT_TRUE(v->soundPlayer()->isPlaying());
+  EXPECT_NEAR(v->soundPlayer()->position(), v->currentTimeMs() / 1000.0 + 1.0 / 30, 1.0 / 30 + 1e-6);
+  EXPECT_GT(loudest, 0.01f);
+
+  v->seek(1500);
+  world.step();
+  EXPECT_NEAR(v->soundPlayer()->position(), 1.5 + 1.0 / 30, 1e-3);
+
+  v->setMuted(true);
+  world.step();
+  loudest = 0;
+  world.step();
+  EXPECT_EQ(loudest, 0.0f);
+  EXPECT_TRUE(v->soundPlayer()->mute());
+
+  v->pause();
+  world.step();
+  EXPECT_FALSE(v->soundPlayer()->isPlaying());
+
+  // A file without sound has no voice, and no error is raised for it.
+  auto* silent = world.createObject("Silent")->addComponent<VideoSource>();
+  silent->open(videotest::square(), true);
+  for (int i = 0; i < 5; ++i) world.step();
+  EXPECT_TRUE(silent->isReady());
+  EXPECT_EQ(silent->soundPlayer(), nullptr);
+  EXPECT_EQ(audio.mixer().playerCount(), 1u);
 }
 
 }  // namespace
