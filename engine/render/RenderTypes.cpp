@@ -35,7 +35,9 @@ std::shared_ptr<RenderTexture> renderTextureFromJson(std::string_view text, cons
   auto j = parseJson(text, where);
   if (!j.is_object()) throw std::runtime_error(where + ": a render texture is a JSON object");
   RenderTargetDesc d;
-  for (auto& [key, v] : j.items()) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& v = it.value();
     auto name = [&]() -> std::string {
       if (!v.is_string()) throw std::runtime_error(cat(where, ": ", key, " must be a name"));
       return v.get<std::string>();
