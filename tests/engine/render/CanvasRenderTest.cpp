@@ -89,6 +89,47 @@ TEST(CanvasRender, RadialFillFromEachOriginAndDirection) {
   }
 }
 
+TEST(CanvasRender, PreserveAspectFitsTheSpriteInsideTheRect) {
+  RenderWorld w(64, 64);
+  auto wide = std::make_shared<Sprite>(quadrantTexture(), Rect{0, 32, 64, 32});  // the top half: red | green
+  auto* image = w.rect(w.canvas("Canvas"), "Wide", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiImage>();
+  image->sprite = wide;
+  image->preserveAspect = true;
+  PixelImage shot = w.frame();
+  // 2:1 in a square: a 64 x 32 band in the middle, left red, right green.
+  EXPECT_TRUE(near(px(shot, 16, 10), kBlack));
+  EXPECT_TRUE(near(px(shot, 16, 20), kRed));
+  EXPECT_TRUE(near(px(shot, 48, 43), kGreen));
+  EXPECT_TRUE(near(px(shot, 48, 54), kBlack));
+}
+
+TEST(CanvasRender, GraphicsKnowWhetherAScreenPointHitsThem) {
+  RenderWorld w(200, 400);
+  Object* root = w.canvas("Canvas");
+  auto* scaler = root->addComponent<CanvasScaler>();
+  scaler->uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {400, 800};
+  // 100 x 50 canvas units at the canvas's bottom-left corner, 20 units in: pixels 10..60, 10..35.
+  Object* button = w.rect(root, "Button", {0, 0}, {0, 0}, {70, 45}, {100, 50});
+  auto* image = button->addComponent<UiImage>();
+  // On a camera canvas in the right half of the screen (a 100 x 400 viewport).
+  Camera* camera = w.camera("Camera", {0, 0, -10}, 1);
+  camera->viewportRect = {0.5f, 0, 0.5f, 1};
+  Object* side = w.canvas("Side", CanvasRenderMode::ScreenSpaceCamera);
+  side->getComponent<Canvas>()->worldCamera = camera;
+  auto* corner = w.rect(side, "Corner", {0, 0}, {0, 0}, {10, 10}, {20, 20})->addComponent<UiImage>();
+  EXPECT_FALSE(image->containsScreenPoint({20, 20}));  // not drawn yet
+  w.frame();
+  EXPECT_TRUE(image->containsScreenPoint({11, 11}));
+  EXPECT_TRUE(image->containsScreenPoint({59, 34}));
+  EXPECT_FALSE(image->containsScreenPoint({61, 20}));
+  EXPECT_FALSE(image->containsScreenPoint({20, 36}));
+  EXPECT_TRUE(corner->containsScreenPoint({105, 5}));
+  EXPECT_FALSE(corner->containsScreenPoint({5, 5}));
+  button->setActive(false);
+  EXPECT_FALSE(image->containsScreenPoint({20, 20}));
+}
+
 TEST(CanvasRender, RawImageShowsItsUvRectangle) {
   RenderWorld w(128, 128);
   Object* canvas = w.canvas("Canvas");
