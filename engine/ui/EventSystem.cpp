@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "ComponentLookup.h"
 #include "engine/core/Guard.h"
 #include "engine/input/TouchInput.h"
 #include "engine/render/Camera.h"
@@ -80,7 +81,8 @@ void EventSystem::inputStage() {
     installInputHook();
     return;  // the new hook runs later in this stage
   }
-  layoutNow();
+  // Hits need the geometry as drawn; frames without touches leave it to the render stage pass.
+  if (touches_ && !touches_->touches().empty()) layoutNow();
   if (selected_ && !live(selected_)) setSelected(nullptr);
   if (touches_) {
     for (const Touch& t : touches_->touches()) {
@@ -122,7 +124,7 @@ void EventSystem::layoutNow() {
   // Without a render system nothing places the screen canvases; place the overlays as it would
   // draw them, so pointers work headless and in tests without a GPU.
   const bool drawn = RenderSystem::current() != nullptr;
-  for (Canvas* c : world_.findObjectsOfType<Canvas>())
+  for (Canvas* c : lookup::collect<Canvas>(world_))
     if (c->isActiveAndEnabled() && c->isRootCanvas() && onScreenOverlay(*c))
       guarded("Canvas layout failed: ", [&] {
         c->layout(Screen::width(), Screen::height());
@@ -138,7 +140,7 @@ Object* EventSystem::raycast(Vec2 screenPixel) const {
   };
   std::vector<Entry> canvases;
   std::size_t index = 0;
-  for (Canvas* c : world_.findObjectsOfType<Canvas>()) {
+  for (Canvas* c : lookup::collect<Canvas>(world_)) {
     ++index;
     if (!c->isActiveAndEnabled() || !c->isRootCanvas() ||
         c->renderMode == CanvasRenderMode::WorldSpace)

@@ -2,9 +2,10 @@
 // touches are read, it turns the frame's touches (the window's mouse, a script, the embedding
 // API: all fed through TouchInput) into pointer down, up, click and drag events on the topmost
 // raycast-target graphic under each pointer, then hands typed text and keys to the selected
-// object. Before that it lays out the UI (screen canvases, layout groups), so hits use the
-// geometry the user sees; it lays out again in the render stage for drawing (construct it before
-// the render system so that pass runs first). Main thread only, except feedText and feedKey.
+// object. Before a frame's touches it lays out the UI (screen canvases, layout groups), so hits
+// use the geometry the user sees; every frame it lays out in the render stage for drawing
+// (construct it before the render system so that pass runs first). Main thread only, except
+// feedText and feedKey.
 #pragma once
 
 #include <map>
@@ -53,7 +54,8 @@ class EventSystem {
   void feedText(std::string utf8);
   void feedKey(TextKey key);
 
-  // Lays out screen canvases and layout groups now (the event system does it twice a frame).
+  // Lays out screen canvases and layout groups now (the event system does it in the render
+  // stage, and in the input stage of frames with touches).
   void layoutNow();
 
  private:

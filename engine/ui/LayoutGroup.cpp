@@ -1,5 +1,6 @@
 #include "engine/ui/LayoutGroup.h"
 
+#include "ComponentLookup.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/LayoutElement.h"
 
@@ -22,7 +23,7 @@ std::vector<Object*> LayoutGroup::layoutChildren() const {
   for (std::size_t i = 0; i < self.childCount(); ++i) {
     Object* c = self.child(i);
     if (!c->activeInHierarchy() || !c->transform().isRect()) continue;
-    auto* e = c->getComponent<LayoutElement>();
+    auto* e = lookup::first<LayoutElement>(*c);
     if (e && e->enabled() && e->ignoreLayout) continue;
     out.push_back(c);
   }

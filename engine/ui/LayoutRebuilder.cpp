@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ComponentLookup.h"
 #include "engine/core/Guard.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/World.h"
@@ -65,17 +66,24 @@ void LayoutRebuilder::layoutTree(Object& root) {
 
 LayoutSizes LayoutRebuilder::sizesOf(const Object& element, int axis) {
   LayoutSizes s;
-  for (auto* g : element.getComponents<LayoutGroup>())
-    if (g->isActiveAndEnabled()) {
-      s = g->totals(axis);
-      break;
+  LayoutElement* e = nullptr;
+  bool grouped = false;
+  for (std::size_t i = 0; i < element.componentCount(); ++i) {
+    Component* c = element.component(i);
+    if (auto* g = lookup::as<LayoutGroup>(c); g && !grouped && g->isActiveAndEnabled()) {
+      s.min = std::max(s.min, g->totals(axis).min);
+      s.preferred = std::max(s.preferred, g->totals(axis).preferred);
+      s.flexible = std::max(s.flexible, g->totals(axis).flexible);
+      grouped = true;
+    } else if (auto* t = lookup::as<UiText>(c); t && t->isActiveAndEnabled()) {
+      // A text asks for its unwrapped size.
+      Vec2 p = t->preferredSize();
+      s.preferred = std::max(s.preferred, axis == 0 ? p.x : p.y);
+    } else if (auto* le = lookup::as<LayoutElement>(c); le && !e) {
+      e = le;
     }
-  // A text asks for its unwrapped size.
-  if (auto* t = element.getComponent<UiText>(); t && t->isActiveAndEnabled()) {
-    Vec2 p = t->preferredSize();
-    s.preferred = std::max(s.preferred, axis == 0 ? p.x : p.y);
   }
-  if (auto* e = element.getComponent<LayoutElement>(); e && e->isActiveAndEnabled()) {
+  if (e && e->isActiveAndEnabled()) {
     float mn = axis == 0 ? e->minWidth : e->minHeight;
     float pr = axis == 0 ? e->preferredWidth : e->preferredHeight;
     float fl = axis == 0 ? e->flexibleWidth : e->flexibleHeight;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ComponentLookup.h"
 #include "engine/render/Canvas.h"
 #include "engine/scene/Object.h"
 
@@ -10,7 +11,7 @@ namespace engine {
 std::optional<Vec2> PointerGeometry::screenToLocal(const Object& object, Vec2 screenPixel) {
   Canvas* root = nullptr;
   for (const Object* o = &object; o; o = o->parent())
-    if (auto* c = o->getComponent<Canvas>()) root = c;
+    if (auto* c = lookup::first<Canvas>(*o)) root = c;
   Mat4 localToScreen = object.transform().worldMatrix();
   if (root) {
     auto screenFromCanvas = root->screenFromCanvas();
