@@ -8,6 +8,11 @@
 
 namespace engine {
 
+std::shared_ptr<Texture> TextureRequest::texture() const {
+  if (!ok()) return nullptr;
+  return texture_ ? texture_ : into_.lock();
+}
+
 std::shared_ptr<TextureRequest> TextureRequest::get(const std::string& url) {
   auto op = std::make_shared<TextureRequest>();
   op->url_ = url;
@@ -28,7 +33,7 @@ std::shared_ptr<TextureRequest> TextureRequest::decode(std::vector<std::uint8_t>
   if (into) {
     // The target takes the pixels when it next settles after publication, so in a headless run
     // the frame that shows them does not depend on the worker's timing.
-    op->texture_ = into;
+    op->into_ = into;
     into->pending_ = op;
     run(op, [raw = op.get(), bytes = std::move(bytes)] {
       auto result = ImageDecoder().decode(bytes);

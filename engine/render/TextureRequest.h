@@ -26,12 +26,15 @@ class TextureRequest : public WorkerOperation {
 
   const std::string& url() const { return url_; }
   // Valid once done: the texture, or null on failure.
-  std::shared_ptr<Texture> texture() const { return ok() ? texture_ : nullptr; }
+  std::shared_ptr<Texture> texture() const;
 
  private:
   friend class Texture;
   std::string url_;
   std::shared_ptr<Texture> texture_;
+  // decode() into an existing texture: weak, since that texture holds this operation until it
+  // takes the pixels.
+  std::weak_ptr<Texture> into_;
   Image decoded_;  // decode(): handed to the target texture once published
 };
 
