@@ -21,9 +21,9 @@ function(orvel_module name)
   orvel_apply_options(${name})
 endfunction()
 
-# orvel_test(NAME SOURCES ... DEPS ... LABELS ...)
+# orvel_test(NAME SOURCES ... DEPS ... LABELS ... [ENVIRONMENT VAR=value ...])
 function(orvel_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -34,7 +34,7 @@ function(orvel_test name)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()
 
 # Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order; folders named in
