@@ -93,10 +93,11 @@ UiText::UiText(const UiText& o)
 bool UiText::ensureLayout(Vec2 box) {
   SharedText& s = shared();
   float size = std::clamp(fontSize, 0.01f, static_cast<float>(limits::kTextMaxPixelSize));
-  bool same = laidOut_ && laidText_ == text && laidSize_ == size && laidLine_ == lineSpacing &&
-              laidSpacing_ == characterSpacing && laidBold_ == bold && laidItalic_ == italic && laidWrap_ == wrap &&
-              laidAlign_ == alignment && laidBox_ == box && !layout_.needsRebuild(s.atlas);
-  if (same) {
+  bool sameSettings = laidOut_ && laidText_ == text && laidSize_ == size && laidLine_ == lineSpacing &&
+                      laidSpacing_ == characterSpacing && laidBold_ == bold && laidItalic_ == italic &&
+                      laidWrap_ == wrap && laidAlign_ == alignment && laidBox_ == box;
+  if (sameSettings && failed_) return true;  // reported once; nothing to draw until it changes
+  if (sameSettings && !layout_.needsRebuild(s.atlas)) {
     if (layout_.uvsStale(s.atlas)) layout_.refreshUvs(s.atlas);
     return true;
   }
@@ -114,8 +115,16 @@ bool UiText::ensureLayout(Vec2 box) {
   style.verticalAlign = verticalOf(alignment);
   style.boxWidth = std::max(box.x, 0.0f);
   style.boxHeight = std::max(box.y, 0.0f);
-  laidOut_ = false;
-  layout_ = TextLayout::build(text, style, s.atlas);
+  failed_ = false;
+  try {
+    layout_ = TextLayout::build(text, style, s.atlas);
+  } catch (const std::exception& e) {
+    failed_ = true;
+    // Kept as laid out (empty) for these settings, so a bad text is reported once, not each
+    // frame.
+    log::error(cat("UI text on '", object().name(), "': ", e.what()));
+    layout_ = TextLayout();
+  }
   laidOut_ = true;
   laidText_ = text;
   laidSize_ = size;

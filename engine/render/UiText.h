@@ -56,6 +56,7 @@ class UiText : public Graphic {
 
   TextLayout layout_;
   bool laidOut_ = false;
+  bool failed_ = false;  // the layout refused the text (too long, no usable font)
   std::string laidText_;
   float laidSize_ = 0, laidLine_ = 0, laidSpacing_ = 0;
   bool laidBold_ = false, laidItalic_ = false, laidWrap_ = false;

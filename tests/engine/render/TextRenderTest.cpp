@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/core/Limits.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
 
@@ -79,6 +80,12 @@ TEST(TextRender, PreferredSizeFollowsTheTextAndEmptyTextDrawsNothing) {
   EXPECT_NEAR(four.y, two.y, 1e-3);
   label->text.clear();
   EXPECT_TRUE(inkBox(w.frame()).empty());
+  // A text over the layout's bound draws nothing and costs one error, not a failure per frame.
+  label->text = std::string(limits::kTextMaxCodepoints + 1, 'a');
+  EXPECT_EQ(label->preferredSize(), (Vec2{0, 0}));
+  EXPECT_TRUE(inkBox(w.frame()).empty());
+  label->text = "ok";
+  EXPECT_FALSE(inkBox(w.frame()).empty());
 }
 
 }  // namespace
