@@ -14,7 +14,8 @@ using namespace orvel;
 namespace {
 
 // The particle template shown through the preview's render texture at each template aspect,
-// after 1.5 s of a seeded run. Reference images: tests/reference/preview_particle_<code>.png
+// after 1.5 s of a seeded run, and the screen showing it. Reference images:
+// tests/reference/preview_particle_<code>.png and preview_screen_<code>.png
 // (regenerate on purpose with ORVEL_UPDATE_REFERENCES=1, then look at them).
 TEST(PreviewRender, TheParticleTemplateDrawsIntoTheTextureOfEachAspect) {
   const std::filesystem::path content = ORVEL_CONTENT_DIR;
@@ -37,6 +38,9 @@ TEST(PreviewRender, TheParticleTemplateDrawsIntoTheTextureOfEachAspect) {
     ASSERT_TRUE(texture);
     engine::PixelImage image = core.render()->readTexture(*texture);
     EXPECT_TRUE(engine::test::matchesReference(image, "preview_particle_" + code)) << code;
+    // The screen as the user sees it: the texture on the aspect's projector inside the layout.
+    engine::PixelImage screen = core.render()->readScreen();
+    EXPECT_TRUE(engine::test::matchesReference(screen, "preview_screen_" + code)) << code;
   }
 }
 
