@@ -298,6 +298,11 @@ void RenderSystem::requestScreenReadback(std::uint64_t tag) {
   readback_->request(gpu_->screen(), tag);
 }
 
+void RenderSystem::requestCameraReadback(Camera& camera, std::uint64_t tag) {
+  if (camera.targetTexture) requestReadback(*camera.targetTexture, tag);
+  else requestScreenReadback(tag);
+}
+
 bool RenderSystem::takeReadback(ReadbackFrame& out) {
   gpu_->makeCurrent();
   return readback_->take(out);

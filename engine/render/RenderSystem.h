@@ -70,6 +70,8 @@ class RenderSystem {
   // up one or two frames later with takeReadback.
   void requestReadback(RenderTexture& texture, std::uint64_t tag);
   void requestScreenReadback(std::uint64_t tag);
+  // What the camera drew this frame: its render texture, or the screen for a screen camera.
+  void requestCameraReadback(Camera& camera, std::uint64_t tag);
   bool takeReadback(ReadbackFrame& out);
   void finishReadbacks();
 

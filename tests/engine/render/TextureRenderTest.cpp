@@ -114,7 +114,7 @@ TEST(ReadbackTest, CameraTexturesReadBackInOrderWithoutStalling) {
   for (int i = 0; i < 5; ++i) {
     camera->backgroundColor = {i * 0.25f, 0, 1, 1};
     w.world().step();
-    w.render().requestReadback(*target, static_cast<std::uint64_t>(i));
+    w.render().requestCameraReadback(*camera, static_cast<std::uint64_t>(i));
     while (w.render().takeReadback(f)) frames.push_back(f);
   }
   w.render().finishReadbacks();
