@@ -1,11 +1,11 @@
-// Pointer, selection and text events for the UI. Each frame, in the input stage after the
-// touches are read, it turns the frame's touches (the window's mouse, a script, the embedding
-// API: all fed through TouchInput) into pointer down, up, click and drag events on the topmost
-// raycast-target graphic under each pointer, then hands typed text and keys to the selected
-// object. Before a frame's touches it lays out the UI (screen canvases, layout groups), so hits
-// use the geometry the user sees; every frame it lays out in the render stage for drawing
-// (construct it before the render system so that pass runs first). Main thread only, except
-// feedText and feedKey.
+// Pointer, selection and text events for the UI: each frame, in the input stage after the
+// touches are read, the frame's touches become pointer down, up, click and drag events on the
+// topmost raycast-target graphic under each pointer, and typed text goes to the selected object.
+//
+// It lays the UI out before a frame's touches (hits use the geometry as drawn) and in every
+// render stage (construct it before the render system, so that pass runs first). Main thread
+// only, except feedText and feedKey. It reads TouchInput::current(): one world at a time, as
+// elsewhere in the engine.
 #pragma once
 
 #include <map>
