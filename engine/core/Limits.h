@@ -62,4 +62,9 @@ inline constexpr std::uint64_t kPreferencesMaxFileBytes = 4u << 20;
 inline constexpr int kAnimationMaxLoopsPerFrame = 16;        // loop passes (clip events, particle cycles) one frame runs
 inline constexpr std::size_t kParticleMaxParticles = 100000;  // one particle system's maximum
 
+// Touch scripts (JSON lines of touch events fed to the desktop command).
+inline constexpr std::uint64_t kTouchScriptMaxBytes = 16u << 20;
+inline constexpr std::size_t kTouchScriptMaxEvents = 1u << 20;
+inline constexpr double kTouchScriptMaxCoordinate = 1e6;  // pixels either way from the origin
+
 }  // namespace engine::limits
