@@ -201,7 +201,8 @@ void ScrollRect::lateUpdate() {
           at(pos, a) = smoothDamp(at(pos, a), at(pos, a) + at(off, a), v, elasticity, dt);
           if (std::fabs(v) < 1) v = 0;
         } else if (inertia) {
-          v *= std::pow(decelerationRate, dt);
+          v *= std::pow(std::clamp(decelerationRate, 0.0f, 1.0f),
+                        dt);  // a document may say anything
           if (std::fabs(v) < 1) v = 0;
           at(pos, a) += v * dt;
         } else {

@@ -252,6 +252,13 @@ TEST_F(ScrollFixture, AFlingKeepsMovingSlowsDownAndStaysInside) {
   EXPECT_EQ(scroll->velocity().y, 0);
   EXPECT_LE(y(), 600 + 1e-3);
   EXPECT_GT(y(), after);
+
+  // A document's nonsense deceleration stops the content instead of breaking its position.
+  scroll->decelerationRate = -2;
+  drag(px({0, 100}), px({0, -20}), 4);
+  world.step();
+  EXPECT_TRUE(std::isfinite(y()));
+  EXPECT_EQ(scroll->velocity().y, 0);
 }
 
 TEST_F(ScrollFixture, ElasticContentPulledPastTheEdgeResistsAndSpringsBack) {
