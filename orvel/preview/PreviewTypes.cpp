@@ -6,6 +6,7 @@
 #include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
+#include "orvel/preview/TextureAdd.h"
 
 namespace orvel {
 
@@ -18,6 +19,7 @@ void registerPreviewTypes() {
   engine::registerComponent<SettingController>("SettingController");
   engine::registerComponent<TemplateLoader>("TemplateLoader");
   engine::registerComponent<SelectMusic>("SelectMusic");
+  engine::registerComponent<TextureAdd>("TextureAdd");
 }
 
 }  // namespace orvel
