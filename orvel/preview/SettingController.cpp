@@ -146,13 +146,15 @@ void SettingController::pauseToggle(engine::Object* replayButton) {
   }
   if (replayButton) replayButton->setActive(false);
   clock.setTimeScale(1);
-  // The song starts again where it was; its cut watch stays off until the next replay.
   if (player) {
     if (player->isPaused())
       player->unPause();
     else
       player->play();
   }
+  // The cut watch resumes with the song: left off, a resumed song would play past its cut end
+  // and keep the finished preview running.
+  if (auto* music = SelectMusic::instance) music->isSoundPlaying = true;
 }
 
 void SettingController::currentThemeType(std::string kind) {

@@ -10,6 +10,7 @@
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/ShowToast.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
@@ -209,6 +210,47 @@ TEST_F(Preview, AVideoEffectGoesOverTheVideoTextureAndRemovingItRestoresTheDefau
   frames(2);
   EXPECT_EQ(loader->CurrentVideoEffect.get(), nullptr);
   EXPECT_TRUE(loader->VideoEffectDefault->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Preview, APickedSongPlaysItsCutUncappedAndEndsThePreviewAtTheCutEnd) {
+  send("TemplateLoader", "LoadWholeData", record("", "", "", ""));
+  frames(4);
+  const std::string song = (kContent / "songs" / "beat_75s.wav").string();
+  send("SelectMusic", "GetSelectedMusicPath", song + "?12.5?42");
+  frames(3);
+  ExportController* ec = ExportController::instance;
+  EXPECT_FLOAT_EQ(ec->startTime, 12.5f);
+  EXPECT_FLOAT_EQ(ec->endTime, 42);
+  EXPECT_EQ(ShowToast::instance->SDCardorDefalt, "1");
+  EXPECT_FLOAT_EQ(SeekbarManager::instance->TotalSecond, 29.5f);
+  engine::AudioSource* player = SelectMusic::instance->_AudioSource.get();
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_NEAR(player->time(), 12.5, 0.2);
+  // A picked song is not cut to 30 seconds.
+  send("SelectMusic", "GetSelectedMusicPath", song + "?0?50");
+  frames(3);
+  EXPECT_FLOAT_EQ(ec->endTime, 50);
+
+  // A short cut, paused for 10 s on the way: the song stops at the same file position.
+  send("SelectMusic", "GetSelectedMusicPath", song + "?20?22");
+  frames(3);
+  frames(15);
+  float before = SelectMusic::instance->CurrentSoundTime;
+  TemplateLoader::instance->pauseAndPlayPreview();
+  frames(300);
+  EXPECT_FLOAT_EQ(SelectMusic::instance->CurrentSoundTime, before);
+  TemplateLoader::instance->pauseAndPlayPreview();
+  frames(60);
+  EXPECT_FALSE(SelectMusic::instance->isSoundPlaying);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_GE(SelectMusic::instance->CurrentSoundTime, 22.0f);
+  EXPECT_LT(SelectMusic::instance->CurrentSoundTime, 22.1f);
+  EXPECT_EQ(core->world().clock().timeScale(), 0);
+  EXPECT_TRUE(SettingController::instance->isThemeComplate);
 }
 
 }  // namespace
