@@ -254,3 +254,31 @@ TEST_F(Preview, APickedSongPlaysItsCutUncappedAndEndsThePreviewAtTheCutEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Preview, TheTemplatePreviewWindowIsLaidOutFromTheControlCanvasAndOpensOverThePreview) {
+  auto* m = TempletePreviewManager::instance;
+  ASSERT_NE(m, nullptr);
+  const float h = 1280;
+  EXPECT_EQ(m->previewRawimage->transform().rectSize(), (engine::Vec2{0.5625f * h, h}));
+  auto& window = m->templetePreview->transform();
+  EXPECT_FLOAT_EQ(window.offsetMax().y, -9 * h / 100);
+  EXPECT_FLOAT_EQ(window.offsetMin().y, 20 * h / 100);
+  float e = window.rectSize().y;
+  EXPECT_NEAR(m->previewRawimage->transform().localScale().x, (h + e) / h, 1e-5);
+  send("TempletePreviewManager", "OpenTempletePreview", "");
+  frames(1);
+  EXPECT_TRUE(m->templetePreviewMain->activeSelf());
+  EXPECT_FALSE(SetResolution::instance->_PreviewBack->activeSelf());
+  send("TempletePreviewManager", "CloseTempletePreview", "");
+  frames(1);
+  EXPECT_FALSE(m->templetePreviewMain->activeSelf());
+  EXPECT_TRUE(SetResolution::instance->_PreviewBack->activeSelf());
+  // The 9:16 switch also shows the composition in the window.
+  core->host().post({"PreviewManager", "PreviewLoader", "0"});
+  frames(1);
+  EXPECT_EQ(Projector::instance->templetePreviewShow->renderTexture, Projector::instance->_myRenderTexture_720X1280);
+}
+
+}  // namespace
