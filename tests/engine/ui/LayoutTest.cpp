@@ -30,7 +30,7 @@ Box boxIn(const Object& child, const Object& group) {
   return {lo.x - g.x, g.y + g.height - hi.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-struct ChildSpec {
+struct ChildSetup {
   std::optional<float> minWidth, preferredWidth, flexibleWidth;
   Vec2 size{40, 30};
 };
@@ -43,17 +43,17 @@ struct LayoutTest : ::testing::Test {
     root->transform().setSizeDelta({1000, 1000});
   }
   template <typename G>
-  G* group(Vec2 size, const std::vector<ChildSpec>& children, Object** out) {
+  G* group(Vec2 size, const std::vector<ChildSetup>& children, Object** out) {
     Object* g = world.createObject("Group", root);
     g->transform().setSizeDelta(size);
-    for (const auto& spec : children) {
+    for (const auto& setup : children) {
       Object* c = world.createObject("Child", g);
-      c->transform().setSizeDelta(spec.size);
-      if (spec.minWidth || spec.preferredWidth || spec.flexibleWidth) {
+      c->transform().setSizeDelta(setup.size);
+      if (setup.minWidth || setup.preferredWidth || setup.flexibleWidth) {
         auto* e = c->addComponent<LayoutElement>();
-        e->minWidth = spec.minWidth.value_or(-1);
-        e->preferredWidth = spec.preferredWidth.value_or(-1);
-        e->flexibleWidth = spec.flexibleWidth.value_or(-1);
+        e->minWidth = setup.minWidth.value_or(-1);
+        e->preferredWidth = setup.preferredWidth.value_or(-1);
+        e->flexibleWidth = setup.flexibleWidth.value_or(-1);
       }
     }
     *out = g;
@@ -84,7 +84,7 @@ TEST_F(LayoutTest, HorizontalGroupSettings) {
     bool control, expand;
     ChildAlignment align;
     Vec2 size;
-    std::vector<ChildSpec> children;
+    std::vector<ChildSetup> children;
     std::vector<Box> want;
   };
   // Padding left 10, right 20, top 5, bottom 5; spacing 10.
