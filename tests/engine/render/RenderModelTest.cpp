@@ -148,7 +148,7 @@ TEST(MaterialTest, ParsesItsJsonAndRefusesWhatItDoesNotKnow) {
     const char* json;
     const char* expected;
   };
-  for (Bad b : {Bad{R"({"shader": "Glow"})", "shader must be one of Default, Additive, Light"},
+  for (Bad b : {Bad{R"({"shader": "Glow"})", "shader must be one of Default, Additive"},
                 Bad{R"({"shade": "Default"})", "unknown key 'shade'"},
                 Bad{R"({"floats": {"x": "big"}})", "floats.x: expected a number"},
                 Bad{R"({"textures": {"mainTexture": "missing.png"}})", "textures.mainTexture"},
