@@ -13,8 +13,10 @@ namespace {
 template <typename E, std::size_t N>
 using NameTable = std::array<std::pair<E, std::string_view>, N>;
 
-constexpr NameTable<ShaderKind, 3> kShaderKinds{{
-    {ShaderKind::Default, "Default"}, {ShaderKind::Additive, "Additive"}, {ShaderKind::Light, "Light"}}};
+constexpr NameTable<ShaderKind, 4> kShaderKinds{{{ShaderKind::Default, "Default"},
+                                                 {ShaderKind::Additive, "Additive"},
+                                                 {ShaderKind::Light, "Light"},
+                                                 {ShaderKind::SdfText, "SdfText"}}};
 constexpr NameTable<BlendMode, 4> kBlendModes{{{BlendMode::Opaque, "Opaque"},
                                                {BlendMode::Alpha, "Alpha"},
                                                {BlendMode::Premultiplied, "Premultiplied"},
@@ -93,6 +95,7 @@ std::string_view depthFormatNames() {
 }
 
 BlendMode defaultBlend(ShaderKind kind) {
+  if (kind == ShaderKind::SdfText) return BlendMode::Premultiplied;
   return kind == ShaderKind::Additive ? BlendMode::Additive : BlendMode::Alpha;
 }
 

@@ -64,7 +64,10 @@ enum class DepthMode { Off, Test, TestWrite };
 //   Additive: as Default, but the output is premultiplied by its alpha, for BlendMode::Additive.
 //   Light:    as Default, further multiplied by the colour "lightColor" (rgb) scaled by the
 //             float "lightIntensity"; alpha is not lit.
-enum class ShaderKind { Default, Additive, Light };
+//   SdfText:  distance-field text: mainTexture's alpha is the glyph field (0.5 on the edge);
+//             face, outline, glow or underlay (shadow) from the material values listed
+//             beside its source (backend/GlPrograms.cpp); premultiplied out.
+enum class ShaderKind { Default, Additive, Light, SdfText };
 
 // One table of names per enumeration, for documents: parse returns nullopt for anything not in
 // the table, and validNames lists the table for the error message.

@@ -53,6 +53,93 @@ void main() {
 }
 )";
 
+// Distance-field text. The material values it reads (colours as vec4, the rest floats; every
+// one should be set, since a missing float reads as 1):
+//   faceColor, faceDilate (-1..1, fractions of the field spread; > 0 bolder), faceTexture,
+//   faceMapU/faceMapV (texture u and v as dot(map, vec4(position, 1)): the face picture's
+//   placement in the list's position units), outlineColor, outlineWidth (0..1 of the spread),
+//   outlineSoftness (0..1), underlayColor, underlayDilate, underlaySoftness, glowColor,
+//   glowInner, glowOuter (0..1 of the spread), glowOffset (-1..1), glowPower (> 0), glowOn
+//   (0 or 1), sdfPass (0: face, outline and glow; 1: the underlay, drawn as its own quads).
+// The field's edge is 0.5; 1 is `spread` texels inside, 0 as far outside.
+constexpr const char* kSdfVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 viewProjection;
+uniform vec4 faceMapU;
+uniform vec4 faceMapV;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vFaceUv;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vFaceUv = vec2(dot(faceMapU, vec4(aPosition, 1.0)), dot(faceMapV, vec4(aPosition, 1.0)));
+  gl_Position = viewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kSdfFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vFaceUv;
+uniform sampler2D mainTexture;
+uniform sampler2D faceTexture;
+uniform vec4 tint;
+uniform vec4 faceColor;
+uniform float faceDilate;
+uniform vec4 outlineColor;
+uniform float outlineWidth;
+uniform float outlineSoftness;
+uniform vec4 underlayColor;
+uniform float underlayDilate;
+uniform float underlaySoftness;
+uniform vec4 glowColor;
+uniform float glowInner;
+uniform float glowOuter;
+uniform float glowOffset;
+uniform float glowPower;
+uniform float glowOn;
+uniform float sdfPass;
+out vec4 fragColor;
+void main() {
+  float d = texture(mainTexture, vUv).a;
+  float w = max(0.5 * fwidth(d), 0.0005);
+  vec4 base = vColor * tint;
+  if (sdfPass > 0.5) {
+    float e = 0.5 - underlayDilate * 0.5;
+    float s = w + underlaySoftness * 0.5;
+    float a = smoothstep(e - s, e + s, d) * underlayColor.a * base.a;
+    fragColor = vec4(underlayColor.rgb * a, a);
+    return;
+  }
+  float faceEdge = 0.5 - faceDilate * 0.5;
+  float outerEdge = faceEdge - max(outlineWidth, 0.0) * 0.5;
+  float soft = max(outlineSoftness, 0.0) * 0.5;
+  vec4 face = faceColor * texture(faceTexture, vFaceUv) * base;
+  face.rgb *= face.a;
+  vec4 line = vec4(outlineColor.rgb * outlineColor.a, outlineColor.a) * base.a;
+  float inFace = smoothstep(faceEdge - w, faceEdge + w, d);
+  float inAll = smoothstep(outerEdge - w - soft, outerEdge + w + soft, d);
+  vec4 c = (outlineWidth > 0.0 ? mix(line, face, inFace) : face) * inAll;
+  if (glowOn > 0.5) {
+    float ge = 0.5 - glowOffset * 0.5;
+    float p = max(glowPower, 0.01);
+    vec4 gp = vec4(glowColor.rgb * glowColor.a, glowColor.a) * base.a;
+    if (d < ge) {
+      float g = pow(1.0 - clamp((ge - d) / max(glowOuter * 0.5, 0.0001), 0.0, 1.0), p);
+      c = c + gp * g * (1.0 - c.a);
+    } else {
+      float g = pow(1.0 - clamp((d - ge) / max(glowInner * 0.5, 0.0001), 0.0, 1.0), p);
+      c = mix(c, vec4(glowColor.rgb, 1.0) * c.a, glowColor.a * g);
+    }
+  }
+  fragColor = c;
+}
+)";
+
 GLuint compile(GLenum stage, const std::string& source, std::string_view what) {
   GLuint shader = glCreateShader(stage);
   const char* text = source.c_str();
@@ -69,8 +156,8 @@ GLuint compile(GLenum stage, const std::string& source, std::string_view what) {
   return shader;
 }
 
-GlProgram link(std::string_view what, const std::string& fragmentSource) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex, what);
+GlProgram link(std::string_view what, const std::string& fragmentSource, const char* vertexSource = kVertex) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, what);
   GLuint fs = 0;
   try {
     fs = compile(GL_FRAGMENT_SHADER, fragmentSource, what);
@@ -134,6 +221,7 @@ GlPrograms compilePrograms() {
     programs.byKind[static_cast<std::size_t>(ShaderKind::Default)] = link("default", head + kDefaultBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Additive)] = link("additive", head + kAdditiveBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Light)] = link("light", head + kLightBody);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::SdfText)] = link("distance-field text", kSdfFragment, kSdfVertex);
   } catch (...) {
     programs.release();
     throw;

@@ -205,7 +205,7 @@ TEST(GfxTypesTest, RectIntersectionAndColourConversion) {
 }
 
 TEST(GfxTypesTest, EnumerationNamesRoundTripAndUnknownNamesAreRefused) {
-  for (ShaderKind k : {ShaderKind::Default, ShaderKind::Additive, ShaderKind::Light})
+  for (ShaderKind k : {ShaderKind::Default, ShaderKind::Additive, ShaderKind::Light, ShaderKind::SdfText})
     EXPECT_EQ(parseShaderKind(shaderKindName(k)), k);
   for (BlendMode m : {BlendMode::Opaque, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
     EXPECT_EQ(parseBlendMode(blendModeName(m)), m);
@@ -214,10 +214,11 @@ TEST(GfxTypesTest, EnumerationNamesRoundTripAndUnknownNamesAreRefused) {
     EXPECT_EQ(parseDepthFormat(depthFormatName(f)), f);
   EXPECT_EQ(parseShaderKind("additive"), std::nullopt);  // names are exact
   EXPECT_EQ(parseBlendMode(""), std::nullopt);
-  EXPECT_EQ(shaderKindNames(), "Default, Additive, Light");
+  EXPECT_EQ(shaderKindNames(), "Default, Additive, Light, SdfText");
   EXPECT_EQ(depthFormatNames(), "None, Depth16, Depth24");
   EXPECT_EQ(defaultBlend(ShaderKind::Additive), BlendMode::Additive);
   EXPECT_EQ(defaultBlend(ShaderKind::Light), BlendMode::Alpha);
+  EXPECT_EQ(defaultBlend(ShaderKind::SdfText), BlendMode::Premultiplied);
 }
 
 }  // namespace
