@@ -1,0 +1,106 @@
+// Styled text that cameras draw in the world: a string laid out by engine/text in the object's
+// own plane (x right, y up, one unit per font-size unit) and drawn from distance-field glyphs
+// with a TextMaterial's face, outline, underlay and glow. The text's box is centred on the
+// object; lines align horizontally in it and the block is centred vertically.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Reflect.h"
+#include "engine/text/TextLayout.h"
+
+namespace engine {
+
+class FontAsset;
+class TextMaterial;
+
+enum class TextMeshAlign { Left, Center, Right, Justified };
+
+template <>
+struct EnumNames<TextMeshAlign> {
+  static constexpr std::pair<TextMeshAlign, std::string_view> values[] = {{TextMeshAlign::Left, "Left"},
+                                                                          {TextMeshAlign::Center, "Center"},
+                                                                          {TextMeshAlign::Right, "Right"},
+                                                                          {TextMeshAlign::Justified, "Justified"}};
+};
+
+class TextMesh : public Renderer {
+ public:
+  TextMesh() = default;
+  // A copy shares the font and the shared material, takes its own copy of an own material, and
+  // lays itself out again at first use.
+  TextMesh(const TextMesh& other);
+
+  // Written directly by the product (through reflection too): every change of the string or of a
+  // layout field below is picked up at the next draw or query; nothing else re-lays out.
+  std::string text;
+  std::shared_ptr<FontAsset> font;  // null: the Noto fonts alone
+  float fontSize = 36;              // em size in local units; clamped to (0, limits::kTextMaxPixelSize]
+  float characterSpacing = 0;       // hundredths of the font size after each character
+  float lineSpacing = 0;            // extra local units between baselines
+  TextMeshAlign alignment = TextMeshAlign::Center;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool wrap = true;
+  // The box, local units: width > 0 wraps to it (when wrap) and is what lines align in; height > 0
+  // is what the block centres in. 0: the text's own extent.
+  float preferredWidth = 0;
+  float preferredHeight = 0;
+
+  // Multiplies every vertex; with the gradient on, each character's corners are further
+  // multiplied by the four corner colours.
+  Color color{1, 1, 1, 1};
+  bool enableVertexGradient = false;
+  Color topLeftColor{1, 1, 1, 1};
+  Color topRightColor{1, 1, 1, 1};
+  Color bottomLeftColor{1, 1, 1, 1};
+  Color bottomRightColor{1, 1, 1, 1};
+
+  // The shared look; null: white face, no outline, underlay or glow.
+  std::shared_ptr<TextMaterial> fontSharedMaterial;
+  // This text's own look: a copy of the shared one made at the first call, then kept.
+  TextMaterial& fontMaterial();
+  const TextMaterial* activeTextMaterial() const;
+
+  void setText(std::string value) { text = std::move(value); }
+
+  // Lays the text out when it or its layout fields changed since the last time (or the atlas
+  // was refilled); returns whether it did. False too when there is nothing to lay out with.
+  bool refreshLayout();
+  // Valid after refreshLayout (or a draw) until a field changes. Layout space: pixels from the
+  // box's top-left, y down (see engine/text).
+  const TextLayout& layout() const { return layout_; }
+  // The laid-out box in local units: its size (width, height), centred on the object.
+  Vec2 boxSize();
+  // The text's unwrapped extent, local units.
+  Vec2 preferredSize();
+
+  void draw(RenderContext& ctx) override;
+
+  static void reflect(TypeBuilder<TextMesh>& b);
+
+ private:
+  struct Key {
+    std::string text;
+    const FontAsset* font = nullptr;
+    float size = 0, spacing = 0, line = 0, width = 0, height = 0;
+    TextMeshAlign align = TextMeshAlign::Center;
+    bool bold = false, italic = false, underline = false, wrap = false;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  Key currentKey() const;
+  bool matches(const Key& k) const;
+
+  TextLayout layout_;
+  bool laidOut_ = false;
+  Key laid_;
+  std::shared_ptr<TextMaterial> ownMaterial_;
+  std::shared_ptr<FontAsset> laidFont_;  // keeps the font alive as long as the layout uses it
+};
+
+}  // namespace engine
