@@ -9,6 +9,7 @@
 #include "engine/media/MediaTypes.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/textrender/TextRenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "orvel/app/AppTypes.h"
 #include "orvel/core/CoreTypes.h"
@@ -58,6 +59,7 @@ void Core::registerTypes() {
   engine::registerAnimTypes();
   engine::registerParticleTypes();
   engine::registerEffectsTypes();
+  engine::registerTextRenderTypes();
   registerAppTypes();
   registerCoreTypes();
   registerPreviewTypes();
