@@ -1,12 +1,14 @@
 #include "engine/gestures/MouseTouches.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
 
 namespace {
 
-// A mouse exactly on the pivot gives two fingers this far apart from it, so a pinch can grow.
+// Fingers stay at least this far (pixels) from the pivot: two fingers never coincide, so their
+// spread and angle stay measurable.
 constexpr float kMinimumRadius = 1;
 
 int wantedFingers(const MouseInput& in) {
@@ -18,7 +20,7 @@ std::array<Vec2, 2> place(const MouseTouchState& s, Vec2 mouse) {
   if (s.fingers == 1) return {mouse, mouse};
   Vec2 off = mouse - s.pivot;
   float angle = s.rotate ? std::atan2(off.y, off.x) : s.angle;
-  float radius = s.pinch ? off.length() : s.radius;
+  float radius = s.pinch ? std::max(kMinimumRadius, off.length()) : s.radius;
   Vec2 arm{radius * std::cos(angle), radius * std::sin(angle)};
   return {s.pivot + arm, s.pivot - arm};
 }
@@ -54,11 +56,6 @@ MouseTouchStep mouseTouches(const MouseTouchState& before, const MouseInput& now
     if (s.radius < kMinimumRadius) s.radius = kMinimumRadius;
   }
   s.positions = place(s, now.position);
-  if (wanted == 2) {
-    // Where the mouse is, except on the pivot itself: then a pixel from it.
-    Vec2 arm{s.radius * std::cos(s.angle), s.radius * std::sin(s.angle)};
-    s.positions = {s.pivot + arm, s.pivot - arm};
-  }
   for (int i = 0; i < wanted; ++i) {
     s.ids[i] = s.nextId++;
     out.touches.push_back({s.ids[i], TouchPhase::Began, s.positions[i], {}});
