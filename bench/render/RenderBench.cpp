@@ -5,13 +5,13 @@
 //  - a 4000 x 3000 JPEG (made here, about 4 MB) decoded and uploaded into a texture, as a
 //    TextureRequest does it, and the decode at a 1920-pixel preview size.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "engine/gfx/GpuContext.h"
+#include "engine/image/ImageDecoder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/RenderSystem.h"
@@ -22,7 +22,6 @@
 #include "engine/render/Texture.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
-#include "engine/image/ImageDecoder.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 
@@ -52,7 +51,9 @@ std::vector<std::uint8_t> makePhoto(std::uint32_t width, std::uint32_t height) {
     for (std::uint32_t x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
       const int grain = static_cast<int>((noise >> 16) % 48u) - 24;
-      const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+      const auto clamp = [](int v) {
+        return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      };
       rgb[x * 3 + 0] = clamp(static_cast<int>(x * 255 / width) + grain);
       rgb[x * 3 + 1] = clamp(static_cast<int>(y * 255 / height) + grain);
       rgb[x * 3 + 2] = clamp(static_cast<int>(((x ^ y) >> 4) & 255) / 2 + 64 + grain);
@@ -86,7 +87,8 @@ struct FrameScene {
       cam->transform().setPosition({c * 100.0f, 0, -10});
       auto* camera = cam->addComponent<Camera>();
       camera->setOrthographic(true);
-      camera->targetTexture = std::make_shared<RenderTexture>(720, 1280, ColorFormat::Rgb565, DepthFormat::Depth16);
+      camera->targetTexture =
+          std::make_shared<RenderTexture>(720, 1280, ColorFormat::Rgb565, DepthFormat::Depth16);
       for (int i = 0; i < 50; ++i) {
         Object* s = world.createObject("Sprite");
         s->transform().setPosition({c * 100.0f + (i % 7) - 3, (i / 7) - 3.5f, 0});
@@ -101,7 +103,8 @@ struct FrameScene {
     }
     for (int i = 0; i < 296; ++i) {
       Object* o = world.createObject("Image", canvas);
-      o->transform().setAnchoredPosition({static_cast<float>((i % 10) * 70 - 315), static_cast<float>((i / 10) * 36 - 600)});
+      o->transform().setAnchoredPosition(
+          {static_cast<float>((i % 10) * 70 - 315), static_cast<float>((i / 10) * 36 - 600)});
       o->transform().setSizeDelta({64, 64});
       auto* image = o->addComponent<UiImage>();
       image->sprite = sprite;

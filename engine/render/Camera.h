@@ -22,12 +22,15 @@ enum class CameraClear { SolidColor, Depth, Nothing };
 template <>
 struct EnumNames<CameraProjection> {
   static constexpr std::pair<CameraProjection, std::string_view> values[] = {
-      {CameraProjection::Perspective, "Perspective"}, {CameraProjection::Orthographic, "Orthographic"}};
+      {CameraProjection::Perspective, "Perspective"},
+      {CameraProjection::Orthographic, "Orthographic"}};
 };
 template <>
 struct EnumNames<CameraClear> {
   static constexpr std::pair<CameraClear, std::string_view> values[] = {
-      {CameraClear::SolidColor, "SolidColor"}, {CameraClear::Depth, "Depth"}, {CameraClear::Nothing, "Nothing"}};
+      {CameraClear::SolidColor, "SolidColor"},
+      {CameraClear::Depth, "Depth"},
+      {CameraClear::Nothing, "Nothing"}};
 };
 
 class Camera : public Component {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/render/CanvasScaler.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CanvasScaler.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Object.h"
 
@@ -76,7 +76,8 @@ std::vector<Graphic*> Canvas::graphicsInOrder() const {
   std::vector<Graphic*> out;
   std::vector<Group> groups;
   collect(object(), true, out, groups);
-  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.order < b.order; });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.order < b.order; });
   for (auto& g : groups) out.insert(out.end(), g.graphics.begin(), g.graphics.end());
   return out;
 }

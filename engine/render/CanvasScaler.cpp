@@ -9,7 +9,8 @@ float CanvasScaler::scaleFor(Vec2 target) const {
   float s = 1;
   if (uiScaleMode == CanvasScaleMode::ConstantPixelSize) {
     s = scaleFactor;
-  } else if (referenceResolution.x > 0 && referenceResolution.y > 0 && target.x > 0 && target.y > 0) {
+  } else if (referenceResolution.x > 0 && referenceResolution.y > 0 && target.x > 0 &&
+             target.y > 0) {
     float sx = target.x / referenceResolution.x, sy = target.y / referenceResolution.y;
     switch (screenMatchMode) {
       case ScreenMatchMode::MatchWidthOrHeight: {
@@ -18,8 +19,12 @@ float CanvasScaler::scaleFor(Vec2 target) const {
         s = std::exp2(std::lerp(std::log2(sx), std::log2(sy), m));
         break;
       }
-      case ScreenMatchMode::Expand: s = std::min(sx, sy); break;
-      case ScreenMatchMode::Shrink: s = std::max(sx, sy); break;
+      case ScreenMatchMode::Expand:
+        s = std::min(sx, sy);
+        break;
+      case ScreenMatchMode::Shrink:
+        s = std::max(sx, sy);
+        break;
     }
   }
   return std::isfinite(s) && s > 0 ? s : 1.0f;

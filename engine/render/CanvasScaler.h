@@ -29,10 +29,10 @@ struct EnumNames<ScreenMatchMode> {
 class CanvasScaler : public Component {
  public:
   CanvasScaleMode uiScaleMode = CanvasScaleMode::ConstantPixelSize;
-  float scaleFactor = 1;                    // ConstantPixelSize
-  Vec2 referenceResolution{800, 600};       // ScaleWithScreenSize, canvas units
+  float scaleFactor = 1;               // ConstantPixelSize
+  Vec2 referenceResolution{800, 600};  // ScaleWithScreenSize, canvas units
   ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
-  float matchWidthOrHeight = 0;             // 0 width .. 1 height
+  float matchWidthOrHeight = 0;  // 0 width .. 1 height
   float referencePixelsPerUnit = 100;
 
   // Target pixels per canvas unit for a target of that many pixels; always > 0 (bad settings

@@ -10,7 +10,8 @@
 
 namespace engine {
 
-GraphicContext::GraphicContext(RenderContext& render, const Mat4& toPass, float alpha, float scaleFactor)
+GraphicContext::GraphicContext(RenderContext& render, const Mat4& toPass, float alpha,
+                               float scaleFactor)
     : render_(&render), toPass_(toPass), alpha_(alpha), scaleFactor_(scaleFactor) {}
 
 void GraphicContext::beginGraphic(const Graphic& graphic, const Mat4& toPass, float alpha) {
@@ -19,15 +20,20 @@ void GraphicContext::beginGraphic(const Graphic& graphic, const Mat4& toPass, fl
   modifiers_.clear();
   const Object& o = graphic.object();
   for (std::size_t i = 0; i < o.componentCount(); ++i)
-    if (auto* m = dynamic_cast<const GraphicMeshModifier*>(o.component(i)); m && m->enabled()) modifiers_.push_back(m);
+    if (auto* m = dynamic_cast<const GraphicMeshModifier*>(o.component(i)); m && m->enabled())
+      modifiers_.push_back(m);
   rect_ = graphic.transform().rect();
 }
 
 DrawList& GraphicContext::list() { return render_->list(); }
 
-void GraphicContext::setTexture(Texture* texture) { render_->list().setTexture(render_->texture(texture)); }
+void GraphicContext::setTexture(Texture* texture) {
+  render_->list().setTexture(render_->texture(texture));
+}
 
-void GraphicContext::setTexture(std::shared_ptr<GpuTexture> texture) { render_->list().setTexture(std::move(texture)); }
+void GraphicContext::setTexture(std::shared_ptr<GpuTexture> texture) {
+  render_->list().setTexture(std::move(texture));
+}
 
 void GraphicContext::setMaterial(const MaterialAsset* material) {
   render_->list().setMaterial(render_->material(material));
@@ -51,7 +57,8 @@ void GraphicContext::addRect(Vec2 bl, Vec2 tr, Color color, Vec2 uvTopLeft, Vec2
   render_->list().addQuad(topLeft, topRight, bottomRight, bottomLeft, c, uvTopLeft, uvBottomRight);
 }
 
-void GraphicContext::addMesh(std::span<const UiVertex> vertices, std::span<const std::uint32_t> indices) {
+void GraphicContext::addMesh(std::span<const UiVertex> vertices,
+                             std::span<const std::uint32_t> indices) {
   if (!modifiers_.empty()) {
     modified_.assign(vertices.begin(), vertices.end());
     for (const GraphicMeshModifier* m : modifiers_) m->modifyMesh(modified_, rect_);
@@ -79,7 +86,8 @@ bool Graphic::containsScreenPoint(Vec2 screenPixel) const {
   Canvas* root = c->rootCanvas();
   auto screenFromCanvas = root->screenFromCanvas();
   if (!screenFromCanvas) return false;
-  Mat4 toScreen = *screenFromCanvas * root->transform().worldMatrix().inverse() * transform().worldMatrix();
+  Mat4 toScreen =
+      *screenFromCanvas * root->transform().worldMatrix().inverse() * transform().worldMatrix();
   Vec3 local = toScreen.inverse().transformPoint({screenPixel.x, screenPixel.y, 0});
   Rect r = transform().rect();
   return local.x >= r.x && local.x <= r.x + r.width && local.y >= r.y && local.y <= r.y + r.height;

@@ -54,10 +54,12 @@ std::shared_ptr<MaterialAsset> MaterialAsset::fromJson(
   for (auto& [key, value] : j.items()) {
     if (key == "shader") {
       auto kind = value.is_string() ? parseShaderKind(value.get<std::string>()) : std::nullopt;
-      if (!kind) throw std::runtime_error(cat(where, ": shader must be one of ", shaderKindNames()));
+      if (!kind)
+        throw std::runtime_error(cat(where, ": shader must be one of ", shaderKindNames()));
       m->shader = *kind;
     } else if (key == "colors" || key == "floats" || key == "textures") {
-      if (!value.is_object()) throw std::runtime_error(cat(where, ": ", key, " is an object of names"));
+      if (!value.is_object())
+        throw std::runtime_error(cat(where, ": ", key, " is an object of names"));
       for (auto& [name, v] : value.items()) {
         try {
           if (key == "colors") {
@@ -70,7 +72,9 @@ std::shared_ptr<MaterialAsset> MaterialAsset::fromJson(
           } else {
             if (!v.is_string()) throw std::runtime_error("expected a texture path");
             auto t = loadTexture(v.get<std::string>());
-            if (!t) throw std::runtime_error("texture '" + v.get<std::string>() + "' could not be loaded");
+            if (!t)
+              throw std::runtime_error("texture '" + v.get<std::string>() +
+                                       "' could not be loaded");
             m->textures.insert_or_assign(name, std::move(t));
           }
         } catch (const std::exception& e) {
@@ -78,7 +82,8 @@ std::shared_ptr<MaterialAsset> MaterialAsset::fromJson(
         }
       }
     } else {
-      throw std::runtime_error(cat(where, ": unknown key '", key, "' (expected shader, colors, floats, textures)"));
+      throw std::runtime_error(
+          cat(where, ": unknown key '", key, "' (expected shader, colors, floats, textures)"));
     }
   }
   return m;

@@ -9,8 +9,9 @@
 
 namespace engine {
 
-RenderContext::RenderContext(GpuContext& gpu, DrawList& list, const Camera* camera, const Mat4& view,
-                             const Mat4& projection, int targetWidth, int targetHeight)
+RenderContext::RenderContext(GpuContext& gpu, DrawList& list, const Camera* camera,
+                             const Mat4& view, const Mat4& projection, int targetWidth,
+                             int targetHeight)
     : gpu_(&gpu),
       list_(&list),
       camera_(camera),

@@ -36,8 +36,10 @@ IntRect viewportOf(const Camera& camera, int width, int height) {
   const Vec4& r = camera.viewportRect;
   float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
   float x1 = std::clamp(r.x + r.z, 0.0f, 1.0f), y1 = std::clamp(r.y + r.w, 0.0f, 1.0f);
-  int left = static_cast<int>(std::lround(x0 * width)), right = static_cast<int>(std::lround(x1 * width));
-  int bottom = static_cast<int>(std::lround(y0 * height)), top = static_cast<int>(std::lround(y1 * height));
+  int left = static_cast<int>(std::lround(x0 * width)),
+      right = static_cast<int>(std::lround(x1 * width));
+  int bottom = static_cast<int>(std::lround(y0 * height)),
+      top = static_cast<int>(std::lround(y1 * height));
   return {left, height - top, right - left, top - bottom};
 }
 
@@ -77,7 +79,8 @@ RenderSystem::RenderSystem(World& world, const RenderSettings& settings)
   renderer_ = std::make_unique<GlRenderer>(*gpu_);
   readback_ = std::make_unique<GpuReadback>(*gpu_, 3);
   Screen::setSize(gpu_->screen().width(), gpu_->screen().height());
-  hook_ = world_.addStageHook(Stage::Render, [this] { guarded("Render frame", [this] { render(); }); });
+  hook_ =
+      world_.addStageHook(Stage::Render, [this] { guarded("Render frame", [this] { render(); }); });
   gCurrent = this;
 }
 
@@ -159,7 +162,8 @@ void RenderSystem::render() {
   // Overlay canvases, and camera canvases without a live camera, over everything on the screen.
   std::vector<Canvas*> overlay;
   for (Canvas* c : impl_->canvases) {
-    if (c->renderMode == CanvasRenderMode::ScreenSpaceOverlay) overlay.push_back(c);
+    if (c->renderMode == CanvasRenderMode::ScreenSpaceOverlay)
+      overlay.push_back(c);
     else if (c->renderMode == CanvasRenderMode::ScreenSpaceCamera &&
              (!c->worldCamera || !c->worldCamera->isActiveAndEnabled()))
       overlay.push_back(c);
@@ -192,12 +196,18 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
   if (vp.empty()) return;
   renderer_->setTarget(target, vp);
   switch (camera.clearFlags) {
-    case CameraClear::SolidColor: renderer_->clear(camera.backgroundColor, true); break;
-    case CameraClear::Depth: renderer_->clearDepth(); break;
-    case CameraClear::Nothing: break;
+    case CameraClear::SolidColor:
+      renderer_->clear(camera.backgroundColor, true);
+      break;
+    case CameraClear::Depth:
+      renderer_->clearDepth();
+      break;
+    case CameraClear::Nothing:
+      break;
   }
   Mat4 view = camera.viewMatrix();
-  Mat4 projection = camera.projectionMatrix(static_cast<float>(vp.width) / static_cast<float>(vp.height));
+  Mat4 projection =
+      camera.projectionMatrix(static_cast<float>(vp.width) / static_cast<float>(vp.height));
 
   // Renderers and world-space canvases of the culling mask, sorted: by queue, then sorting
   // order, then opaque near to far and transparent far to near; ties keep hierarchy order.
@@ -211,7 +221,8 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
     items.push_back({r->renderQueue(), r->sortingOrder, d, items.size(), r, nullptr});
   }
   for (Canvas* c : impl_->canvases) {
-    if (c->renderMode != CanvasRenderMode::WorldSpace || !camera.seesLayer(c->object().layer())) continue;
+    if (c->renderMode != CanvasRenderMode::WorldSpace || !camera.seesLayer(c->object().layer()))
+      continue;
     float d = dot(c->transform().position() - eye, forward);
     items.push_back({Renderer::kTransparentQueue, c->sortingOrder, d, items.size(), nullptr, c});
   }
@@ -236,7 +247,8 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
   // This camera's screen-space canvases, laid out to its viewport, over its scene.
   std::vector<Canvas*> mine;
   for (Canvas* c : impl_->canvases)
-    if (c->renderMode == CanvasRenderMode::ScreenSpaceCamera && c->worldCamera.get() == &camera) mine.push_back(c);
+    if (c->renderMode == CanvasRenderMode::ScreenSpaceCamera && c->worldCamera.get() == &camera)
+      mine.push_back(c);
   if (mine.empty()) return;
   // Farther planes first, then sorting order, as the canvases would stack in front of it.
   std::stable_sort(mine.begin(), mine.end(), [](Canvas* a, Canvas* b) {
@@ -244,13 +256,15 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
     return a->planeDistance > b->planeDistance;
   });
   impl_->ui.clear();
-  RenderContext uiCtx(*gpu_, impl_->ui, &camera, Mat4{}, pixelProjection(vp.width, vp.height), vp.width, vp.height);
+  RenderContext uiCtx(*gpu_, impl_->ui, &camera, Mat4{}, pixelProjection(vp.width, vp.height),
+                      vp.width, vp.height);
   for (Canvas* c : mine) {
     c->layout(vp.width, vp.height);
     if (onScreen) {
       // Pass pixels are the viewport's; the screen's origin is its bottom-left.
       float bottom = static_cast<float>(target.height() - vp.y - vp.height);
-      c->setScreenFromCanvas(Mat4::trs({static_cast<float>(vp.x), bottom, 0}, {}, Vec3::one()) * c->placement());
+      c->setScreenFromCanvas(Mat4::trs({static_cast<float>(vp.x), bottom, 0}, {}, Vec3::one()) *
+                             c->placement());
     }
     drawCanvas(*c, uiCtx, c->placement(), c->scaleFactor());
   }
@@ -299,8 +313,10 @@ void RenderSystem::requestScreenReadback(std::uint64_t tag) {
 }
 
 void RenderSystem::requestCameraReadback(Camera& camera, std::uint64_t tag) {
-  if (camera.targetTexture) requestReadback(*camera.targetTexture, tag);
-  else requestScreenReadback(tag);
+  if (camera.targetTexture)
+    requestReadback(*camera.targetTexture, tag);
+  else
+    requestScreenReadback(tag);
 }
 
 bool RenderSystem::takeReadback(ReadbackFrame& out) {

@@ -13,13 +13,16 @@ namespace {
 void checkSize(int width, int height) {
   if (width < 1 || height < 1 || width > limits::kRenderTextureMaxSide ||
       height > limits::kRenderTextureMaxSide)
-    throw std::invalid_argument(cat("render texture size ", width, " x ", height, " is outside 1 .. ",
-                                    limits::kRenderTextureMaxSide, " per side"));
+    throw std::invalid_argument(cat("render texture size ", width, " x ", height,
+                                    " is outside 1 .. ", limits::kRenderTextureMaxSide,
+                                    " per side"));
 }
 
 }  // namespace
 
-RenderTexture::RenderTexture(const RenderTargetDesc& desc) : desc_(desc) { checkSize(desc.width, desc.height); }
+RenderTexture::RenderTexture(const RenderTargetDesc& desc) : desc_(desc) {
+  checkSize(desc.width, desc.height);
+}
 
 RenderTexture::RenderTexture(int width, int height, ColorFormat color, DepthFormat depth)
     : RenderTexture(RenderTargetDesc{width, height, color, depth}) {}

@@ -31,7 +31,8 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 
 // {"width": W, "height": H, "color": "RGBA8|RGB565", "depth": "None|Depth16|Depth24",
 //  "filter": "Linear|Nearest"}
-std::shared_ptr<RenderTexture> renderTextureFromJson(std::string_view text, const std::string& where) {
+std::shared_ptr<RenderTexture> renderTextureFromJson(std::string_view text,
+                                                     const std::string& where) {
   auto j = parseJson(text, where);
   if (!j.is_object()) throw std::runtime_error(where + ": a render texture is a JSON object");
   RenderTargetDesc d;
@@ -43,10 +44,12 @@ std::shared_ptr<RenderTexture> renderTextureFromJson(std::string_view text, cons
       return v.get<std::string>();
     };
     if (key == "width" || key == "height") {
-      if (!v.is_number_integer()) throw std::runtime_error(cat(where, ": ", key, " must be a whole number"));
+      if (!v.is_number_integer())
+        throw std::runtime_error(cat(where, ": ", key, " must be a whole number"));
       long long n = v.get<long long>();
       if (n < 1 || n > limits::kRenderTextureMaxSide)
-        throw std::runtime_error(cat(where, ": ", key, " ", n, " is outside 1 .. ", limits::kRenderTextureMaxSide));
+        throw std::runtime_error(
+            cat(where, ": ", key, " ", n, " is outside 1 .. ", limits::kRenderTextureMaxSide));
       (key == "width" ? d.width : d.height) = static_cast<int>(n);
     } else if (key == "color") {
       auto f = parseColorFormat(name());
@@ -58,11 +61,15 @@ std::shared_ptr<RenderTexture> renderTextureFromJson(std::string_view text, cons
       d.depth = *f;
     } else if (key == "filter") {
       std::string n = name();
-      if (n == "Linear") d.filter = TextureFilter::Linear;
-      else if (n == "Nearest") d.filter = TextureFilter::Nearest;
-      else throw std::runtime_error(cat(where, ": filter must be one of Linear, Nearest"));
+      if (n == "Linear")
+        d.filter = TextureFilter::Linear;
+      else if (n == "Nearest")
+        d.filter = TextureFilter::Nearest;
+      else
+        throw std::runtime_error(cat(where, ": filter must be one of Linear, Nearest"));
     } else {
-      throw std::runtime_error(cat(where, ": unknown key '", key, "' (expected width, height, color, depth, filter)"));
+      throw std::runtime_error(
+          cat(where, ": unknown key '", key, "' (expected width, height, color, depth, filter)"));
     }
   }
   return std::make_shared<RenderTexture>(d);
@@ -85,18 +92,20 @@ void registerRenderTypes() {
   registerComponent<UiText, Graphic>("Text");
 
   auto& loaders = AssetLoaders::global();
-  loaders.add(std::string(Texture::kAssetType), [](std::vector<std::uint8_t> bytes, const std::string&, AssetSource&) {
-    std::string error;
-    auto t = Texture::fromImageBytes(bytes, &error);
-    if (!t) throw std::runtime_error(error);
-    return std::shared_ptr<Asset>(t);
-  });
-  loaders.add(std::string(Sprite::kAssetType), [](std::vector<std::uint8_t>, const std::string& path, AssetSource& from) {
-    // The sprite shares the texture loaded under the same path.
-    auto t = std::dynamic_pointer_cast<Texture>(from.load(path, Texture::kAssetType));
-    if (!t) throw std::runtime_error("not a texture");
-    return std::shared_ptr<Asset>(std::make_shared<Sprite>(t));
-  });
+  loaders.add(std::string(Texture::kAssetType),
+              [](std::vector<std::uint8_t> bytes, const std::string&, AssetSource&) {
+                std::string error;
+                auto t = Texture::fromImageBytes(bytes, &error);
+                if (!t) throw std::runtime_error(error);
+                return std::shared_ptr<Asset>(t);
+              });
+  loaders.add(std::string(Sprite::kAssetType),
+              [](std::vector<std::uint8_t>, const std::string& path, AssetSource& from) {
+                // The sprite shares the texture loaded under the same path.
+                auto t = std::dynamic_pointer_cast<Texture>(from.load(path, Texture::kAssetType));
+                if (!t) throw std::runtime_error("not a texture");
+                return std::shared_ptr<Asset>(std::make_shared<Sprite>(t));
+              });
   loaders.add(std::string(MaterialAsset::kAssetType),
               [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
                 auto m = MaterialAsset::fromJson(asText(bytes), from.describe() + ":" + path,
@@ -108,7 +117,8 @@ void registerRenderTypes() {
               });
   loaders.add(std::string(RenderTexture::kAssetType),
               [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
-                return std::shared_ptr<Asset>(renderTextureFromJson(asText(bytes), from.describe() + ":" + path));
+                return std::shared_ptr<Asset>(
+                    renderTextureFromJson(asText(bytes), from.describe() + ":" + path));
               });
 }
 

@@ -15,7 +15,8 @@ Renderer::Renderer(const Renderer& other)
 Vec3 Renderer::sortPoint() const { return transform().position(); }
 
 MaterialAsset& Renderer::material() {
-  if (!ownMaterial_) ownMaterial_ = sharedMaterial ? sharedMaterial->copy() : std::make_shared<MaterialAsset>();
+  if (!ownMaterial_)
+    ownMaterial_ = sharedMaterial ? sharedMaterial->copy() : std::make_shared<MaterialAsset>();
   return *ownMaterial_;
 }
 

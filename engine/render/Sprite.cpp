@@ -9,7 +9,8 @@ namespace engine {
 Sprite::Sprite(std::shared_ptr<Texture> texture, Rect rect, Vec2 pivot, float pixelsPerUnit)
     : texture_(std::move(texture)), rect_(rect), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {
   if (!texture_) throw std::invalid_argument("a sprite needs a texture");
-  if (!(pixelsPerUnit_ > 0)) throw std::invalid_argument("a sprite's pixels per unit must be above 0");
+  if (!(pixelsPerUnit_ > 0))
+    throw std::invalid_argument("a sprite's pixels per unit must be above 0");
 }
 
 Rect Sprite::rect() const {

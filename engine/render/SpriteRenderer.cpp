@@ -26,8 +26,9 @@ void SpriteRenderer::draw(RenderContext& ctx) {
   list.setTexture(ctx.texture(sprite->texture().get()));
   list.setDepth(DepthMode::Off);
   list.setClip(std::nullopt);
-  list.addQuad(m.transformPoint({x0, y1, 0}), m.transformPoint({x1, y1, 0}), m.transformPoint({x1, y0, 0}),
-               m.transformPoint({x0, y0, 0}), toRgba8(color), uvTL, uvBR);
+  list.addQuad(m.transformPoint({x0, y1, 0}), m.transformPoint({x1, y1, 0}),
+               m.transformPoint({x1, y0, 0}), m.transformPoint({x0, y0, 0}), toRgba8(color), uvTL,
+               uvBR);
 }
 
 void SpriteRenderer::reflect(TypeBuilder<SpriteRenderer>& b) {

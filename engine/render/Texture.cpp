@@ -17,7 +17,8 @@ namespace {
 void checkSize(int width, int height) {
   if (width < 1 || height < 1 || width > static_cast<int>(limits::kImageMaxSide) ||
       height > static_cast<int>(limits::kImageMaxSide) ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > limits::kImageMaxPixels)
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+          limits::kImageMaxPixels)
     throw std::invalid_argument(cat("texture size ", width, " x ", height, " is outside 1 .. ",
                                     limits::kImageMaxSide, " per side"));
 }
@@ -65,9 +66,10 @@ void Texture::setPixels(int width, int height, std::span<const std::uint8_t> rgb
   checkSize(width, height);
   std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   if (rgba.size() != need)
-    throw std::invalid_argument(cat("texture pixels: ", rgba.size(), " bytes for ", width, " x ", height,
-                                    " (", need, " expected)"));
-  Image image = Image::uninitialised(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    throw std::invalid_argument(cat("texture pixels: ", rgba.size(), " bytes for ", width, " x ",
+                                    height, " (", need, " expected)"));
+  Image image =
+      Image::uninitialised(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   std::memcpy(image.pixels().data(), rgba.data(), need);
   setPixels(std::move(image));
 }
@@ -94,7 +96,8 @@ bool Texture::loadImage(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-std::shared_ptr<Texture> Texture::fromImageBytes(std::span<const std::uint8_t> bytes, std::string* error) {
+std::shared_ptr<Texture> Texture::fromImageBytes(std::span<const std::uint8_t> bytes,
+                                                 std::string* error) {
   auto result = ImageDecoder().decode(bytes);
   if (!result) {
     if (error) *error = result.error();

@@ -35,7 +35,8 @@ Vec2 squareEdge(float angle) {
   return {0.5f + 0.5f * dx / m, 0.5f + 0.5f * dy / m};
 }
 
-void addRadial360(GraphicContext& ctx, const Quad& q, Color color, int origin, float amount, bool clockwise) {
+void addRadial360(GraphicContext& ctx, const Quad& q, Color color, int origin, float amount,
+                  bool clockwise) {
   static constexpr float kStart[4] = {-kPi / 2, 0, kPi / 2, kPi};  // bottom, right, top, left
   float start = kStart[std::clamp(origin, 0, 3)];
   float dir = clockwise ? -1.0f : 1.0f;
@@ -111,16 +112,22 @@ void UiImage::populate(GraphicContext& ctx) {
   switch (fillMethod) {
     case FillMethod::Horizontal: {
       Vec2 n0{0, 0}, n1{1, 1};
-      if (fillOrigin == 1) n0.x = 1 - a;
-      else n1.x = a;
-      ctx.addRect(q.posAt(n0), q.posAt(n1), color, {q.uvAt(n0).x, q.uvAt(n1).y}, {q.uvAt(n1).x, q.uvAt(n0).y});
+      if (fillOrigin == 1)
+        n0.x = 1 - a;
+      else
+        n1.x = a;
+      ctx.addRect(q.posAt(n0), q.posAt(n1), color, {q.uvAt(n0).x, q.uvAt(n1).y},
+                  {q.uvAt(n1).x, q.uvAt(n0).y});
       break;
     }
     case FillMethod::Vertical: {
       Vec2 n0{0, 0}, n1{1, 1};
-      if (fillOrigin == 1) n0.y = 1 - a;
-      else n1.y = a;
-      ctx.addRect(q.posAt(n0), q.posAt(n1), color, {q.uvAt(n0).x, q.uvAt(n1).y}, {q.uvAt(n1).x, q.uvAt(n0).y});
+      if (fillOrigin == 1)
+        n0.y = 1 - a;
+      else
+        n1.y = a;
+      ctx.addRect(q.posAt(n0), q.posAt(n1), color, {q.uvAt(n0).x, q.uvAt(n1).y},
+                  {q.uvAt(n1).x, q.uvAt(n0).y});
       break;
     }
     case FillMethod::Radial360:

@@ -22,7 +22,8 @@ struct EnumNames<ImageType> {
 template <>
 struct EnumNames<FillMethod> {
   static constexpr std::pair<FillMethod, std::string_view> values[] = {
-      {FillMethod::Horizontal, "Horizontal"}, {FillMethod::Vertical, "Vertical"},
+      {FillMethod::Horizontal, "Horizontal"},
+      {FillMethod::Vertical, "Vertical"},
       {FillMethod::Radial360, "Radial360"}};
 };
 

@@ -59,21 +59,31 @@ SharedText& shared() {
 
 HorizontalAlign horizontalOf(TextAnchor a) {
   switch (a) {
-    case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter:
+    case TextAnchor::UpperCenter:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::LowerCenter:
       return HorizontalAlign::Center;
-    case TextAnchor::UpperRight: case TextAnchor::MiddleRight: case TextAnchor::LowerRight:
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight:
       return HorizontalAlign::Right;
-    default: return HorizontalAlign::Left;
+    default:
+      return HorizontalAlign::Left;
   }
 }
 
 VerticalAlign verticalOf(TextAnchor a) {
   switch (a) {
-    case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::MiddleRight:
       return VerticalAlign::Middle;
-    case TextAnchor::LowerLeft: case TextAnchor::LowerCenter: case TextAnchor::LowerRight:
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight:
       return VerticalAlign::Bottom;
-    default: return VerticalAlign::Top;
+    default:
+      return VerticalAlign::Top;
   }
 }
 
@@ -93,9 +103,10 @@ UiText::UiText(const UiText& o)
 bool UiText::ensureLayout(Vec2 box) {
   SharedText& s = shared();
   float size = std::clamp(fontSize, 0.01f, static_cast<float>(limits::kTextMaxPixelSize));
-  bool sameSettings = laidOut_ && laidText_ == text && laidSize_ == size && laidLine_ == lineSpacing &&
-                      laidSpacing_ == characterSpacing && laidBold_ == bold && laidItalic_ == italic &&
-                      laidWrap_ == wrap && laidAlign_ == alignment && laidBox_ == box;
+  bool sameSettings = laidOut_ && laidText_ == text && laidSize_ == size &&
+                      laidLine_ == lineSpacing && laidSpacing_ == characterSpacing &&
+                      laidBold_ == bold && laidItalic_ == italic && laidWrap_ == wrap &&
+                      laidAlign_ == alignment && laidBox_ == box;
   if (sameSettings && failed_) return true;  // reported once; nothing to draw until it changes
   if (sameSettings && !layout_.needsRebuild(s.atlas)) {
     if (layout_.uvsStale(s.atlas)) layout_.refreshUvs(s.atlas);
@@ -154,7 +165,8 @@ void UiText::populate(GraphicContext& ctx) {
   // Layout space is y down from the rect's top-left.
   const float top = r.y + r.height;
   for (const GlyphQuad& q : layout_.quads())
-    ctx.addRect({r.x + q.min.x, top - q.max.y}, {r.x + q.max.x, top - q.min.y}, color, q.uvMin, q.uvMax);
+    ctx.addRect({r.x + q.min.x, top - q.max.y}, {r.x + q.max.x, top - q.min.y}, color, q.uvMin,
+                q.uvMax);
   if (!layout_.underlines().empty()) {
     ctx.setTexture(static_cast<Texture*>(nullptr));
     for (const auto& u : layout_.underlines())

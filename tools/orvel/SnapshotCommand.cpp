@@ -50,7 +50,8 @@ std::vector<Scripted> readScript(const std::string& path, double fps) {
     } else if (j.contains("time") && j["time"].is_number() && j["time"].get<double>() >= 0) {
       m.frame = static_cast<std::uint64_t>(std::ceil(j["time"].get<double>() * fps - 1e-9)) + 1;
     } else {
-      throw std::runtime_error(where + ": each line needs \"frame\" (a whole number) or \"time\" (seconds)");
+      throw std::runtime_error(
+          where + ": each line needs \"frame\" (a whole number) or \"time\" (seconds)");
     }
     out.push_back(std::move(m));
   }
@@ -76,7 +77,8 @@ void printHostCalls(Core& core) {
 
 void writeImage(const engine::PixelImage& pixels, const std::string& path) {
   if (pixels.empty()) throw std::runtime_error("nothing was drawn to write to " + path);
-  engine::Image image(static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height));
+  engine::Image image(static_cast<std::uint32_t>(pixels.width),
+                      static_cast<std::uint32_t>(pixels.height));
   std::copy(pixels.rgba.begin(), pixels.rgba.end(), image.pixels().begin());
   auto r = engine::writePng(path, image);
   if (!r) throw std::runtime_error("writing " + path + ": " + r.error());
@@ -90,7 +92,8 @@ int snapshotCommand(const Args& args) {
   std::string output = args.get("output", "");
   if (output.empty()) throw UsageError("snapshot needs -o FILE");
   auto cameraName = args.get("camera");
-  if (args.flag("screen") == cameraName.has_value()) throw UsageError("snapshot takes --screen or --camera NAME");
+  if (args.flag("screen") == cameraName.has_value())
+    throw UsageError("snapshot takes --screen or --camera NAME");
   double fps = args.number("fps", 30, 1, 240);
   auto frames = static_cast<std::uint64_t>(args.number("frames", 1, 1, 1e6));
   std::vector<Scripted> script;
@@ -101,12 +104,14 @@ int snapshotCommand(const Args& args) {
   if (!render) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
   printHostCalls(core);
   if (!core.scenes().loadScene(scene)) {
-    std::cerr << "orvel snapshot: scene '" << scene << "' could not be loaded (see the log above)\n";
+    std::cerr << "orvel snapshot: scene '" << scene
+              << "' could not be loaded (see the log above)\n";
     return 1;
   }
   std::size_t next = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
-    while (next < script.size() && script[next].frame <= f) core.host().post(script[next++].message);
+    while (next < script.size() && script[next].frame <= f)
+      core.host().post(script[next++].message);
     core.step();
   }
   if (!cameraName) {
@@ -120,8 +125,9 @@ int snapshotCommand(const Args& args) {
     writeImage(render->readTexture(*camera->targetTexture), output);
   } else {
     // A screen camera alone, at the screen's size.
-    auto target = render->gpu().createRenderTarget(
-        {render->screenWidth(), render->screenHeight(), engine::ColorFormat::Rgba8, engine::DepthFormat::Depth24});
+    auto target = render->gpu().createRenderTarget({render->screenWidth(), render->screenHeight(),
+                                                    engine::ColorFormat::Rgba8,
+                                                    engine::DepthFormat::Depth24});
     render->renderer().setTarget(*target);
     render->renderer().clear({0, 0, 0, 1}, true);
     render->renderCamera(*camera, *target);
@@ -147,7 +153,8 @@ int runWindowCommand(const Args& args) {
   o.window = true;
   Core core(o);
   engine::RenderSystem* render = core.render();
-  if (!render || !render->windowed()) throw std::runtime_error("no preview window could be opened (see the log above)");
+  if (!render || !render->windowed())
+    throw std::runtime_error("no preview window could be opened (see the log above)");
   printHostCalls(core);
   if (!core.scenes().loadScene(scene)) {
     std::cerr << "orvel run: scene '" << scene << "' could not be loaded (see the log above)\n";
@@ -158,7 +165,8 @@ int runWindowCommand(const Args& args) {
     if (!render->pollWindowEvents()) break;
     // Scripted frames follow the frame count; on the real-time clock they come as fast as the
     // window presents.
-    while (next < script.size() && script[next].frame <= f) core.host().post(script[next++].message);
+    while (next < script.size() && script[next].frame <= f)
+      core.host().post(script[next++].message);
     core.step();
     if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot);
     render->present();

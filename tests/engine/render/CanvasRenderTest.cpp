@@ -14,17 +14,19 @@
 namespace engine::test {
 namespace {
 
-constexpr Rgba8 kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kWhite{255, 255, 255, 255};
+constexpr Rgba8 kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255},
+    kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
 TEST(CanvasRender, FillMethodsAtNoneHalfAndFull) {
   RenderWorld w(240, 240);
   Object* canvas = w.canvas("Canvas");
-  const FillMethod methods[] = {FillMethod::Horizontal, FillMethod::Vertical, FillMethod::Radial360};
+  const FillMethod methods[] = {FillMethod::Horizontal, FillMethod::Vertical,
+                                FillMethod::Radial360};
   const float amounts[] = {0, 0.5f, 1};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
-      Object* o = w.rect(canvas, "Fill", {0, 0}, {0, 0}, {40.0f + 80 * col, 200.0f - 80 * row}, {64, 64});
+      Object* o =
+          w.rect(canvas, "Fill", {0, 0}, {0, 0}, {40.0f + 80 * col, 200.0f - 80 * row}, {64, 64});
       auto* image = o->addComponent<UiImage>();
       image->sprite = quadrantSprite();
       image->type = ImageType::Filled;
@@ -68,7 +70,7 @@ TEST(CanvasRender, RadialFillFromEachOriginAndDirection) {
     bool clockwise;
     int quadrantX, quadrantY;  // the filled quadrant: 0 left / top, 1 right / bottom
   };
-  const Case cases[] = {{0, true, 0, 1},  {0, false, 1, 1}, {1, true, 1, 1}, {1, false, 1, 0},
+  const Case cases[] = {{0, true, 0, 1}, {0, false, 1, 1}, {1, true, 1, 1}, {1, false, 1, 0},
                         {2, true, 1, 0}, {2, false, 0, 0}, {3, true, 0, 0}, {3, false, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(cat("origin ", c.origin, c.clockwise ? " clockwise" : " counter-clockwise"));
@@ -84,15 +86,18 @@ TEST(CanvasRender, RadialFillFromEachOriginAndDirection) {
     for (int qy = 0; qy < 2; ++qy)
       for (int qx = 0; qx < 2; ++qx) {
         bool filled = qx == c.quadrantX && qy == c.quadrantY;
-        EXPECT_TRUE(near(px(shot, 16 + 32 * qx, 16 + 32 * qy), filled ? kWhite : kBlack)) << qx << ", " << qy;
+        EXPECT_TRUE(near(px(shot, 16 + 32 * qx, 16 + 32 * qy), filled ? kWhite : kBlack))
+            << qx << ", " << qy;
       }
   }
 }
 
 TEST(CanvasRender, PreserveAspectFitsTheSpriteInsideTheRect) {
   RenderWorld w(64, 64);
-  auto wide = std::make_shared<Sprite>(quadrantTexture(), Rect{0, 32, 64, 32});  // the top half: red | green
-  auto* image = w.rect(w.canvas("Canvas"), "Wide", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiImage>();
+  auto wide = std::make_shared<Sprite>(quadrantTexture(),
+                                       Rect{0, 32, 64, 32});  // the top half: red | green
+  auto* image =
+      w.rect(w.canvas("Canvas"), "Wide", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiImage>();
   image->sprite = wide;
   image->preserveAspect = true;
   PixelImage shot = w.frame();
@@ -117,7 +122,8 @@ TEST(CanvasRender, GraphicsKnowWhetherAScreenPointHitsThem) {
   camera->viewportRect = {0.5f, 0, 0.5f, 1};
   Object* side = w.canvas("Side", CanvasRenderMode::ScreenSpaceCamera);
   side->getComponent<Canvas>()->worldCamera = camera;
-  auto* corner = w.rect(side, "Corner", {0, 0}, {0, 0}, {10, 10}, {20, 20})->addComponent<UiImage>();
+  auto* corner =
+      w.rect(side, "Corner", {0, 0}, {0, 0}, {10, 10}, {20, 20})->addComponent<UiImage>();
   EXPECT_FALSE(image->containsScreenPoint({20, 20}));  // not drawn yet
   w.frame();
   EXPECT_TRUE(image->containsScreenPoint({11, 11}));
@@ -171,7 +177,8 @@ TEST(CanvasRender, NestedCanvasesFollowTheScalerAtThreeScreenSizes) {
     auto* nestedCanvas = nested->addComponent<Canvas>();
     nestedCanvas->overrideSorting = true;
     nestedCanvas->sortingOrder = 1;
-    w.rect(nested, "Bar", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiImage>()->color = {1, 0, 0, 1};
+    w.rect(nested, "Bar", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiImage>()->color = {1, 0,
+                                                                                             0, 1};
     Object* cover = w.rect(panel, "Cover", {0.5f, 1}, {0.5f, 1}, {50, -60}, {200, 100});
     cover->addComponent<UiImage>()->color = {0, 0, 1, 1};
 
@@ -194,7 +201,8 @@ TEST(CanvasRender, NestedCanvasesFollowTheScalerAtThreeScreenSizes) {
     EXPECT_TRUE(near(px(shot, static_cast<int>(cx + 40 * scale), y), kRed));
     EXPECT_TRUE(near(px(shot, static_cast<int>(cx + 130 * scale), y), kBlue));
     EXPECT_TRUE(near(px(shot, static_cast<int>(10 * scale), c.height / 2), kBlack));
-    EXPECT_TRUE(near(px(shot, static_cast<int>(30 * scale), c.height / 2), {128, 128, 128, 255}, 2));
+    EXPECT_TRUE(
+        near(px(shot, static_cast<int>(30 * scale), c.height / 2), {128, 128, 128, 255}, 2));
     EXPECT_TRUE(matchesReference(shot, cat("nested_canvases_", c.width, "x", c.height)));
   }
 }
@@ -235,7 +243,8 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   camera->backgroundColor = {0.2f, 0.4f, 0.6f, 1};
   auto target = std::make_shared<RenderTexture>(64, 64, ColorFormat::Rgb565, DepthFormat::Depth16);
   camera->targetTexture = target;
-  auto* raw = w.rect(w.canvas("Canvas"), "Preview", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
+  auto* raw = w.rect(w.canvas("Canvas"), "Preview", {0, 0}, {1, 1}, {0, 0}, {0, 0})
+                  ->addComponent<UiRawImage>();
   raw->renderTexture = target;
 
   PixelImage shot = w.frame();
@@ -285,10 +294,10 @@ TEST(CanvasRender, CullingMasksAndDepthOrder) {
   PixelImage shot = w.frame();
   // Screen: 8 x 4 units at 16 pixels per unit for camera 1; camera 2 squeezes 4 x 4 units
   // (aspect 1) into the left 64 pixels.
-  EXPECT_TRUE(near(px(shot, 48, 32), kRed));    // A, x = -1
-  EXPECT_TRUE(near(px(shot, 96, 32), kBlue));   // B is not on camera 1's layers
+  EXPECT_TRUE(near(px(shot, 48, 32), kRed));   // A, x = -1
+  EXPECT_TRUE(near(px(shot, 96, 32), kBlue));  // B is not on camera 1's layers
   EXPECT_TRUE(near(px(shot, 120, 32), kBlue));
-  EXPECT_TRUE(near(px(shot, 4, 32), kBlue));    // C at x = -3 is outside camera 2's 4 units
+  EXPECT_TRUE(near(px(shot, 4, 32), kBlue));  // C at x = -3 is outside camera 2's 4 units
   EXPECT_TRUE(near(px(shot, 52, 32), kRed));
   w.world().find("C")->transform().setPosition({-1.5f, 0, 0});
   shot = w.frame();

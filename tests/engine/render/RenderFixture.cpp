@@ -13,7 +13,8 @@ namespace engine::test {
 
 RenderWorld::RenderWorld(int width, int height) {
   registerRenderTypes();
-  render_ = std::make_unique<RenderSystem>(world_, RenderSettings{.screenWidth = width, .screenHeight = height});
+  render_ = std::make_unique<RenderSystem>(
+      world_, RenderSettings{.screenWidth = width, .screenHeight = height});
 }
 
 RenderWorld::~RenderWorld() {
@@ -33,8 +34,8 @@ Object* RenderWorld::canvas(const std::string& name, CanvasRenderMode mode, Obje
   return o;
 }
 
-Object* RenderWorld::rect(Object* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-                          Vec2 size) {
+Object* RenderWorld::rect(Object* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
+                          Vec2 position, Vec2 size) {
   Object* o = world_.createObject(name, parent);
   Transform& t = o->transform();
   t.setAnchorMin(anchorMin);
@@ -79,11 +80,13 @@ Rgba8 px(const PixelImage& image, int x, int yFromTop) { return image.at(x, yFro
 
 ::testing::AssertionResult near(Rgba8 a, Rgba8 e, int tolerance) {
   auto d = [](int x, int y) { return x > y ? x - y : y - x; };
-  if (d(a.r, e.r) <= tolerance && d(a.g, e.g) <= tolerance && d(a.b, e.b) <= tolerance && d(a.a, e.a) <= tolerance)
+  if (d(a.r, e.r) <= tolerance && d(a.g, e.g) <= tolerance && d(a.b, e.b) <= tolerance &&
+      d(a.a, e.a) <= tolerance)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << int(a.r) << ", " << int(a.g) << ", " << int(a.b) << ", "
-                                       << int(a.a) << ") expected (" << int(e.r) << ", " << int(e.g) << ", "
-                                       << int(e.b) << ", " << int(e.a) << ")";
+  return ::testing::AssertionFailure()
+         << "pixel (" << int(a.r) << ", " << int(a.g) << ", " << int(a.b) << ", " << int(a.a)
+         << ") expected (" << int(e.r) << ", " << int(e.g) << ", " << int(e.b) << ", " << int(e.a)
+         << ")";
 }
 
 ::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name) {
@@ -100,26 +103,29 @@ Rgba8 px(const PixelImage& image, int x, int yFromTop) { return image.at(x, yFro
   }
   auto ref = ImageDecoder().decodeFile(path);
   if (!ref)
-    return ::testing::AssertionFailure() << "reference " << path << ": " << ref.error()
-                                         << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
+    return ::testing::AssertionFailure()
+           << "reference " << path << ": " << ref.error()
+           << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
   const Image& r = ref.value();
   if (static_cast<int>(r.width()) != image.width || static_cast<int>(r.height()) != image.height)
-    return ::testing::AssertionFailure() << "size " << image.width << " x " << image.height << ", reference "
-                                         << r.width() << " x " << r.height();
+    return ::testing::AssertionFailure() << "size " << image.width << " x " << image.height
+                                         << ", reference " << r.width() << " x " << r.height();
   std::size_t outliers = 0, worst = 0;
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) {
       Rgba8 a = image.at(x, y);
       const std::uint8_t* b = r.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      int d = std::max({std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
+      int d = std::max(
+          {std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
       worst = std::max<std::size_t>(worst, static_cast<std::size_t>(d));
       if (d > kReferenceTolerance) ++outliers;
     }
-  std::size_t allowed = static_cast<std::size_t>(kReferenceOutlierShare * image.width * image.height);
+  std::size_t allowed =
+      static_cast<std::size_t>(kReferenceOutlierShare * image.width * image.height);
   if (outliers > allowed)
-    return ::testing::AssertionFailure() << outliers << " pixels differ from " << path << " by more than "
-                                         << kReferenceTolerance << " (worst " << worst << ", " << allowed
-                                         << " allowed)";
+    return ::testing::AssertionFailure()
+           << outliers << " pixels differ from " << path << " by more than " << kReferenceTolerance
+           << " (worst " << worst << ", " << allowed << " allowed)";
   return ::testing::AssertionSuccess();
 }
 

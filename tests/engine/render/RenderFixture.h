@@ -37,11 +37,12 @@ class RenderWorld {
   PixelImage frame();
 
   // A root canvas object with a Canvas of the given mode.
-  Object* canvas(const std::string& name, CanvasRenderMode mode = CanvasRenderMode::ScreenSpaceOverlay,
+  Object* canvas(const std::string& name,
+                 CanvasRenderMode mode = CanvasRenderMode::ScreenSpaceOverlay,
                  Object* parent = nullptr);
   // A rect object under parent with the given anchors, anchored position and size delta.
-  Object* rect(Object* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-               Vec2 size);
+  Object* rect(Object* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
+               Vec2 position, Vec2 size);
   Camera* camera(const std::string& name, Vec3 position, float orthographicSize);
 
  private:

@@ -1,6 +1,7 @@
 // The render module's CPU side: scaler, camera matrices, sprites, materials, canvases' drawing
 // order and documents. No GPU needed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
-#include <unistd.h>
 #include "engine/doc/AssetSource.h"
 #include "engine/doc/DocumentLoader.h"
 #include "engine/image/PngWriter.h"
@@ -39,14 +39,30 @@ TEST(CanvasScalerTest, ScaleForEachModeAndMatch) {
   };
   const Case cases[] = {
       {CanvasScaleMode::ConstantPixelSize, ScreenMatchMode::MatchWidthOrHeight, 0, {1080, 1920}, 2},
-      {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0, {1080, 1000}, 1.5f},
-      {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 1, {1080, 1000}, 1000 / 1280.0f},
+      {CanvasScaleMode::ScaleWithScreenSize,
+       ScreenMatchMode::MatchWidthOrHeight,
+       0,
+       {1080, 1000},
+       1.5f},
+      {CanvasScaleMode::ScaleWithScreenSize,
+       ScreenMatchMode::MatchWidthOrHeight,
+       1,
+       {1080, 1000},
+       1000 / 1280.0f},
       // Geometric blend: sqrt(0.5 * 2).
-      {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0.5f, {360, 2560}, 1},
+      {CanvasScaleMode::ScaleWithScreenSize,
+       ScreenMatchMode::MatchWidthOrHeight,
+       0.5f,
+       {360, 2560},
+       1},
       {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, {360, 2560}, 0.5f},
       {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Shrink, 0, {360, 2560}, 2},
       // Out-of-range match is clamped; a zero-size target or reference falls back to 1.
-      {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 7, {1080, 640}, 0.5f},
+      {CanvasScaleMode::ScaleWithScreenSize,
+       ScreenMatchMode::MatchWidthOrHeight,
+       7,
+       {1080, 640},
+       0.5f},
       {CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0, {0, 640}, 1},
   };
   for (const Case& c : cases) {
@@ -212,7 +228,8 @@ TEST(TextureTest, SizesAndPixelsAreCheckedAndABadImageLeavesTheTextureAsItWas) {
   EXPECT_EQ(t.height(), 2);
   EXPECT_EQ(t.pendingPixels().at(2, 1).r, 200);
 
-  std::vector<std::uint8_t> truncated(png.value().begin(), png.value().begin() + png.value().size() / 2);
+  std::vector<std::uint8_t> truncated(png.value().begin(),
+                                      png.value().begin() + png.value().size() / 2);
   EXPECT_FALSE(t.loadImage(truncated));
   EXPECT_EQ(t.width(), 3);
 
@@ -248,7 +265,8 @@ TEST(CanvasTest, GraphicsInHierarchyOrderWithOverridingNestedCanvasesLast) {
   image("P1", plain);
 
   std::vector<std::string> names;
-  for (Graphic* g : root->getComponent<Canvas>()->graphicsInOrder()) names.push_back(g->object().name());
+  for (Graphic* g : root->getComponent<Canvas>()->graphicsInOrder())
+    names.push_back(g->object().name());
   EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "B", "P1", "Low", "Nested", "N1"}));
   EXPECT_EQ(nested->getComponent<Canvas>()->rootCanvas(), root->getComponent<Canvas>());
   EXPECT_FALSE(nc->isRootCanvas());
@@ -285,9 +303,11 @@ TEST(RenderDocumentTest, ComponentsAndAssetsLoadFromADocument) {
   fs::create_directories(dir);
   Image pixels(4, 2);
   ASSERT_TRUE(writePng(dir / "pic.png", pixels).ok());
-  std::ofstream(dir / "preview.rt.json") << R"({"width": 270, "height": 480, "color": "RGB565", "depth": "Depth16"})";
+  std::ofstream(dir / "preview.rt.json")
+      << R"({"width": 270, "height": 480, "color": "RGB565", "depth": "Depth16"})";
   std::ofstream(dir / "huge.rt.json") << R"({"width": 100000, "height": 480})";
-  std::ofstream(dir / "glow.mat.json") << R"({"shader": "Additive", "textures": {"mainTexture": "pic.png"}})";
+  std::ofstream(dir / "glow.mat.json")
+      << R"({"shader": "Additive", "textures": {"mainTexture": "pic.png"}})";
   DirectoryAssetSource assets(dir);
   const std::string doc = R"({"objects": [
     {"name": "Cam", "components": [{"id": "cam", "type": "Camera", "fields": {
@@ -321,15 +341,18 @@ TEST(RenderDocumentTest, ComponentsAndAssetsLoadFromADocument) {
   ASSERT_NE(img->material, nullptr);
   // One texture per path: the sprite, the material and the raw image share it.
   EXPECT_EQ(img->material->texture("mainTexture"), img->sprite->texture());
-  EXPECT_EQ(roots[1]->findChild("Raw")->getComponent<UiRawImage>()->texture, img->sprite->texture());
+  EXPECT_EQ(roots[1]->findChild("Raw")->getComponent<UiRawImage>()->texture,
+            img->sprite->texture());
 
   struct Bad {
     std::string fields;
     const char* expected;
   };
-  for (const Bad& b : {Bad{R"({"fillMethod": "Radial90"})", "is not one of Horizontal, Vertical, Radial360"},
-                       Bad{R"({"sprite": {"asset": "nope.png"}})", "nope.png"}}) {
-    std::string bad = R"({"objects": [{"name": "I", "components": [{"type": "Image", "fields": )" + b.fields + "}]}]}";
+  for (const Bad& b :
+       {Bad{R"({"fillMethod": "Radial90"})", "is not one of Horizontal, Vertical, Radial360"},
+        Bad{R"({"sprite": {"asset": "nope.png"}})", "nope.png"}}) {
+    std::string bad = R"({"objects": [{"name": "I", "components": [{"type": "Image", "fields": )" +
+                      b.fields + "}]}]}";
     try {
       DocumentLoader::buildFromText(bad, "bad.json", &assets);
       ADD_FAILURE() << b.fields;

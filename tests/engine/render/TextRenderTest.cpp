@@ -25,8 +25,8 @@ TEST(TextRender, AlignedInItsRectAndUpright) {
     TextAnchor anchor;
     const char* reference;
   };
-  for (Case c : {Case{TextAnchor::MiddleCenter, "ui_text_middle_center"}, Case{TextAnchor::UpperLeft, nullptr},
-                 Case{TextAnchor::LowerRight, nullptr}}) {
+  for (Case c : {Case{TextAnchor::MiddleCenter, "ui_text_middle_center"},
+                 Case{TextAnchor::UpperLeft, nullptr}, Case{TextAnchor::LowerRight, nullptr}}) {
     SCOPED_TRACE(enumName(c.anchor));
     RenderWorld w(240, 80);
     Object* o = w.rect(w.canvas("Canvas"), "Label", {0, 0}, {1, 1}, {0, 0}, {-20, -20});

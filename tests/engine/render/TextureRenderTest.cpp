@@ -1,10 +1,10 @@
 // Textures from image files on workers, decoded into an existing texture, and readback of what
 // cameras drew without stalling.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "RenderFixture.h"
 #include "engine/core/Log.h"
@@ -40,8 +40,9 @@ std::vector<std::uint8_t> pngBytes(std::uint32_t w, std::uint32_t h, Rgba8 c) {
 }
 
 void writeBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(TextureRequestTest, FilesDecodeOnWorkersAndBadOnesGiveAnErrorAndNoTexture) {
@@ -78,7 +79,8 @@ TEST(TextureRequestTest, BytesDecodeIntoAnExistingTextureThatOthersKeepShowing) 
   RenderWorld w(32, 32);
   OperationPump pump(w.world(), true);
   auto texture = std::make_shared<Texture>(128, 128);
-  auto* raw = w.rect(w.canvas("Canvas"), "Raw", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
+  auto* raw =
+      w.rect(w.canvas("Canvas"), "Raw", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
   raw->texture = texture;
   PixelImage before = w.frame();
   EXPECT_TRUE(near(before.at(16, 16), {0, 0, 0, 255}));  // transparent black over black
@@ -124,7 +126,8 @@ TEST(ReadbackTest, CameraTexturesReadBackInOrderWithoutStalling) {
     SCOPED_TRACE(i);
     EXPECT_EQ(frames[i].frame, static_cast<std::uint64_t>(i));
     ASSERT_EQ(frames[i].image.width, 24);
-    EXPECT_TRUE(near(frames[i].image.at(3, 3), {static_cast<std::uint8_t>(std::lround(i * 63.75)), 0, 255, 255}, 5));
+    EXPECT_TRUE(near(frames[i].image.at(3, 3),
+                     {static_cast<std::uint8_t>(std::lround(i * 63.75)), 0, 255, 255}, 5));
   }
 }
 
