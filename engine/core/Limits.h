@@ -65,6 +65,7 @@ inline constexpr std::size_t kParticleMaxParticles = 100000;  // one particle sy
 // Touch scripts (JSON lines of touch events fed to the desktop command).
 inline constexpr std::uint64_t kTouchScriptMaxBytes = 16u << 20;
 inline constexpr std::size_t kTouchScriptMaxEvents = 1u << 20;
+inline constexpr std::uint64_t kTouchScriptMaxFrame = 1000000;  // about 9 hours at 30 frames a second
 inline constexpr double kTouchScriptMaxCoordinate = 1e6;  // pixels either way from the origin
 
 }  // namespace engine::limits
