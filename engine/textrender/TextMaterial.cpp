@@ -47,6 +47,8 @@ Material TextMaterial::resolve(RenderContext& ctx, bool underlayPass, Vec2 boxMi
   m.setFloat("glowOuter", clamp01(glowOuter));
   m.setFloat("glowPower", std::isfinite(glowPower) ? std::clamp(glowPower, 0.01f, 64.0f) : 1.0f);
 
+  // Without a picture the map is left out, so texts of one look share one list material.
+  if (!faceTexture) return m;
   // u = offset + tiling * (x - minX) / width, v likewise from the box's top (v = 0 at the top
   // of a picture), with x, y the local position reached through listToLocal.
   const float w = std::max(boxMax.x - boxMin.x, 1e-6f), h = std::max(boxMax.y - boxMin.y, 1e-6f);
@@ -57,7 +59,7 @@ Material TextMaterial::resolve(RenderContext& ctx, bool underlayPass, Vec2 boxMi
   const Color mapV{-sv * ry.x, -sv * ry.y, -sv * ry.z, -sv * ry.w + faceTextureOffset.y + sv * boxMax.y};
   m.setColor("faceMapU", mapU);
   m.setColor("faceMapV", mapV);
-  if (faceTexture) m.setTexture("faceTexture", ctx.texture(faceTexture.get()));
+  m.setTexture("faceTexture", ctx.texture(faceTexture.get()));
   return m;
 }
 
