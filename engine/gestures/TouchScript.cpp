@@ -31,6 +31,8 @@ ScriptedTouch readLine(const nlohmann::json& j) {
   const auto& frame = need("frame");
   if (!frame.is_number_unsigned()) throw TouchScriptError("\"frame\" must be an integer of 0 or more");
   t.frame = frame.get<std::uint64_t>();
+  if (t.frame > limits::kTouchScriptMaxFrame)
+    throw TouchScriptError(cat("\"frame\" must be at most ", limits::kTouchScriptMaxFrame));
   const auto& id = need("id");
   if (!id.is_number_integer() || id.get<long long>() < std::numeric_limits<int>::min() ||
       id.get<long long>() > std::numeric_limits<int>::max())

@@ -22,7 +22,7 @@ struct TouchScriptError : std::runtime_error {
 };
 
 struct ScriptedTouch {
-  std::uint64_t frame = 0;  // counted from the frame playback starts in
+  std::uint64_t frame = 0;  // the world frame it arrives in (the first frame is 1)
   int id = 0;
   TouchPhase phase = TouchPhase::Began;
   Vec2 position;  // screen pixels, origin bottom-left
@@ -32,7 +32,8 @@ class TouchScript {
  public:
   TouchScript() = default;
   // Throws TouchScriptError naming `what` and the line: not an object, an unknown or missing
-  // key, a phase other than began, moved, ended or canceled, a frame before the previous line's,
+  // key, a phase other than began, moved, ended or canceled, a frame before the previous line's or past
+  // limits::kTouchScriptMaxFrame,
   // a coordinate out of bounds, or too large a script.
   static TouchScript parse(std::string_view text, std::string_view what = "touch script");
   static TouchScript load(const std::filesystem::path& file);
@@ -41,9 +42,10 @@ class TouchScript {
   // The last frame with an event (0 for an empty script).
   std::uint64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
 
-  // Feeds every event of the frames up to `frame` not fed yet: call it with the frame's number
-  // before each world step, and the events of frame n arrive in the input stage of step n.
-  // Returns how many were fed.
+  // Feeds every event of the frames up to `frame` not fed yet. Call it before each world step
+  // with the number of the frame that step runs (World::frameCount() + 1): the events of frame
+  // n arrive in frame n's input stage (frame 0 reads as the first frame fed). Returns how many
+  // were fed.
   std::size_t feedUpTo(TouchInput& input, std::uint64_t frame);
   bool finished() const { return next_ >= events_.size(); }
 

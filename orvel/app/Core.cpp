@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/doc/DocumentLoader.h"
 #include "engine/effects/EffectsTypes.h"
+#include "engine/gestures/GestureTypes.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/render/RenderTypes.h"
@@ -60,6 +61,7 @@ void Core::registerTypes() {
   engine::registerParticleTypes();
   engine::registerEffectsTypes();
   engine::registerTextRenderTypes();
+  engine::registerGestureTypes();
   registerAppTypes();
   registerCoreTypes();
   registerPreviewTypes();

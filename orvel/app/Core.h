@@ -9,6 +9,7 @@
 
 #include "engine/doc/AssetSource.h"
 #include "engine/doc/SceneManager.h"
+#include "engine/gestures/GestureSystem.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/scene/WorkerOperation.h"
@@ -48,6 +49,8 @@ class Core {
   engine::DirectoryAssetSource& assets() { return assets_; }
   // UI pointer events from the touches; typed text for input fields goes to feedText/feedKey.
   engine::EventSystem& ui() { return ui_; }
+  // Pan, pinch and rotation recognisers over the same touches; the window sets its dots per inch.
+  engine::GestureSystem& gestures() { return gestures_; }
   const CoreOptions& options() const { return options_; }
 
   void step() { world_.step(); }
@@ -69,6 +72,7 @@ class Core {
   engine::SceneManager scenes_;
   engine::Preferences preferences_;
   engine::EventSystem ui_{world_};  // before the render system: its layout pass runs first
+  engine::GestureSystem gestures_{world_};
   std::unique_ptr<engine::RenderSystem> render_;
   std::unique_ptr<engine::AudioSystem> audio_;
 };

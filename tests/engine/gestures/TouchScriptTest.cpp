@@ -14,15 +14,15 @@ namespace {
 
 TEST(TouchScriptTest, PlaysFrameByFrameIntoAGesture) {
   // A pinch out over three frames, with a blank line and a frame with no events.
-  auto script = TouchScript::parse(R"({"frame": 0, "id": 1, "phase": "began", "x": 100, "y": 100}
-{"frame": 0, "id": 2, "phase": "began", "x": 200, "y": 100}
+  auto script = TouchScript::parse(R"({"frame": 1, "id": 1, "phase": "began", "x": 100, "y": 100}
+{"frame": 1, "id": 2, "phase": "began", "x": 200, "y": 100}
 
-{"frame": 2, "id": 1, "phase": "moved", "x": 50, "y": 100}
-{"frame": 2, "id": 2, "phase": "moved", "x": 250.5, "y": 100}
-{"frame": 3, "id": 1, "phase": "ended", "x": 50, "y": 100}
-{"frame": 3, "id": 2, "phase": "canceled", "x": 250.5, "y": 100})");
+{"frame": 3, "id": 1, "phase": "moved", "x": 50, "y": 100}
+{"frame": 3, "id": 2, "phase": "moved", "x": 250.5, "y": 100}
+{"frame": 4, "id": 1, "phase": "ended", "x": 50, "y": 100}
+{"frame": 4, "id": 2, "phase": "canceled", "x": 250.5, "y": 100})");
   ASSERT_EQ(script.events().size(), 6u);
-  EXPECT_EQ(script.lastFrame(), 3u);
+  EXPECT_EQ(script.lastFrame(), 4u);
   EXPECT_EQ(script.events()[3].position.x, 250.5f);
   EXPECT_EQ(script.events()[5].phase, TouchPhase::Canceled);
 
@@ -36,14 +36,13 @@ TEST(TouchScriptTest, PlaysFrameByFrameIntoAGesture) {
   int completed = 0;
   pinch->onCompleted([&](GestureRecognizer&) { ++completed; });
   std::vector<std::size_t> fed;
-  const std::uint64_t first = world.frameCount() + 1;  // the frame the first step runs
-  for (std::uint64_t n = 0; !script.finished(); ++n) {
-    fed.push_back(script.feedUpTo(touches, n));
+  while (!script.finished()) {
+    fed.push_back(script.feedUpTo(touches, world.frameCount() + 1));
     world.step();
   }
   EXPECT_EQ(fed, (std::vector<std::size_t>{2, 0, 2, 2}));
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].first, first + 2);
+  EXPECT_EQ(seen[0].first, 3u);
   EXPECT_NEAR(seen[0].second, 1.005f, 1e-4);
   EXPECT_EQ(completed, 1);
 }
@@ -53,12 +52,13 @@ TEST(TouchScriptTest, BadLinesNameTheLineAndWhatIsWrong) {
     const char* text;
     const char* says;
   };
-  const std::string ok = R"({"frame": 1, "id": 1, "phase": "began", "x": 1, "y": 1})";
+  const std::string ok = R"({"frame": 2, "id": 1, "phase": "began", "x": 1, "y": 1})";
   for (const Bad& b : {
            Bad{"[1, 2]", "line 1: expected an object"},
            Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1}", "line 1: missing \"y\""},
            Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1, \"z\": 0}", "unknown key 'z'"},
            Bad{"{\"frame\": -1, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"frame\" must be"},
+           Bad{"{\"frame\": 1000001, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"frame\" must be at most 1000000"},
            Bad{"{\"frame\": 1.5, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"frame\" must be"},
            Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"stationary\", \"x\": 1, \"y\": 1}", "\"phase\" must be"},
            Bad{"{\"frame\": 1, \"id\": 1e3, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"id\" must be"},
@@ -76,10 +76,10 @@ TEST(TouchScriptTest, BadLinesNameTheLineAndWhatIsWrong) {
     }
   }
   try {
-    TouchScript::parse(ok + "\n\n" + R"({"frame": 0, "id": 1, "phase": "ended", "x": 1, "y": 1})");
+    TouchScript::parse(ok + "\n\n" + R"({"frame": 1, "id": 1, "phase": "ended", "x": 1, "y": 1})");
     ADD_FAILURE() << "parsed";
   } catch (const TouchScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("line 3: frame 0 comes after frame 1"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line 3: frame 1 comes after frame 2"), std::string::npos) << e.what();
   }
 }
 
@@ -104,7 +104,7 @@ TEST(TouchScriptTest, FilesAreBoundedAndMissingOnesFailClearly) {
       TouchScriptError);
   EXPECT_THROW(TouchScript::load(dir / "missing.jsonl"), TouchScriptError);
   auto good = dir / "good.jsonl";
-  std::ofstream(good) << R"({"frame": 0, "id": 7, "phase": "began", "x": 3, "y": 4})" << "\n";
+  std::ofstream(good) << R"({"frame": 1, "id": 7, "phase": "began", "x": 3, "y": 4})" << "\n";
   EXPECT_EQ(TouchScript::load(good).events().at(0).id, 7);
   std::filesystem::remove_all(dir);
 }
