@@ -19,7 +19,8 @@ const char* kUsage =
     "  orvel media info FILE\n"
     "  orvel media spectrum SONG [--fps 30] [--gain G]\n"
     "  orvel record --scene NAME --seconds S [--size WxH] [--song FILE] -o OUT.mp4\n"
-    "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n";
+    "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n"
+    "  orvel gestures TOUCHES.jsonl [--dpi D] [--pan-min N] [--pan-max N] [--pan-start CM]\n";
 
 }  // namespace
 
@@ -28,6 +29,7 @@ int mediaCommand(const std::string& sub, const Args& args);
 int recordCommand(const Args& args);
 int snapshotCommand(const Args& args);
 int runWindowCommand(const Args& args);
+int gesturesCommand(const Args& args);
 }  // namespace orvel::cli
 
 int main(int argc, char** argv) {
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
       Args args(argc, argv, 2, {"scene", "seconds", "size", "song", "output", "data-dir", "scenes-dir", "assets-dir"},
                 {});
       return recordCommand(args);
+    }
+    if (cmd == "gestures") {
+      Args args(argc, argv, 2, {"dpi", "pan-min", "pan-max", "pan-start"}, {});
+      return gesturesCommand(args);
     }
     throw UsageError("unknown command '" + cmd + "'");
   } catch (const UsageError& e) {
