@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Args.h"
+#include "Script.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -15,47 +16,6 @@
 #include "orvel/app/Core.h"
 
 namespace orvel::cli {
-
-namespace {
-
-struct ScriptedMessage {
-  std::uint64_t frame = 0;   // delivered before this frame runs (frame numbers start at 1)
-  engine::HostMessage message;
-};
-
-std::vector<ScriptedMessage> readScript(const std::string& path, double fps) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("script " + path + " cannot be opened");
-  std::vector<ScriptedMessage> out;
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    auto trimmed = engine::trim(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
-    std::string where = path + ":" + std::to_string(lineNo);
-    auto j = engine::parseJson(trimmed, where, {.rejectDuplicateKeys = true});
-    ScriptedMessage m;
-    try {
-      m.message = engine::hostMessageFromJson(std::string(trimmed));
-    } catch (const std::exception& e) {
-      throw std::runtime_error(where + ": " + e.what());
-    }
-    if (j.contains("frame") && j["frame"].is_number_unsigned()) {
-      m.frame = j["frame"].get<std::uint64_t>();
-    } else if (j.contains("time") && j["time"].is_number() && j["time"].get<double>() >= 0) {
-      // The frame whose clock time first reaches the given time (frame 1 is time 0).
-      m.frame = static_cast<std::uint64_t>(std::ceil(j["time"].get<double>() * fps - 1e-9)) + 1;
-    } else {
-      throw std::runtime_error(where + ": each line needs \"frame\" (a whole number) or \"time\" (seconds)");
-    }
-    out.push_back(std::move(m));
-  }
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
-  return out;
-}
-
-}  // namespace
 
 int runCommand(const Args& args) {
   std::string scene = args.get("scene", "");
@@ -101,7 +61,7 @@ int runCommand(const Args& args) {
   }
   std::size_t next = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
-    while (next < script.size() && script[next].frame <= f) core.host().post(script[next++].message);
+    postDue(script, next, f, core.host());
     core.step();
   }
   if (next < script.size())

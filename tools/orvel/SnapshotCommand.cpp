@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "Args.h"
+#include "Script.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -23,41 +24,6 @@ namespace orvel::cli {
 
 namespace {
 
-struct Scripted {
-  std::uint64_t frame = 0;  // delivered before this frame runs (frames count from 1)
-  engine::HostMessage message;
-};
-
-// The run command's script format: one JSON host message a line with "frame" or "time".
-std::vector<Scripted> readScript(const std::string& path, double fps) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("script " + path + " cannot be opened");
-  std::vector<Scripted> out;
-  std::string line;
-  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-    auto trimmed = engine::trim(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
-    std::string where = path + ":" + std::to_string(lineNo);
-    auto j = engine::parseJson(trimmed, where, {.rejectDuplicateKeys = true});
-    Scripted m;
-    try {
-      m.message = engine::hostMessageFromJson(std::string(trimmed));
-    } catch (const std::exception& e) {
-      throw std::runtime_error(where + ": " + e.what());
-    }
-    if (j.contains("frame") && j["frame"].is_number_unsigned()) {
-      m.frame = j["frame"].get<std::uint64_t>();
-    } else if (j.contains("time") && j["time"].is_number() && j["time"].get<double>() >= 0) {
-      m.frame = static_cast<std::uint64_t>(std::ceil(j["time"].get<double>() * fps - 1e-9)) + 1;
-    } else {
-      throw std::runtime_error(
-          where + ": each line needs \"frame\" (a whole number) or \"time\" (seconds)");
-    }
-    out.push_back(std::move(m));
-  }
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
-  return out;
-}
 
 CoreOptions coreOptions(const Args& args, double fps) {
   CoreOptions o;
@@ -96,7 +62,7 @@ int snapshotCommand(const Args& args) {
     throw UsageError("snapshot takes --screen or --camera NAME");
   double fps = args.number("fps", 30, 1, 240);
   auto frames = static_cast<std::uint64_t>(args.number("frames", 1, 1, 1e6));
-  std::vector<Scripted> script;
+  std::vector<ScriptedMessage> script;
   if (auto s = args.get("script")) script = readScript(*s, fps);
 
   Core core(coreOptions(args, fps));
@@ -110,8 +76,7 @@ int snapshotCommand(const Args& args) {
   }
   std::size_t next = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
-    while (next < script.size() && script[next].frame <= f)
-      core.host().post(script[next++].message);
+    postDue(script, next, f, core.host());
     core.step();
   }
   if (!cameraName) {
@@ -142,7 +107,7 @@ int runWindowCommand(const Args& args) {
   double fps = args.number("fps", 30, 1, 240);
   // 0: until the window is closed.
   auto frames = static_cast<std::uint64_t>(args.number("frames", 0, 0, 1e9));
-  std::vector<Scripted> script;
+  std::vector<ScriptedMessage> script;
   if (auto s = args.get("script")) script = readScript(*s, fps);
   auto screenshot = args.get("screenshot");
 
@@ -165,8 +130,7 @@ int runWindowCommand(const Args& args) {
     if (!render->pollWindowEvents()) break;
     // Scripted frames follow the frame count; on the real-time clock they come as fast as the
     // window presents.
-    while (next < script.size() && script[next].frame <= f)
-      core.host().post(script[next++].message);
+    postDue(script, next, f, core.host());
     core.step();
     if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot);
     render->present();
