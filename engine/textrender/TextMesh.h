@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/gfx/DrawList.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Reflect.h"
 #include "engine/text/TextLayout.h"
@@ -16,7 +18,10 @@
 namespace engine {
 
 class FontAsset;
+class TextLayoutCache;
 class TextMaterial;
+struct TextColors;
+struct TextLayoutFields;
 
 enum class TextMeshAlign { Left, Center, Right, Justified };
 
@@ -30,7 +35,8 @@ struct EnumNames<TextMeshAlign> {
 
 class TextMesh : public Renderer {
  public:
-  TextMesh() = default;
+  TextMesh();
+  ~TextMesh() override;
   // A copy shares the font and the shared material, takes its own copy of an own material, and
   // lays itself out again at first use.
   TextMesh(const TextMesh& other);
@@ -74,7 +80,7 @@ class TextMesh : public Renderer {
   bool refreshLayout();
   // Valid after refreshLayout (or a draw) until a field changes. Layout space: pixels from the
   // box's top-left, y down (see engine/text).
-  const TextLayout& layout() const { return layout_; }
+  const TextLayout& layout() const;
   // The laid-out box in local units: its size (width, height), centred on the object.
   Vec2 boxSize();
   // The text's unwrapped extent, local units.
@@ -85,22 +91,12 @@ class TextMesh : public Renderer {
   static void reflect(TypeBuilder<TextMesh>& b);
 
  private:
-  struct Key {
-    std::string text;
-    const FontAsset* font = nullptr;
-    float size = 0, spacing = 0, line = 0, width = 0, height = 0;
-    TextMeshAlign align = TextMeshAlign::Center;
-    bool bold = false, italic = false, underline = false, wrap = false;
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  Key currentKey() const;
-  bool matches(const Key& k) const;
+  TextLayoutFields fields() const;
+  TextColors colors() const;
 
-  TextLayout layout_;
-  bool laidOut_ = false;
-  Key laid_;
+  std::unique_ptr<TextLayoutCache> cache_;
+  std::vector<Vertex> placed_;
   std::shared_ptr<TextMaterial> ownMaterial_;
-  std::shared_ptr<FontAsset> laidFont_;  // keeps the font alive as long as the layout uses it
 };
 
 }  // namespace engine
