@@ -4,12 +4,14 @@
 #include <string>
 
 #include "engine/doc/AssetSource.h"
+#include "engine/render/Graphic.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Register.h"
 #include "engine/textrender/FontAsset.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
+#include "engine/textrender/UiTextMesh.h"
 
 namespace engine {
 
@@ -19,6 +21,7 @@ void registerTextRenderTypes() {
   done = true;
   registerRenderTypes();
   registerComponent<TextMesh, Renderer>("TextMesh");
+  registerComponent<UiTextMesh, Graphic>("TextMeshUi");
 
   auto& loaders = AssetLoaders::global();
   loaders.add(std::string(FontAsset::kAssetType),

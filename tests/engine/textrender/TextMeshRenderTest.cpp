@@ -10,7 +10,11 @@
 #include "engine/scene/Object.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
+#include "engine/text/Font.h"
+#include "engine/text/NotoFonts.h"
+#include "engine/textrender/FontAsset.h"
 #include "engine/textrender/TextRenderTypes.h"
+#include "engine/textrender/UiTextMesh.h"
 
 namespace engine::test {
 namespace {
@@ -129,6 +133,38 @@ TEST(TextMeshRender, UiTextInLatinDevanagariAndArabic) {
     label->color = {1, 0.9f, 0.2f, 1};
     EXPECT_TRUE(matchesReference(w.frame(), std::string("textrender/") + c.name));
   }
+}
+
+TEST(TextMeshRender, UnderACanvasWithItsOwnFontAndAFacePicture) {
+  auto serif = NotoFonts().find(TextScript::Latin);
+  ASSERT_TRUE(serif);
+  TextWorld w(320, 100);
+  Object* o = w.rect(w.canvas("Canvas"), "Title", {0, 0}, {1, 1}, {0, 0}, {-20, -20});
+  auto* t = o->addComponent<UiTextMesh>();
+  t->font = std::make_shared<FontAsset>(Font::fromFile(serif->path));
+  t->text = "Party नमस्ते";
+  t->fontSize = 40;
+  t->italic = true;
+  t->underline = true;
+  TextMaterial& m = t->fontMaterial();
+  m.faceTexture = quadrantTexture();
+  m.outlineColor = {1, 1, 1, 1};
+  m.outlineWidth = 0.25f;
+  PixelImage shot = w.frame();
+  EXPECT_TRUE(matchesReference(shot, "textrender/canvas_text_mesh"));
+  // The picture follows the rect: red only in the left half, blue only in the lower half.
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      Rgba8 p = shot.at(x, y);
+      if (p.r > 200 && p.g < 60 && p.b < 60) {
+        EXPECT_LT(x, 170);
+      }
+      if (p.b > 200 && p.r < 60 && p.g < 60) {
+        EXPECT_GT(y, 45);
+      }
+    }
+  EXPECT_GT(countPure(shot, 0), 30);
+  EXPECT_GT(countPure(shot, 2), 30);
 }
 
 }  // namespace
