@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/core/Limits.h"
+#include "engine/core/Log.h"
 #include "engine/gfx/DrawList.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Texture.h"
+#include "engine/text/TextError.h"
 #include "engine/textrender/FontAsset.h"
 #include "engine/textrender/TextAtlasTexture.h"
 #include "engine/textrender/TextMaterial.h"
@@ -104,8 +106,14 @@ bool TextLayoutCache::refresh(const TextLayoutFields& f) {
   style.verticalAlign = VerticalAlign::Middle;
   style.boxWidth = key_.width;
   style.boxHeight = key_.height;
-  layout_ = TextLayout::build(key_.text, style, atlas);
   laidOut_ = true;
+  try {
+    layout_ = TextLayout::build(key_.text, style, atlas);
+  } catch (const TextError& e) {
+    // A text too long to shape (it comes from outside): shown as nothing until it changes.
+    log::warning(cat("text: not laid out: ", e.what()));
+    layout_ = TextLayout();
+  }
   return true;
 }
 

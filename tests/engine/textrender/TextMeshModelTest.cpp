@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Limits.h"
 #include "engine/doc/AssetSource.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflect.h"
@@ -90,6 +92,16 @@ TEST_F(TextMeshModel, FieldWritesThroughReflectionReLayOutAndNothingElseDoes) {
   EXPECT_EQ(mesh->boxSize().y, 300);
 }
 
+TEST_F(TextMeshModel, TextTooLongToShapeLaysOutAsNothing) {
+  mesh->text.assign(limits::kTextMaxCodepoints + 1, 'a');
+  EXPECT_NO_THROW(mesh->refreshLayout());
+  EXPECT_TRUE(mesh->layout().quads().empty());
+  EXPECT_FALSE(mesh->refreshLayout());  // not retried every frame
+  mesh->text = "ok";
+  EXPECT_TRUE(mesh->refreshLayout());
+  EXPECT_FALSE(mesh->layout().quads().empty());
+}
+
 TEST_F(TextMeshModel, MaterialCopiesCarryEveryValueAndStayApart) {
   auto shared = TextMaterial::fromJson(R"({
     "faceColor": [1, 0, 0, 1], "faceDilate": 0.2, "faceTextureTiling": [2, 3], "faceTextureOffset": [0.1, 0.2],
@@ -171,6 +183,24 @@ TEST(FontAssetTest, LoadsFromAFolderWithFallbacksAndRefusesNonFonts) {
     // A Devanagari letter the Latin face lacks comes from a fallback.
     EXPECT_GT(font->chain().pick(U'क'), 0u);
     EXPECT_THROW(source.load("broken.ttf", FontAsset::kAssetType), std::runtime_error);
+
+    // A document names both assets by path; the text then lays out with that font first.
+    std::ofstream(dir / "look.json") << R"({"outlineWidth": 0.4, "underlayOn": true})";
+    auto roots = DocumentLoader::buildFromText(R"({"objects": [{"name": "Title", "components": [{"type": "TextMesh",
+        "fields": {"text": "Hi", "alignment": "Left", "font": {"asset": "title.ttf"},
+                   "fontSharedMaterial": {"asset": "look.json"}}}]}]})",
+                                               "title.json", &source);
+    ASSERT_EQ(roots.size(), 1u);
+    auto* mesh = roots[0]->getComponent<TextMesh>();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->font, font);  // the cached asset
+    ASSERT_NE(mesh->fontSharedMaterial, nullptr);
+    EXPECT_EQ(mesh->fontSharedMaterial->outlineWidth, 0.4f);
+    EXPECT_TRUE(mesh->fontSharedMaterial->underlayOn);
+    EXPECT_EQ(mesh->alignment, TextMeshAlign::Left);
+    mesh->refreshLayout();
+    ASSERT_EQ(mesh->layout().glyphs().size(), 2u);
+    EXPECT_EQ(mesh->layout().glyphs()[0].font, 0u);
   }
   fs::remove_all(dir);
 }
