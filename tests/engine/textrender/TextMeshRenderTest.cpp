@@ -8,6 +8,7 @@
 #include "RenderFixture.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Reflect.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
 #include "engine/text/Font.h"
@@ -43,6 +44,13 @@ int countPure(const PixelImage& img, int c) {
       int v[3] = {p.r, p.g, p.b};
       if (v[c] > 128 && v[(c + 1) % 3] < 100 && v[(c + 2) % 3] < 100) ++n;
     }
+  return n;
+}
+
+int litPixels(const PixelImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) n += img.at(x, y).r > 100 ? 1 : 0;
   return n;
 }
 
@@ -131,7 +139,13 @@ TEST(TextMeshRender, UiTextInLatinDevanagariAndArabic) {
     label->fontSize = 36;
     label->alignment = TextAnchor::MiddleCenter;
     label->color = {1, 0.9f, 0.2f, 1};
-    EXPECT_TRUE(matchesReference(w.frame(), std::string("textrender/") + c.name));
+    PixelImage before = w.frame();
+    EXPECT_TRUE(matchesReference(before, std::string("textrender/") + c.name));
+    // The product writes the string through reflection; the next frame shows it.
+    const TypeInfo* type = TypeRegistry::global().find("Text");
+    ASSERT_NE(type, nullptr);
+    *static_cast<std::string*>(type->findField("text")->address(label)) = c.text + std::string(" ") + c.text;
+    EXPECT_GT(litPixels(w.frame()), litPixels(before) * 3 / 2);
   }
 }
 
