@@ -27,7 +27,7 @@ GestureComponent::GestureComponent(const GestureComponent& other, std::shared_pt
 }
 
 GestureComponent::~GestureComponent() {
-  // The recogniser's listeners point at this component.
+  *alive_ = false;
   if (GestureSystem* s = GestureSystem::current()) s->remove(recognizer_.get());
 }
 
@@ -39,8 +39,12 @@ void GestureComponent::reflect(TypeBuilder<GestureComponent>& b) {
 }
 
 void GestureComponent::listen() {
-  recognizer_->onRecognized([this](GestureRecognizer&) { send(onRecognized); });
-  recognizer_->onCompleted([this](GestureRecognizer&) { send(onCompleted); });
+  recognizer_->onRecognized([this, alive = alive_](GestureRecognizer&) {
+    if (*alive) send(onRecognized);
+  });
+  recognizer_->onCompleted([this, alive = alive_](GestureRecognizer&) {
+    if (*alive) send(onCompleted);
+  });
 }
 
 void GestureComponent::onEnable() {

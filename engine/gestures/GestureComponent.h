@@ -16,7 +16,7 @@ namespace engine {
 
 class GestureComponent : public Component {
  public:
-  // Applied to the recogniser when the component is enabled.
+  // Applied to the recogniser when the component is enabled; they start at the recogniser's own.
   int minimumTouches = 1;
   int maximumTouches = 1;
   // Method names; empty calls nothing.
@@ -44,6 +44,9 @@ class GestureComponent : public Component {
   void listen();
   void send(const std::string& method);
   std::shared_ptr<GestureRecognizer> recognizer_;
+  // Cleared when this component dies: a recogniser kept alive by a running frame must not call
+  // into it then.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace engine

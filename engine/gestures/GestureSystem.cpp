@@ -33,6 +33,9 @@ void GestureSystem::setDotsPerInch(float dpi) {
 void GestureSystem::add(std::shared_ptr<GestureRecognizer> recognizer) {
   if (!recognizer || std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end())
     return;
+  // It may have been removed in the middle of its own update and kept following touches then:
+  // it starts afresh, with the touches that go down from now on.
+  recognizer->reset();
   recognizers_.push_back(std::move(recognizer));
 }
 

@@ -31,7 +31,8 @@ class GestureSystem {
   void setDotsPerInch(float dpi);
 
   // Every registered recogniser sees every touch, so a pan and a pinch can run together.
-  // Adding one already registered does nothing; removing one forgets its touches (no events).
+  // Adding one starts it afresh (touches already down are not followed); adding one already
+  // registered does nothing. Removing one forgets its touches (no events).
   // Either is safe from inside a listener: a recogniser removed during a frame is not run again.
   void add(std::shared_ptr<GestureRecognizer> recognizer);
   void remove(const GestureRecognizer* recognizer);

@@ -92,6 +92,31 @@ TEST(GestureSystemTest, ARecogniserRemovedByAListenerIsNotRunAgainAndForgetsItsT
   EXPECT_EQ(second->touchCount(), 0);
 }
 
+TEST(GestureSystemTest, ARecogniserAddedAgainFollowsOnlyTouchesThatGoDownFromThen) {
+  World world;
+  TouchInput touches(world);
+  GestureSystem gestures(world);
+  PanLog log(world);
+  log.pan->setTouchRange(1, 1);
+  log.pan->onRecognized([&](GestureRecognizer& r) { gestures.remove(&r); });  // mid-update
+  gestures.add(log.pan);
+  touches.feed(1, TouchPhase::Began, {0, 0});
+  world.step();
+  touches.feed(1, TouchPhase::Moved, {40, 0});
+  touches.feed(2, TouchPhase::Began, {300, 0});  // goes down in the frame it is removed
+  world.step();
+  touches.feed(2, TouchPhase::Ended, {300, 0});  // unseen: it is not registered
+  touches.feed(1, TouchPhase::Ended, {40, 0});
+  world.step();
+  gestures.add(log.pan);
+  touches.feed(3, TouchPhase::Began, {0, 100});
+  world.step();
+  touches.feed(3, TouchPhase::Moved, {50, 100});
+  world.step();
+  ASSERT_EQ(log.events.size(), 2u);
+  EXPECT_NEAR(log.events[1].second.x, 50, 1e-4);
+}
+
 // Receives a document's gesture calls and reads the deltas from the gesture component.
 class PanReceiver : public Component {
  public:
