@@ -59,6 +59,9 @@ void GestureSystem::inputStage() {
   // our hook ran. Our hook is then added again behind it and the old one goes inert (removing a
   // hook while its stage runs would skip the next one).
   if (TouchInput* now = TouchInput::current(); now != touches_) {
+    // The old input's touches will never report their end.
+    if (touches_)
+      for (const auto& r : recognizers_) r->reset();
     touches_ = now;
     installHook();
     return;
