@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/GpuContext.h"
 #include "engine/gfx/DrawList.h"
+#include "engine/gfx/GpuContext.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/RenderSystem.h"
@@ -27,9 +27,9 @@ namespace {
 
 using namespace engine;
 
-const char* const kTexts[] = {"Happy birthday!", "Chúc mừng sinh nhật", "जन्मदिन मुबारक हो",
-                              "عيد ميلاد سعيد", "Best friends forever", "Tiếng Việt có dấu",
-                              "नमस्ते दुनिया", "مرحبا بالعالم"};
+const char* const kTexts[] = {"Happy birthday!", "Chúc mừng sinh nhật",  "जन्मदिन मुबारक हो",
+                              "عيد ميلاد سعيد",  "Best friends forever", "Tiếng Việt có dấu",
+                              "नमस्ते दुनिया",      "مرحبا بالعالم"};
 
 struct Scene {
   World world;
@@ -38,7 +38,8 @@ struct Scene {
 
   Scene() {
     registerTextRenderTypes();
-    render = std::make_unique<RenderSystem>(world, RenderSettings{.screenWidth = 720, .screenHeight = 1280});
+    render = std::make_unique<RenderSystem>(
+        world, RenderSettings{.screenWidth = 720, .screenHeight = 1280});
     Object* cam = world.createObject("Camera");
     cam->transform().setPosition({0, 0, -10});
     auto* c = cam->addComponent<Camera>();
@@ -51,7 +52,8 @@ struct Scene {
     look->glowOuter = 0.5f;
     for (int i = 0; i < 50; ++i) {
       Object* o = world.createObject("Text");
-      o->transform().setPosition({static_cast<float>(i % 5) * 140 - 280, static_cast<float>(i / 5) * 120 - 560, 0});
+      o->transform().setPosition(
+          {static_cast<float>(i % 5) * 140 - 280, static_cast<float>(i / 5) * 120 - 560, 0});
       auto* t = o->addComponent<TextMesh>();
       t->text = kTexts[i % 8];
       t->fontSize = 24 + static_cast<float>(i % 7) * 10;
@@ -69,7 +71,8 @@ struct Scene {
     render->gpu().finish();
   }
   void rewrite(int frame) {
-    for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->text = kTexts[(i + static_cast<std::size_t>(frame)) % 8];
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      texts[i]->text = kTexts[(i + static_cast<std::size_t>(frame)) % 8];
   }
 };
 

@@ -11,10 +11,11 @@
 
 namespace engine {
 
-std::shared_ptr<FontAsset> FontAsset::fromBytes(std::vector<std::uint8_t> bytes, const std::string& where) {
+std::shared_ptr<FontAsset> FontAsset::fromBytes(std::vector<std::uint8_t> bytes,
+                                                const std::string& where) {
   if (bytes.size() > limits::kFontMaxFileBytes)
-    throw std::runtime_error(cat(where, ": font file of ", bytes.size(), " bytes is over the limit of ",
-                                 limits::kFontMaxFileBytes));
+    throw std::runtime_error(cat(where, ": font file of ", bytes.size(),
+                                 " bytes is over the limit of ", limits::kFontMaxFileBytes));
   try {
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     return std::make_shared<FontAsset>(Font::fromBytes(shared, 0, where));

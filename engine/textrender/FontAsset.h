@@ -23,7 +23,8 @@ class FontAsset : public Asset {
 
   // Throws std::runtime_error starting with `where` for bytes that are not a usable font (the
   // size is bounded by limits::kFontMaxFileBytes before anything is parsed).
-  static std::shared_ptr<FontAsset> fromBytes(std::vector<std::uint8_t> bytes, const std::string& where);
+  static std::shared_ptr<FontAsset> fromBytes(std::vector<std::uint8_t> bytes,
+                                              const std::string& where);
   explicit FontAsset(std::shared_ptr<Font> font);
 
   const std::shared_ptr<Font>& font() const { return font_; }

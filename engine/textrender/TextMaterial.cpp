@@ -53,10 +53,15 @@ Material TextMaterial::resolve(RenderContext& ctx, bool underlayPass, Vec2 boxMi
   // of a picture), with x, y the local position reached through listToLocal.
   const float w = std::max(boxMax.x - boxMin.x, 1e-6f), h = std::max(boxMax.y - boxMin.y, 1e-6f);
   const float su = faceTextureTiling.x / w, sv = faceTextureTiling.y / h;
-  auto row = [&](int r) { return Vec4{listToLocal.at(r, 0), listToLocal.at(r, 1), listToLocal.at(r, 2), listToLocal.at(r, 3)}; };
+  auto row = [&](int r) {
+    return Vec4{listToLocal.at(r, 0), listToLocal.at(r, 1), listToLocal.at(r, 2),
+                listToLocal.at(r, 3)};
+  };
   const Vec4 rx = row(0), ry = row(1);
-  const Color mapU{su * rx.x, su * rx.y, su * rx.z, su * rx.w + faceTextureOffset.x - su * boxMin.x};
-  const Color mapV{-sv * ry.x, -sv * ry.y, -sv * ry.z, -sv * ry.w + faceTextureOffset.y + sv * boxMax.y};
+  const Color mapU{su * rx.x, su * rx.y, su * rx.z,
+                   su * rx.w + faceTextureOffset.x - su * boxMin.x};
+  const Color mapV{-sv * ry.x, -sv * ry.y, -sv * ry.z,
+                   -sv * ry.w + faceTextureOffset.y + sv * boxMax.y};
   m.setColor("faceMapU", mapU);
   m.setColor("faceMapV", mapV);
   m.setTexture("faceTexture", ctx.texture(faceTexture.get()));
@@ -73,12 +78,15 @@ std::shared_ptr<TextMaterial> TextMaterial::fromJson(
     std::string_view name;
     float TextMaterial::*field;
   };
-  static constexpr FloatKey kFloats[] = {
-      {"faceDilate", &TextMaterial::faceDilate},         {"outlineWidth", &TextMaterial::outlineWidth},
-      {"outlineSoftness", &TextMaterial::outlineSoftness}, {"underlayDilate", &TextMaterial::underlayDilate},
-      {"underlaySoftness", &TextMaterial::underlaySoftness}, {"glowOffset", &TextMaterial::glowOffset},
-      {"glowInner", &TextMaterial::glowInner},           {"glowOuter", &TextMaterial::glowOuter},
-      {"glowPower", &TextMaterial::glowPower}};
+  static constexpr FloatKey kFloats[] = {{"faceDilate", &TextMaterial::faceDilate},
+                                         {"outlineWidth", &TextMaterial::outlineWidth},
+                                         {"outlineSoftness", &TextMaterial::outlineSoftness},
+                                         {"underlayDilate", &TextMaterial::underlayDilate},
+                                         {"underlaySoftness", &TextMaterial::underlaySoftness},
+                                         {"glowOffset", &TextMaterial::glowOffset},
+                                         {"glowInner", &TextMaterial::glowInner},
+                                         {"glowOuter", &TextMaterial::glowOuter},
+                                         {"glowPower", &TextMaterial::glowPower}};
   struct ColorKey {
     std::string_view name;
     Color TextMaterial::*field;
@@ -97,11 +105,13 @@ std::shared_ptr<TextMaterial> TextMaterial::fromJson(
   auto number = [&](const std::string& key, const nlohmann::json& v) {
     if (!v.is_number()) throw std::runtime_error(cat(where, ": ", key, " must be a number"));
     const double d = v.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > 1e6) throw std::runtime_error(cat(where, ": ", key, " is out of range"));
+    if (!std::isfinite(d) || std::abs(d) > 1e6)
+      throw std::runtime_error(cat(where, ": ", key, " is out of range"));
     return static_cast<float>(d);
   };
   auto numbers = [&](const std::string& key, const nlohmann::json& v, std::size_t n, float* out) {
-    if (!v.is_array() || v.size() != n) throw std::runtime_error(cat(where, ": ", key, " must be a list of ", n, " numbers"));
+    if (!v.is_array() || v.size() != n)
+      throw std::runtime_error(cat(where, ": ", key, " must be a list of ", n, " numbers"));
     for (std::size_t i = 0; i < n; ++i) out[i] = number(key, v[i]);
   };
   for (const auto& [key, v] : j.items()) {
@@ -123,13 +133,16 @@ std::shared_ptr<TextMaterial> TextMaterial::fromJson(
         known = true;
       }
     if (key == "underlayOn" || key == "glowOn") {
-      if (!v.is_boolean()) throw std::runtime_error(cat(where, ": ", key, " must be true or false"));
+      if (!v.is_boolean())
+        throw std::runtime_error(cat(where, ": ", key, " must be true or false"));
       (key == "underlayOn" ? m->underlayOn : m->glowOn) = v.get<bool>();
       known = true;
     } else if (key == "faceTexture") {
       if (!v.is_string()) throw std::runtime_error(cat(where, ": faceTexture must be a path"));
       m->faceTexture = loadTexture(v.get<std::string>());
-      if (!m->faceTexture) throw std::runtime_error(cat(where, ": faceTexture '", v.get<std::string>(), "' is not a texture"));
+      if (!m->faceTexture)
+        throw std::runtime_error(
+            cat(where, ": faceTexture '", v.get<std::string>(), "' is not a texture"));
       known = true;
     }
     if (!known) {

@@ -55,7 +55,8 @@ class TextMaterial : public Asset {
   // picture spans the box boxMin..boxMax (the text's own units, y up); positions in the list
   // reach those units through `listToLocal`. Values are clamped to their ranges. Main thread,
   // during a draw.
-  Material resolve(RenderContext& ctx, bool underlayPass, Vec2 boxMin, Vec2 boxMax, const Mat4& listToLocal) const;
+  Material resolve(RenderContext& ctx, bool underlayPass, Vec2 boxMin, Vec2 boxMax,
+                   const Mat4& listToLocal) const;
 
   // Parses the JSON form above; faceTexture through `loadTexture`. Throws std::runtime_error
   // starting with `where` and naming the bad key.

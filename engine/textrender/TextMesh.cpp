@@ -10,8 +10,8 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/textrender/FontAsset.h"
-#include "engine/textrender/TextMeshDraw.h"
 #include "engine/textrender/TextMaterial.h"
+#include "engine/textrender/TextMeshDraw.h"
 
 namespace engine {
 
@@ -44,6 +44,7 @@ TextMesh::TextMesh(const TextMesh& o)
       bold(o.bold),
       italic(o.italic),
       underline(o.underline),
+      language(o.language),
       wrap(o.wrap),
       preferredWidth(o.preferredWidth),
       preferredHeight(o.preferredHeight),
@@ -58,7 +59,9 @@ TextMesh::TextMesh(const TextMesh& o)
       ownMaterial_(o.ownMaterial_ ? o.ownMaterial_->copy() : nullptr) {}
 
 TextMaterial& TextMesh::fontMaterial() {
-  if (!ownMaterial_) ownMaterial_ = fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
+  if (!ownMaterial_)
+    ownMaterial_ =
+        fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
   return *ownMaterial_;
 }
 
@@ -67,12 +70,24 @@ const TextMaterial* TextMesh::activeTextMaterial() const {
 }
 
 TextLayoutFields TextMesh::fields() const {
-  return {&text,    &font, fontSize, characterSpacing, lineSpacing, preferredWidth, preferredHeight,
-          alignment, bold, italic,   underline,        wrap};
+  return {&text,
+          &font,
+          &language,
+          fontSize,
+          characterSpacing,
+          lineSpacing,
+          preferredWidth,
+          preferredHeight,
+          alignment,
+          bold,
+          italic,
+          underline,
+          wrap};
 }
 
 TextColors TextMesh::colors() const {
-  return {color, enableVertexGradient, topLeftColor, topRightColor, bottomLeftColor, bottomRightColor};
+  return {color,         enableVertexGradient, topLeftColor,
+          topRightColor, bottomLeftColor,      bottomRightColor};
 }
 
 bool TextMesh::refreshLayout() { return cache_->refresh(fields()); }
@@ -99,7 +114,8 @@ void TextMesh::draw(RenderContext& ctx) {
   auto emit = [&](std::span<const UiVertex> v, std::span<const std::uint32_t> indices) {
     placed.resize(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-      placed[i] = {toWorld.transformPoint({v[i].position.x, v[i].position.y, 0}), v[i].uv, toRgba8(v[i].color)};
+      placed[i] = {toWorld.transformPoint({v[i].position.x, v[i].position.y, 0}), v[i].uv,
+                   toRgba8(v[i].color)};
     list.addMesh(placed, indices);
   };
   const TextMaterial& look = activeTextMaterial() ? *activeTextMaterial() : defaultLook();
@@ -117,6 +133,7 @@ void TextMesh::reflect(TypeBuilder<TextMesh>& b) {
       .field("italic", &TextMesh::italic)
       .field("underline", &TextMesh::underline)
       .field("wrap", &TextMesh::wrap)
+      .field("language", &TextMesh::language)
       .field("preferredWidth", &TextMesh::preferredWidth)
       .field("preferredHeight", &TextMesh::preferredHeight)
       .field("color", &TextMesh::color)

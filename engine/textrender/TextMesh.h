@@ -27,10 +27,11 @@ enum class TextMeshAlign { Left, Center, Right, Justified };
 
 template <>
 struct EnumNames<TextMeshAlign> {
-  static constexpr std::pair<TextMeshAlign, std::string_view> values[] = {{TextMeshAlign::Left, "Left"},
-                                                                          {TextMeshAlign::Center, "Center"},
-                                                                          {TextMeshAlign::Right, "Right"},
-                                                                          {TextMeshAlign::Justified, "Justified"}};
+  static constexpr std::pair<TextMeshAlign, std::string_view> values[] = {
+      {TextMeshAlign::Left, "Left"},
+      {TextMeshAlign::Center, "Center"},
+      {TextMeshAlign::Right, "Right"},
+      {TextMeshAlign::Justified, "Justified"}};
 };
 
 class TextMesh : public Renderer {
@@ -45,13 +46,16 @@ class TextMesh : public Renderer {
   // layout field below is picked up at the next draw or query; nothing else re-lays out.
   std::string text;
   std::shared_ptr<FontAsset> font;  // null: the Noto fonts alone
-  float fontSize = 36;              // em size in local units; clamped to (0, limits::kTextMaxPixelSize]
-  float characterSpacing = 0;       // hundredths of the font size after each character
-  float lineSpacing = 0;            // extra local units between baselines
+  float fontSize = 36;         // em size in local units; clamped to (0, limits::kTextMaxPixelSize]
+  float characterSpacing = 0;  // hundredths of the font size after each character
+  float lineSpacing = 0;       // extra local units between baselines
   TextMeshAlign alignment = TextMeshAlign::Center;
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  // BCP 47 tag for language forms ("mr": Marathi rather than Hindi conjuncts); empty: a
+  // default per script.
+  std::string language;
   bool wrap = true;
   // The box, local units: width > 0 wraps to it (when wrap) and is what lines align in; height > 0
   // is what the block centres in. 0: the text's own extent.
@@ -74,6 +78,10 @@ class TextMesh : public Renderer {
   const TextMaterial* activeTextMaterial() const;
 
   void setText(std::string value) { text = std::move(value); }
+
+  // Lays out before the render stage, so glyphs new this frame reach the atlas texture in one
+  // upload rather than one per text.
+  void lateUpdate() override { refreshLayout(); }
 
   // Lays the text out when it or its layout fields changed since the last time (or the atlas
   // was refilled); returns whether it did. False too when there is nothing to lay out with.

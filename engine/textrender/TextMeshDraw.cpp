@@ -26,10 +26,14 @@ float clampedSize(float size) {
 
 HorizontalAlign horizontalOf(TextMeshAlign a) {
   switch (a) {
-    case TextMeshAlign::Left: return HorizontalAlign::Left;
-    case TextMeshAlign::Right: return HorizontalAlign::Right;
-    case TextMeshAlign::Justified: return HorizontalAlign::Justified;
-    default: return HorizontalAlign::Center;
+    case TextMeshAlign::Left:
+      return HorizontalAlign::Left;
+    case TextMeshAlign::Right:
+      return HorizontalAlign::Right;
+    case TextMeshAlign::Justified:
+      return HorizontalAlign::Justified;
+    default:
+      return HorizontalAlign::Center;
   }
 }
 
@@ -60,6 +64,7 @@ Scratch& scratch() {
 TextLayoutCache::Key TextLayoutCache::keyOf(const TextLayoutFields& f) {
   return Key{*f.text,
              f.font->get(),
+             *f.language,
              clampedSize(f.size),
              finiteOr0(f.spacing),
              finiteOr0(f.line),
@@ -75,11 +80,12 @@ TextLayoutCache::Key TextLayoutCache::keyOf(const TextLayoutFields& f) {
 bool TextLayoutCache::refresh(const TextLayoutFields& f) {
   GlyphAtlas& atlas = TextAtlasTexture::shared().atlas();
   const Key& k = key_;
-  const bool same = laidOut_ && k.text == *f.text && k.font == f.font->get() && k.size == clampedSize(f.size) &&
-                    k.spacing == finiteOr0(f.spacing) && k.line == finiteOr0(f.line) &&
-                    k.width == std::max(finiteOr0(f.width), 0.0f) && k.height == std::max(finiteOr0(f.height), 0.0f) &&
-                    k.align == f.align && k.bold == f.bold && k.italic == f.italic && k.underline == f.underline &&
-                    k.wrap == f.wrap;
+  const bool same =
+      laidOut_ && k.text == *f.text && k.font == f.font->get() && k.language == *f.language &&
+      k.size == clampedSize(f.size) && k.spacing == finiteOr0(f.spacing) &&
+      k.line == finiteOr0(f.line) && k.width == std::max(finiteOr0(f.width), 0.0f) &&
+      k.height == std::max(finiteOr0(f.height), 0.0f) && k.align == f.align && k.bold == f.bold &&
+      k.italic == f.italic && k.underline == f.underline && k.wrap == f.wrap;
   if (same && !layout_.needsRebuild(atlas)) {
     if (layout_.uvsStale(atlas)) layout_.refreshUvs(atlas);
     return false;
@@ -106,6 +112,7 @@ bool TextLayoutCache::refresh(const TextLayoutFields& f) {
   style.verticalAlign = VerticalAlign::Middle;
   style.boxWidth = key_.width;
   style.boxHeight = key_.height;
+  style.language = key_.language;
   laidOut_ = true;
   try {
     layout_ = TextLayout::build(key_.text, style, atlas);
@@ -122,16 +129,19 @@ Vec2 TextLayoutCache::box() const {
           key_.height > 0 ? key_.height : layout_.preferredHeight()};
 }
 
-void drawTextPasses(const TextLayoutCache& cache, const TextMaterial& look, const TextColors& colors,
-                    Vec2 boxCentre, DrawList& list, RenderContext& ctx,
-                    const std::function<void(std::span<const UiVertex>, std::span<const std::uint32_t>)>& emit,
-                    const std::function<Mat4()>& listToLocal) {
+void drawTextPasses(
+    const TextLayoutCache& cache, const TextMaterial& look, const TextColors& colors,
+    Vec2 boxCentre, DrawList& list, RenderContext& ctx,
+    const std::function<void(std::span<const UiVertex>, std::span<const std::uint32_t>)>& emit,
+    const std::function<Mat4()>& listToLocal) {
   const TextLayout& layout = cache.layout();
   if (layout.quads().empty() && layout.underlines().empty()) return;
   const Vec2 box = cache.box();
   // Layout space (y down from the box's top-left) to the text's plane.
   const float left = boxCentre.x - box.x * 0.5f, top = boxCentre.y + box.y * 0.5f;
-  auto at = [&](float x, float y, Vec2 shift) { return Vec2{left + x + shift.x, top - y + shift.y}; };
+  auto at = [&](float x, float y, Vec2 shift) {
+    return Vec2{left + x + shift.x, top - y + shift.y};
+  };
   const Vec2 boxMin{left, top - box.y}, boxMax{left + box.x, top};
   const Mat4 toLocal = look.faceTexture ? listToLocal() : Mat4{};
   Scratch& s = scratch();
@@ -142,7 +152,8 @@ void drawTextPasses(const TextLayoutCache& cache, const TextMaterial& look, cons
     for (const GlyphQuad& q : quads) {
       Color tl = colors.color, tr = colors.color, br = colors.color, bl = colors.color;
       if (gradient)
-        tl = tl * colors.topLeft, tr = tr * colors.topRight, br = br * colors.bottomRight, bl = bl * colors.bottomLeft;
+        tl = tl * colors.topLeft, tr = tr * colors.topRight, br = br * colors.bottomRight,
+        bl = bl * colors.bottomLeft;
       const UiVertex v[4] = {{at(q.min.x, q.min.y, shift), {q.uvMin.x, q.uvMin.y}, tl},
                              {at(q.max.x, q.min.y, shift), {q.uvMax.x, q.uvMin.y}, tr},
                              {at(q.max.x, q.max.y, shift), {q.uvMax.x, q.uvMax.y}, br},

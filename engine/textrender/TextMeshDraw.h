@@ -25,6 +25,7 @@ class TextMaterial;
 struct TextLayoutFields {
   const std::string* text = nullptr;
   const std::shared_ptr<FontAsset>* font = nullptr;
+  const std::string* language = nullptr;
   float size = 0, spacing = 0, line = 0, width = 0, height = 0;
   TextMeshAlign align = TextMeshAlign::Center;
   bool bold = false, italic = false, underline = false, wrap = false;
@@ -44,6 +45,7 @@ class TextLayoutCache {
   struct Key {
     std::string text;
     const FontAsset* font = nullptr;
+    std::string language;
     float size = 0, spacing = 0, line = 0, width = 0, height = 0;
     TextMeshAlign align = TextMeshAlign::Center;
     bool bold = false, italic = false, underline = false, wrap = false;
@@ -65,9 +67,10 @@ struct TextColors {
 // Appends the text's passes. Vertices are in the text's plane: the box centred on
 // `boxCentre`, y up. `emit` puts a mesh into the list (placing it); `listToLocal` gives the
 // map from list positions back to that plane, asked only when the face has a picture.
-void drawTextPasses(const TextLayoutCache& cache, const TextMaterial& look, const TextColors& colors,
-                    Vec2 boxCentre, DrawList& list, RenderContext& ctx,
-                    const std::function<void(std::span<const UiVertex>, std::span<const std::uint32_t>)>& emit,
-                    const std::function<Mat4()>& listToLocal);
+void drawTextPasses(
+    const TextLayoutCache& cache, const TextMaterial& look, const TextColors& colors,
+    Vec2 boxCentre, DrawList& list, RenderContext& ctx,
+    const std::function<void(std::span<const UiVertex>, std::span<const std::uint32_t>)>& emit,
+    const std::function<Mat4()>& listToLocal);
 
 }  // namespace engine

@@ -26,17 +26,18 @@ void registerTextRenderTypes() {
   auto& loaders = AssetLoaders::global();
   loaders.add(std::string(FontAsset::kAssetType),
               [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
-                return std::shared_ptr<Asset>(FontAsset::fromBytes(std::move(bytes), from.describe() + ":" + path));
+                return std::shared_ptr<Asset>(
+                    FontAsset::fromBytes(std::move(bytes), from.describe() + ":" + path));
               });
-  loaders.add(std::string(TextMaterial::kAssetType),
-              [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
-                const std::string_view json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                return std::shared_ptr<Asset>(TextMaterial::fromJson(json, from.describe() + ":" + path,
-                                                                     [&from](const std::string& texturePath) {
-                                                                       return std::dynamic_pointer_cast<Texture>(
-                                                                           from.load(texturePath, Texture::kAssetType));
-                                                                     }));
-              });
+  loaders.add(std::string(TextMaterial::kAssetType), [](std::vector<std::uint8_t> bytes,
+                                                        const std::string& path,
+                                                        AssetSource& from) {
+    const std::string_view json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return std::shared_ptr<Asset>(TextMaterial::fromJson(
+        json, from.describe() + ":" + path, [&from](const std::string& texturePath) {
+          return std::dynamic_pointer_cast<Texture>(from.load(texturePath, Texture::kAssetType));
+        }));
+  });
 }
 
 }  // namespace engine

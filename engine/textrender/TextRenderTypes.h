@@ -1,5 +1,5 @@
-// Registers the text components ("TextMesh", and "TextMeshUi" under a canvas) and asset kinds ("Font", "TextMaterial") of
-// engine/textrender. Safe to call more than once.
+// Registers the text components ("TextMesh", and "TextMeshUi" under a canvas) and asset kinds
+// ("Font", "TextMaterial") of engine/textrender. Safe to call more than once.
 #pragma once
 
 namespace engine {

@@ -20,11 +20,14 @@ const TextMaterial& defaultLook() {
 // Where rect space lands in the pass is the canvas's business; two zero-area triangles through
 // three rect points show it without drawing anything, so the face picture can follow the text.
 Mat4 passToRect(GraphicContext& ctx) {
-  const UiVertex probe[3] = {{{0, 0}, {0, 0}, {1, 1, 1, 0}}, {{1, 0}, {0, 0}, {1, 1, 1, 0}}, {{0, 1}, {0, 0}, {1, 1, 1, 0}}};
+  const UiVertex probe[3] = {{{0, 0}, {0, 0}, {1, 1, 1, 0}},
+                             {{1, 0}, {0, 0}, {1, 1, 1, 0}},
+                             {{0, 1}, {0, 0}, {1, 1, 1, 0}}};
   static constexpr std::uint32_t kDegenerate[6] = {0, 1, 1, 0, 2, 2};
   ctx.addMesh(probe, kDegenerate);
   const auto& v = ctx.list().vertices();
-  const Vec3 p0 = v[v.size() - 3].position, p1 = v[v.size() - 2].position, p2 = v[v.size() - 1].position;
+  const Vec3 p0 = v[v.size() - 3].position, p1 = v[v.size() - 2].position,
+             p2 = v[v.size() - 1].position;
   const Vec3 ex{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, ey{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
   Vec3 n = cross(ex, ey);
   const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -55,6 +58,7 @@ UiTextMesh::UiTextMesh(const UiTextMesh& o)
       bold(o.bold),
       italic(o.italic),
       underline(o.underline),
+      language(o.language),
       wrap(o.wrap),
       enableVertexGradient(o.enableVertexGradient),
       topLeftColor(o.topLeftColor),
@@ -66,7 +70,9 @@ UiTextMesh::UiTextMesh(const UiTextMesh& o)
       ownMaterial_(o.ownMaterial_ ? o.ownMaterial_->copy() : nullptr) {}
 
 TextMaterial& UiTextMesh::fontMaterial() {
-  if (!ownMaterial_) ownMaterial_ = fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
+  if (!ownMaterial_)
+    ownMaterial_ =
+        fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
   return *ownMaterial_;
 }
 
@@ -76,8 +82,8 @@ const TextMaterial* UiTextMesh::activeTextMaterial() const {
 
 bool UiTextMesh::refreshLayout() {
   const Rect r = transform().rect();
-  return cache_->refresh({&text, &font, fontSize, characterSpacing, lineSpacing, r.width, r.height, alignment, bold,
-                          italic, underline, wrap});
+  return cache_->refresh({&text, &font, &language, fontSize, characterSpacing, lineSpacing, r.width,
+                          r.height, alignment, bold, italic, underline, wrap});
 }
 
 const TextLayout& UiTextMesh::layout() const { return cache_->layout(); }
@@ -91,9 +97,11 @@ void UiTextMesh::populate(GraphicContext& ctx) {
   refreshLayout();
   const Rect r = transform().rect();
   const TextMaterial& look = activeTextMaterial() ? *activeTextMaterial() : defaultLook();
-  const TextColors colors{color, enableVertexGradient, topLeftColor, topRightColor, bottomLeftColor, bottomRightColor};
+  const TextColors colors{color,         enableVertexGradient, topLeftColor,
+                          topRightColor, bottomLeftColor,      bottomRightColor};
   drawTextPasses(
-      *cache_, look, colors, {r.x + r.width * 0.5f, r.y + r.height * 0.5f}, ctx.list(), ctx.render(),
+      *cache_, look, colors, {r.x + r.width * 0.5f, r.y + r.height * 0.5f}, ctx.list(),
+      ctx.render(),
       [&](std::span<const UiVertex> v, std::span<const std::uint32_t> i) { ctx.addMesh(v, i); },
       [&] { return passToRect(ctx); });
 }
@@ -109,6 +117,7 @@ void UiTextMesh::reflect(TypeBuilder<UiTextMesh>& b) {
       .field("italic", &UiTextMesh::italic)
       .field("underline", &UiTextMesh::underline)
       .field("wrap", &UiTextMesh::wrap)
+      .field("language", &UiTextMesh::language)
       .field("enableVertexGradient", &UiTextMesh::enableVertexGradient)
       .field("topLeftColor", &UiTextMesh::topLeftColor)
       .field("topRightColor", &UiTextMesh::topRightColor)

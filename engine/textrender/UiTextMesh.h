@@ -34,6 +34,9 @@ class UiTextMesh : public Graphic {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  // BCP 47 tag for language forms ("mr": Marathi rather than Hindi conjuncts); empty: a
+  // default per script.
+  std::string language;
   bool wrap = true;  // to the rect's width
   bool enableVertexGradient = false;
   Color topLeftColor{1, 1, 1, 1};
@@ -45,6 +48,10 @@ class UiTextMesh : public Graphic {
   const TextMaterial* activeTextMaterial() const;
 
   void setText(std::string value) { text = std::move(value); }
+
+  // Lays out before the render stage, so glyphs new this frame reach the atlas texture in one
+  // upload rather than one per text.
+  void lateUpdate() override { refreshLayout(); }
 
   // Lays out for the current rect when something changed; returns whether it did.
   bool refreshLayout();

@@ -156,7 +156,8 @@ GLuint compile(GLenum stage, const std::string& source, std::string_view what) {
   return shader;
 }
 
-GlProgram link(std::string_view what, const std::string& fragmentSource, const char* vertexSource = kVertex) {
+GlProgram link(std::string_view what, const std::string& fragmentSource,
+               const char* vertexSource = kVertex) {
   const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, what);
   GLuint fs = 0;
   try {
@@ -221,7 +222,8 @@ GlPrograms compilePrograms() {
     programs.byKind[static_cast<std::size_t>(ShaderKind::Default)] = link("default", head + kDefaultBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Additive)] = link("additive", head + kAdditiveBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Light)] = link("light", head + kLightBody);
-    programs.byKind[static_cast<std::size_t>(ShaderKind::SdfText)] = link("distance-field text", kSdfFragment, kSdfVertex);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::SdfText)] =
+        link("distance-field text", kSdfFragment, kSdfVertex);
   } catch (...) {
     programs.release();
     throw;

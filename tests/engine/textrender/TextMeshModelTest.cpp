@@ -50,6 +50,16 @@ TEST_F(TextMeshModel, DevanagariReordersAndJoinsAndArabicJoinsRightToLeft) {
   mesh->refreshLayout();
   EXPECT_EQ(mesh->layout().glyphs().size(), 1u);
 
+  // Marathi asks for its own forms of la and sha where Hindi keeps the common ones.
+  mesh->text = "ल श";
+  mesh->refreshLayout();
+  const std::vector<LaidOutGlyph> hindi = mesh->layout().glyphs();
+  mesh->language = "mr";
+  EXPECT_TRUE(mesh->refreshLayout());
+  ASSERT_EQ(mesh->layout().glyphs().size(), hindi.size());
+  EXPECT_NE(mesh->layout().glyphs()[0].glyphId, hindi[0].glyphId);
+  mesh->language.clear();
+
   // Two behs join: neither takes the isolated form, and the first letter is the rightmost.
   mesh->text = "بب";
   mesh->refreshLayout();
@@ -118,14 +128,15 @@ TEST_F(TextMeshModel, MaterialCopiesCarryEveryValueAndStayApart) {
   TextMaterial& own = mesh->fontMaterial();
   ASSERT_NE(&own, shared.get());
   auto same = [](const TextMaterial& a, const TextMaterial& b) {
-    return a.faceColor == b.faceColor && a.faceTexture == b.faceTexture && a.faceTextureTiling == b.faceTextureTiling &&
+    return a.faceColor == b.faceColor && a.faceTexture == b.faceTexture &&
+           a.faceTextureTiling == b.faceTextureTiling &&
            a.faceTextureOffset == b.faceTextureOffset && a.faceDilate == b.faceDilate &&
            a.outlineColor == b.outlineColor && a.outlineWidth == b.outlineWidth &&
            a.outlineSoftness == b.outlineSoftness && a.underlayOn == b.underlayOn &&
            a.underlayColor == b.underlayColor && a.underlayOffset == b.underlayOffset &&
-           a.underlayDilate == b.underlayDilate && a.underlaySoftness == b.underlaySoftness && a.glowOn == b.glowOn &&
-           a.glowColor == b.glowColor && a.glowOffset == b.glowOffset && a.glowInner == b.glowInner &&
-           a.glowOuter == b.glowOuter && a.glowPower == b.glowPower;
+           a.underlayDilate == b.underlayDilate && a.underlaySoftness == b.underlaySoftness &&
+           a.glowOn == b.glowOn && a.glowColor == b.glowColor && a.glowOffset == b.glowOffset &&
+           a.glowInner == b.glowInner && a.glowOuter == b.glowOuter && a.glowPower == b.glowPower;
   };
   EXPECT_TRUE(same(own, *shared));
   EXPECT_FALSE(same(own, TextMaterial{}));  // every key above was read
@@ -149,12 +160,13 @@ TEST(TextMaterialJson, BadDocumentsNameTheKey) {
     const char* json;
     const char* says;
   };
-  for (Case c : {Case{R"({"outlineWdth": 1})", "unknown key 'outlineWdth' (expected one of faceDilate"},
-                 Case{R"({"faceColor": [1, 0, 0]})", "faceColor must be a list of 4 numbers"},
-                 Case{R"({"glowOn": 1})", "glowOn must be true or false"},
-                 Case{R"({"glowPower": "big"})", "glowPower must be a number"},
-                 Case{R"({"faceTexture": "gone.png"})", "faceTexture 'gone.png' is not a texture"},
-                 Case{R"([1])", "a text material is a JSON object"}}) {
+  for (Case c :
+       {Case{R"({"outlineWdth": 1})", "unknown key 'outlineWdth' (expected one of faceDilate"},
+        Case{R"({"faceColor": [1, 0, 0]})", "faceColor must be a list of 4 numbers"},
+        Case{R"({"glowOn": 1})", "glowOn must be true or false"},
+        Case{R"({"glowPower": "big"})", "glowPower must be a number"},
+        Case{R"({"faceTexture": "gone.png"})", "faceTexture 'gone.png' is not a texture"},
+        Case{R"([1])", "a text material is a JSON object"}}) {
     try {
       TextMaterial::fromJson(c.json, "look.json", none);
       ADD_FAILURE() << c.json << " was accepted";
@@ -170,13 +182,15 @@ TEST(FontAssetTest, LoadsFromAFolderWithFallbacksAndRefusesNonFonts) {
   auto latin = NotoFonts().find(TextScript::Latin);
   ASSERT_TRUE(latin) << "fonts-noto-core is needed";
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("orvel_fontasset_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvel_fontasset_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::copy_file(latin->path, dir / "title.ttf", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "broken.ttf") << "not a font at all";
   {
     DirectoryAssetSource source(dir);
-    auto font = std::dynamic_pointer_cast<FontAsset>(source.load("title.ttf", FontAsset::kAssetType));
+    auto font =
+        std::dynamic_pointer_cast<FontAsset>(source.load("title.ttf", FontAsset::kAssetType));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->chain().font(0), font->font());
     EXPECT_GT(font->chain().size(), 1u);  // the Noto fallbacks follow
@@ -186,10 +200,11 @@ TEST(FontAssetTest, LoadsFromAFolderWithFallbacksAndRefusesNonFonts) {
 
     // A document names both assets by path; the text then lays out with that font first.
     std::ofstream(dir / "look.json") << R"({"outlineWidth": 0.4, "underlayOn": true})";
-    auto roots = DocumentLoader::buildFromText(R"({"objects": [{"name": "Title", "components": [{"type": "TextMesh",
+    auto roots = DocumentLoader::buildFromText(
+        R"({"objects": [{"name": "Title", "components": [{"type": "TextMesh",
         "fields": {"text": "Hi", "alignment": "Left", "font": {"asset": "title.ttf"},
                    "fontSharedMaterial": {"asset": "look.json"}}}]}]})",
-                                               "title.json", &source);
+        "title.json", &source);
     ASSERT_EQ(roots.size(), 1u);
     auto* mesh = roots[0]->getComponent<TextMesh>();
     ASSERT_NE(mesh, nullptr);

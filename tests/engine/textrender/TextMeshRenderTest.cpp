@@ -9,11 +9,11 @@
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflect.h"
-#include "engine/textrender/TextMaterial.h"
-#include "engine/textrender/TextMesh.h"
 #include "engine/text/Font.h"
 #include "engine/text/NotoFonts.h"
 #include "engine/textrender/FontAsset.h"
+#include "engine/textrender/TextMaterial.h"
+#include "engine/textrender/TextMesh.h"
 #include "engine/textrender/TextRenderTypes.h"
 #include "engine/textrender/UiTextMesh.h"
 
@@ -113,14 +113,16 @@ TEST(TextMeshRender, ComplexScriptsShapeAndMatchReferences) {
     const char* text;
   };
   for (Case c : {Case{"mesh_devanagari", "क्षत्रिय हिन्दी"}, Case{"mesh_arabic", "مرحبا بالعالم"},
-                 Case{"mesh_gujarati_punjabi", "ગુજરાતી ਪੰਜਾਬੀ"}, Case{"mesh_korean_chinese_vietnamese", "한국어 中文 Tiếng Việt"}}) {
+                 Case{"mesh_gujarati_punjabi", "ગુજરાતી ਪੰਜਾਬੀ"},
+                 Case{"mesh_korean_chinese_vietnamese", "한국어 中文 Tiếng Việt"}}) {
     SCOPED_TRACE(c.name);
     TextWorld w(360, 80);
     TextMesh* t = w.mesh(c.text, 30);
     PixelImage shot = w.frame();
     EXPECT_TRUE(matchesReference(shot, std::string("textrender/") + c.name));
     // Every character found a font: no missing-glyph boxes.
-    for (const LaidOutGlyph& g : t->layout().glyphs()) EXPECT_NE(g.glyphId, 0u) << "cluster " << g.cluster;
+    for (const LaidOutGlyph& g : t->layout().glyphs())
+      EXPECT_NE(g.glyphId, 0u) << "cluster " << g.cluster;
   }
 }
 
@@ -144,7 +146,8 @@ TEST(TextMeshRender, UiTextInLatinDevanagariAndArabic) {
     // The product writes the string through reflection; the next frame shows it.
     const TypeInfo* type = TypeRegistry::global().find("Text");
     ASSERT_NE(type, nullptr);
-    *static_cast<std::string*>(type->findField("text")->address(label)) = c.text + std::string(" ") + c.text;
+    *static_cast<std::string*>(type->findField("text")->address(label)) =
+        c.text + std::string(" ") + c.text;
     EXPECT_GT(litPixels(w.frame()), litPixels(before) * 3 / 2);
   }
 }
