@@ -1,6 +1,6 @@
 // Text drawn by cameras and canvases, compared with reference images under tests/reference/
 // textrender/ (tolerance: RenderFixture.h). Regenerate on purpose only, and look at each image:
-//   ORVEL_UPDATE_REFERENCES=1 ctest --test-dir BUILD -R engine_textrender
+//   ORVEL_UPDATE_REFERENCES=1 ctest --test-dir BUILD -R TextMeshRender
 #include <gtest/gtest.h>
 
 #include <string>
