@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string>
 
 #include "engine/gfx/GfxTypes.h"
@@ -52,9 +54,23 @@ class RenderSystem {
   void render();
   // Windowed: shows the frame (call after the frame's readbacks). Headless: flushes.
   void present();
-  // Windowed: handles the window's pending events; false once the user asked to close it.
-  // Headless: always true.
+  // Windowed: handles the window's pending events, handing mouse, text and key input to the
+  // input handler; false once the user asked to close it (the window's close button, or Escape
+  // when the handler did not take it). Headless: always true.
   bool pollWindowEvents();
+  // What the window reports: the mouse (screen pixels, origin bottom-left, with the two keys that
+  // turn a drag into a pinch (Shift) or a rotation (Ctrl)), typed text, and editing keys. The
+  // handler returns true when it used the input.
+  struct WindowInput {
+    enum class Kind { Mouse, Text, Key };
+    enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Other };
+    Kind kind = Kind::Mouse;
+    Vec2 position;
+    bool buttonDown = false, pinchKey = false, rotateKey = false;
+    std::string text;
+    Key key = Key::Other;
+  };
+  void setWindowInputHandler(std::function<bool(const WindowInput&)> handler);
   bool windowed() const;
 
   // Renders one camera into a target of the caller's (a recording's camera input at the
@@ -82,6 +98,7 @@ class RenderSystem {
   struct Impl;
   void renderCameraPass(Camera& camera, GpuRenderTarget& target, bool onScreen);
   World& world_;
+  std::function<bool(const WindowInput&)> windowInput_;
   std::unique_ptr<GpuContext> gpu_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<GpuReadback> readback_;

@@ -8,7 +8,6 @@
 
 struct OrvelCore {
   std::unique_ptr<orvel::Core> core;
-  std::unique_ptr<engine::TouchInput> touches;
 };
 
 extern "C" {
@@ -23,7 +22,6 @@ OrvelCore* orvel_core_create(const char* data_dir, int screen_width, int screen_
     o.headless = false;
     auto c = std::make_unique<OrvelCore>();
     c->core = std::make_unique<orvel::Core>(o);
-    c->touches = std::make_unique<engine::TouchInput>(c->core->world());
     out = c.release();
   });
   return out;
@@ -54,7 +52,7 @@ int orvel_core_send_message(OrvelCore* c, const char* object, const char* method
 
 void orvel_core_touch(OrvelCore* c, int id, int phase, float x, float y) {
   if (!c || phase < ORVEL_TOUCH_BEGAN || phase > ORVEL_TOUCH_CANCELED) return;
-  c->touches->feed(id, static_cast<engine::TouchPhase>(phase), {x, y});
+  c->core->touches().feed(id, static_cast<engine::TouchPhase>(phase), {x, y});
 }
 
 void orvel_core_step(OrvelCore* c) {

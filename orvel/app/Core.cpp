@@ -87,8 +87,39 @@ Core::Core(CoreOptions options)
     }
   }
   world_.clock().setFixedStep(options_.fixedStep);
+  if (render_ && render_->windowed()) connectWindowInput();
   audio_ = std::make_unique<engine::AudioSystem>(world_, engine::AudioSystemOptions{.device = !options_.headless});
   engine::Preferences::setCurrent(&preferences_);
+}
+
+void Core::connectWindowInput() {
+  using In = engine::RenderSystem::WindowInput;
+  render_->setWindowInputHandler([this](const In& in) {
+    switch (in.kind) {
+      case In::Kind::Mouse: {
+        engine::MouseInput m{in.position, in.buttonDown, in.pinchKey, in.rotateKey,
+                             {render_->screenWidth() * 0.5f, render_->screenHeight() * 0.5f}};
+        engine::MouseTouchStep step = engine::mouseTouches(mouse_, m);
+        mouse_ = step.state;
+        for (const engine::Touch& t : step.touches) touches_.feed(t.id, t.phase, t.position);
+        return true;
+      }
+      case In::Kind::Text:
+        if (!ui_.wantsTextInput()) return false;
+        ui_.feedText(in.text);
+        return true;
+      case In::Kind::Key: {
+        if (!ui_.wantsTextInput() || in.key == In::Key::Other) return false;
+        static constexpr engine::TextKey keys[] = {engine::TextKey::Backspace, engine::TextKey::Delete,
+                                                   engine::TextKey::Left,      engine::TextKey::Right,
+                                                   engine::TextKey::Home,      engine::TextKey::End,
+                                                   engine::TextKey::Enter,     engine::TextKey::Escape};
+        ui_.feedKey(keys[static_cast<int>(in.key)]);
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 Core::~Core() {

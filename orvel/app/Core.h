@@ -10,7 +10,9 @@
 #include "engine/doc/AssetSource.h"
 #include "engine/doc/SceneManager.h"
 #include "engine/gestures/GestureSystem.h"
+#include "engine/gestures/MouseTouches.h"
 #include "engine/host/HostBridge.h"
+#include "engine/input/TouchInput.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/prefs/Preferences.h"
@@ -51,6 +53,8 @@ class Core {
   engine::EventSystem& ui() { return ui_; }
   // Pan, pinch and rotation recognisers over the same touches; the window sets its dots per inch.
   engine::GestureSystem& gestures() { return gestures_; }
+  // The frame's touches: fed by the window, a touch script or the embedding app.
+  engine::TouchInput& touches() { return touches_; }
   const CoreOptions& options() const { return options_; }
 
   void step() { world_.step(); }
@@ -71,10 +75,13 @@ class Core {
   engine::DirectoryAssetSource assets_;
   engine::SceneManager scenes_;
   engine::Preferences preferences_;
+  engine::TouchInput touches_{world_};  // first of the input stage: the frame's touches
   engine::EventSystem ui_{world_};  // before the render system: its layout pass runs first
   engine::GestureSystem gestures_{world_};
   std::unique_ptr<engine::RenderSystem> render_;
   std::unique_ptr<engine::AudioSystem> audio_;
+  engine::MouseTouchState mouse_;
+  void connectWindowInput();
 };
 
 }  // namespace orvel

@@ -68,6 +68,16 @@ TEST(RunCommand, BadInputGivesAClearErrorAndANonZeroExit) {
   EXPECT_EQ(run("frobnicate").status, 2);
 }
 
+TEST(RunCommand, ATouchScriptTapsAButtonBoundToAMethod) {
+  auto dir = tempDir();
+  Result r = run("run --scene demo_ui --frames 8 --touches " + std::string(ORVEL_SOURCE_DIR) +
+                 "/content/scripts/demo-tap.touches --data-dir " + (dir / "data").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(R"({"args":["currentActivity","clicked","1"],"class":"org.orvel.DemoHost","method":"Pong"})"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(BundleCommand, PackInspectAndCheckAFolder) {
   auto dir = tempDir();
   auto src = dir / "src";

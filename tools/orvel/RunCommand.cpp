@@ -5,10 +5,12 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "Args.h"
 #include "Script.h"
+#include "engine/gestures/TouchScript.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -24,6 +26,8 @@ int runCommand(const Args& args) {
   auto frames = static_cast<std::uint64_t>(args.number("frames", 300, 1, 1e7));
   std::vector<ScriptedMessage> script;
   if (auto s = args.get("script")) script = readScript(*s, fps);
+  std::optional<engine::TouchScript> touches;
+  if (auto t = args.get("touches")) touches = engine::TouchScript::load(*t);
 
   CoreOptions o;
   o.dataDir = args.get("data-dir", "orvel-data");
@@ -62,6 +66,7 @@ int runCommand(const Args& args) {
   std::size_t next = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
     postDue(script, next, f, core.host());
+    if (touches) touches->feedUpTo(core.touches(), f);
     core.step();
   }
   if (next < script.size())

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <iostream>
 
 #include "Args.h"
 #include "Script.h"
+#include "engine/gestures/TouchScript.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -64,6 +66,8 @@ int snapshotCommand(const Args& args) {
   auto frames = static_cast<std::uint64_t>(args.number("frames", 1, 1, 1e6));
   std::vector<ScriptedMessage> script;
   if (auto s = args.get("script")) script = readScript(*s, fps);
+  std::optional<engine::TouchScript> touches;
+  if (auto t = args.get("touches")) touches = engine::TouchScript::load(*t);
 
   Core core(coreOptions(args, fps));
   engine::RenderSystem* render = core.render();
@@ -77,6 +81,7 @@ int snapshotCommand(const Args& args) {
   std::size_t next = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
     postDue(script, next, f, core.host());
+    if (touches) touches->feedUpTo(core.touches(), f);
     core.step();
   }
   if (!cameraName) {

@@ -8,10 +8,10 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  orvel run --scene NAME [--frames N] [--script FILE] [--fps F] [--data-dir DIR] [--stdin]\n"
+    "  orvel run --scene NAME [--frames N] [--script FILE] [--touches FILE] [--fps F] [--data-dir DIR] [--stdin]\n"
     "            [--scenes-dir DIR] [--assets-dir DIR]\n"
     "  orvel run --window --scene NAME [--frames N] [--width W] [--height H] [--screenshot FILE]\n"
-    "  orvel snapshot --scene NAME [--frames N] [--script FILE] (--screen | --camera NAME) -o FILE\n"
+    "  orvel snapshot --scene NAME [--frames N] [--script FILE] [--touches FILE] (--screen | --camera NAME) -o FILE\n"
     "            [--width W] [--height H] [--fps F] [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n"
     "  orvel bundle pack DIR -o FILE\n"
     "  orvel bundle inspect FILE\n"
@@ -42,16 +42,16 @@ int main(int argc, char** argv) {
   try {
     if (cmd == "run") {
       Args args(argc, argv, 2,
-                {"scene", "frames", "script", "fps", "data-dir", "scenes-dir", "assets-dir", "width", "height",
-                 "screenshot"},
+                {"scene", "frames", "script", "touches", "fps", "data-dir", "scenes-dir", "assets-dir", "width",
+                 "height", "screenshot"},
                 {"stdin", "window"});
       if (args.flag("window")) return runWindowCommand(args);
       return runCommand(args);
     }
     if (cmd == "snapshot") {
       Args args(argc, argv, 2,
-                {"scene", "frames", "script", "fps", "data-dir", "scenes-dir", "assets-dir", "width", "height",
-                 "camera", "output"},
+                {"scene", "frames", "script", "touches", "fps", "data-dir", "scenes-dir", "assets-dir", "width",
+                 "height", "camera", "output"},
                 {"screen"});
       return snapshotCommand(args);
     }
