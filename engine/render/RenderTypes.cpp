@@ -7,6 +7,7 @@
 #include "engine/doc/AssetSource.h"
 #include "engine/doc/Json.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/CanvasScaler.h"
 #include "engine/render/Graphic.h"
@@ -92,6 +93,11 @@ void registerRenderTypes() {
   registerComponent<UiText, Graphic>("Text");
 
   auto& loaders = AssetLoaders::global();
+  loaders.add(std::string(FontAsset::kAssetType),
+              [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
+                return std::shared_ptr<Asset>(
+                    FontAsset::fromBytes(std::move(bytes), from.describe() + ":" + path));
+              });
   loaders.add(std::string(Texture::kAssetType),
               [](std::vector<std::uint8_t> bytes, const std::string&, AssetSource&) {
                 std::string error;

@@ -10,7 +10,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/text/GlyphAtlas.h"
-#include "engine/text/NotoFonts.h"
+#include "engine/render/FontAsset.h"
 
 namespace engine {
 
@@ -22,17 +22,6 @@ namespace {
 struct SharedText {
   GlyphAtlas atlas{GlyphAtlas::Options{.width = 1024, .height = 1024}};
   std::shared_ptr<Texture> texture;
-  FontChain fonts;
-  bool fontsTried = false;
-
-  const FontChain& chain() {
-    if (!fontsTried) {
-      fontsTried = true;
-      guarded("Load UI fonts", [&] { fonts = NotoFonts().loadChain(); });
-      if (fonts.empty()) log::error("UI text: no fonts found; texts draw nothing");
-    }
-    return fonts;
-  }
 
   Texture* upToDate(GpuContext& gpu) {
     AtlasUpload up = atlas.takeUpload();
@@ -92,6 +81,7 @@ VerticalAlign verticalOf(TextAnchor a) {
 UiText::UiText(const UiText& o)
     : Graphic(o),
       text(o.text),
+      font(o.font),
       fontSize(o.fontSize),
       alignment(o.alignment),
       lineSpacing(o.lineSpacing),
@@ -106,13 +96,13 @@ bool UiText::ensureLayout(Vec2 box) {
   bool sameSettings = laidOut_ && laidText_ == text && laidSize_ == size &&
                       laidLine_ == lineSpacing && laidSpacing_ == characterSpacing &&
                       laidBold_ == bold && laidItalic_ == italic && laidWrap_ == wrap &&
-                      laidAlign_ == alignment && laidBox_ == box;
+                      laidAlign_ == alignment && laidBox_ == box && laidFont_ == font.get();
   if (sameSettings && failed_) return true;  // reported once; nothing to draw until it changes
   if (sameSettings && !layout_.needsRebuild(s.atlas)) {
     if (layout_.uvsStale(s.atlas)) layout_.refreshUvs(s.atlas);
     return true;
   }
-  const FontChain& fonts = s.chain();
+  const FontChain& fonts = font ? font->chain() : FontAsset::fallbacks();
   if (fonts.empty()) return false;
   TextStyle style;
   style.fonts = fonts;
@@ -146,6 +136,7 @@ bool UiText::ensureLayout(Vec2 box) {
   laidWrap_ = wrap;
   laidAlign_ = alignment;
   laidBox_ = box;
+  laidFont_ = font.get();
   return true;
 }
 
@@ -176,6 +167,7 @@ void UiText::populate(GraphicContext& ctx) {
 
 void UiText::reflect(TypeBuilder<UiText>& b) {
   b.field("text", &UiText::text)
+      .field("font", &UiText::font)
       .field("fontSize", &UiText::fontSize)
       .field("alignment", &UiText::alignment)
       .field("lineSpacing", &UiText::lineSpacing)

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class FontAsset;
+
 enum class TextAnchor {
   UpperLeft,
   UpperCenter,
@@ -41,6 +43,8 @@ class UiText : public Graphic {
   UiText(const UiText& other);
 
   std::string text;
+  // Null: the Noto fonts. A font file given here is tried first, the Noto fonts after it.
+  std::shared_ptr<FontAsset> font;
   float fontSize = 32;  // em size, canvas units; clamped to (0, limits::kTextMaxPixelSize]
   TextAnchor alignment = TextAnchor::UpperLeft;
   float lineSpacing = 0;       // extra canvas units between baselines
@@ -68,6 +72,7 @@ class UiText : public Graphic {
   std::string laidText_;
   float laidSize_ = 0, laidLine_ = 0, laidSpacing_ = 0;
   bool laidBold_ = false, laidItalic_ = false, laidWrap_ = false;
+  const FontAsset* laidFont_ = nullptr;
   TextAnchor laidAlign_ = TextAnchor::UpperLeft;
   Vec2 laidBox_{};
 };

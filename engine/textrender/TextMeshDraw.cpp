@@ -9,7 +9,7 @@
 #include "engine/render/RenderContext.h"
 #include "engine/render/Texture.h"
 #include "engine/text/TextError.h"
-#include "engine/textrender/FontAsset.h"
+#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextAtlasTexture.h"
 #include "engine/textrender/TextMaterial.h"
 

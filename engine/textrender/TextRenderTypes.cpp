@@ -8,7 +8,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Register.h"
-#include "engine/textrender/FontAsset.h"
+#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
 #include "engine/textrender/UiTextMesh.h"
@@ -24,11 +24,6 @@ void registerTextRenderTypes() {
   registerComponent<UiTextMesh, Graphic>("TextMeshUi");
 
   auto& loaders = AssetLoaders::global();
-  loaders.add(std::string(FontAsset::kAssetType),
-              [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
-                return std::shared_ptr<Asset>(
-                    FontAsset::fromBytes(std::move(bytes), from.describe() + ":" + path));
-              });
   loaders.add(std::string(TextMaterial::kAssetType), [](std::vector<std::uint8_t> bytes,
                                                         const std::string& path,
                                                         AssetSource& from) {

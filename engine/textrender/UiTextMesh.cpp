@@ -4,7 +4,7 @@
 
 #include "engine/gfx/DrawList.h"
 #include "engine/scene/Object.h"
-#include "engine/textrender/FontAsset.h"
+#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMeshDraw.h"
 

@@ -14,6 +14,8 @@
 #include "engine/image/PngWriter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/FontAsset.h"
+#include "engine/render/UiText.h"
 #include "engine/render/CanvasScaler.h"
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/RenderTexture.h"
@@ -366,3 +368,27 @@ TEST(RenderDocumentTest, ComponentsAndAssetsLoadFromADocument) {
 
 }  // namespace
 }  // namespace engine
+
+namespace {
+
+// A UI text given a font file lays out with it (the Noto fonts stay behind it for other scripts).
+TEST(UiTextFont, AFontFileIsUsedBeforeTheFallbacks) {
+  engine::registerRenderTypes();
+  const char* path = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-noto-core is not installed";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto serif = engine::FontAsset::fromBytes(std::move(bytes), path);
+  engine::Object holderA("a"), holderB("b");
+  auto& plain = *holderA.addComponent<engine::UiText>();
+  auto& withFont = *holderB.addComponent<engine::UiText>();
+  plain.text = withFont.text = "Wide Words Wander";
+  plain.fontSize = withFont.fontSize = 40;
+  withFont.font = serif;
+  engine::Vec2 a = plain.preferredSize(), b = withFont.preferredSize();
+  EXPECT_GT(a.x, 0);
+  EXPECT_NE(a.x, b.x);
+  EXPECT_THROW(engine::FontAsset::fromBytes({1, 2, 3}, "junk.ttf"), std::runtime_error);
+}
+
+}  // namespace

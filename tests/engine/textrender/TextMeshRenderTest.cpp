@@ -11,7 +11,7 @@
 #include "engine/scene/Reflect.h"
 #include "engine/text/Font.h"
 #include "engine/text/NotoFonts.h"
-#include "engine/textrender/FontAsset.h"
+#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
 #include "engine/textrender/TextRenderTypes.h"

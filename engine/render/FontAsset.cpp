@@ -1,4 +1,4 @@
-#include "engine/textrender/FontAsset.h"
+#include "engine/render/FontAsset.h"
 
 #include <stdexcept>
 
