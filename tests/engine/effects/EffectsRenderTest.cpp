@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "LitPixels.h"
 #include "ReferenceImage.h"
 #include "engine/effects/EffectsTypes.h"
 #include "engine/effects/LensFlare.h"
@@ -87,7 +88,7 @@ TEST_F(EffectsRender, ParticleBurstAtAFixedFrame) {
   EXPECT_GT(litPixels(shot), 300);
   const Rgba8 centre = shot.at(48, 48);
   EXPECT_LT(centre.r, 140);
-  EXPECT_TRUE(matchesReference(shot, "particle_burst"));
+  EXPECT_TRUE(matchesReference(shot, "effects/particle_burst"));
 
   // Drawn only by cameras that see its layer.
   cam->cullingMask = ~(1u << 5);
@@ -112,7 +113,7 @@ TEST_F(EffectsRender, LightRaisesTheBrightnessOfALitImage) {
   EXPECT_NEAR(lit.at(24, 48).g, 153, 2);  // 0.4 x 1.5
   EXPECT_NEAR(lit.at(24, 48).b, 102, 2);
   EXPECT_NEAR(lit.at(72, 48).r, 102, 2);  // not a lit material
-  EXPECT_TRUE(matchesReference(lit, "light_on_image"));
+  EXPECT_TRUE(matchesReference(lit, "effects/light_on_image"));
 
   light->setEnabled(false);
   EXPECT_NEAR(frame().at(24, 48).r, 102, 2);
@@ -129,7 +130,7 @@ TEST_F(EffectsRender, LensFlareGlowsWithItsBrightness) {
   const PixelImage bright = frame();
   EXPECT_GT(litPixels(bright), litPixels(dim) * 4);  // the radius follows the brightness
   EXPECT_GT(bright.at(48, 48).r, dim.at(48, 48).r);
-  EXPECT_TRUE(matchesReference(bright, "lens_flare"));
+  EXPECT_TRUE(matchesReference(bright, "effects/lens_flare"));
 }
 
 TEST_F(EffectsRender, GradientAtTwoRotationsAndToneOnImages) {
@@ -159,7 +160,7 @@ TEST_F(EffectsRender, GradientAtTwoRotationsAndToneOnImages) {
   EXPECT_GT(top.b, 200);
   EXPECT_NEAR(shot.at(24, 72).r, 151, 2);  // grey of (1, 0.5, 0)
   EXPECT_NEAR(shot.at(24, 72).g, 151, 2);
-  EXPECT_TRUE(matchesReference(shot, "gradient_rotations_and_tone"));
+  EXPECT_TRUE(matchesReference(shot, "effects/gradient_rotations_and_tone"));
 
   tone->level = 0;
   EXPECT_NEAR(frame().at(24, 72).g, 128, 2);

@@ -89,44 +89,4 @@ Rgba8 px(const PixelImage& image, int x, int yFromTop) { return image.at(x, yFro
          << ")";
 }
 
-::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name) {
-  namespace fs = std::filesystem;
-  fs::path path = fs::path(ORVEL_SOURCE_DIR) / "tests" / "reference" / (name + ".png");
-  const char* update = std::getenv("ORVEL_UPDATE_REFERENCES");
-  if (update && std::string(update) == "1") {
-    Image out(static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height));
-    std::copy(image.rgba.begin(), image.rgba.end(), out.pixels().begin());
-    auto r = writePng(path, out);
-    if (!r) return ::testing::AssertionFailure() << "writing " << path << ": " << r.error();
-    log::info(cat("reference image written: ", path.string()));
-    return ::testing::AssertionSuccess();
-  }
-  auto ref = ImageDecoder().decodeFile(path);
-  if (!ref)
-    return ::testing::AssertionFailure()
-           << "reference " << path << ": " << ref.error()
-           << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
-  const Image& r = ref.value();
-  if (static_cast<int>(r.width()) != image.width || static_cast<int>(r.height()) != image.height)
-    return ::testing::AssertionFailure() << "size " << image.width << " x " << image.height
-                                         << ", reference " << r.width() << " x " << r.height();
-  std::size_t outliers = 0, worst = 0;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      Rgba8 a = image.at(x, y);
-      const std::uint8_t* b = r.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      int d = std::max(
-          {std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
-      worst = std::max<std::size_t>(worst, static_cast<std::size_t>(d));
-      if (d > kReferenceTolerance) ++outliers;
-    }
-  std::size_t allowed =
-      static_cast<std::size_t>(kReferenceOutlierShare * image.width * image.height);
-  if (outliers > allowed)
-    return ::testing::AssertionFailure()
-           << outliers << " pixels differ from " << path << " by more than " << kReferenceTolerance
-           << " (worst " << worst << ", " << allowed << " allowed)";
-  return ::testing::AssertionSuccess();
-}
-
 }  // namespace engine::test

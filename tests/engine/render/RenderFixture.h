@@ -21,11 +21,10 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/World.h"
+#include "ReferenceImage.h"
 
 namespace engine::test {
 
-inline constexpr int kReferenceTolerance = 3;
-inline constexpr double kReferenceOutlierShare = 0.005;
 
 class RenderWorld {
  public:
@@ -58,8 +57,5 @@ std::shared_ptr<Sprite> quadrantSprite();
 Rgba8 px(const PixelImage& image, int x, int yFromTop);
 ::testing::AssertionResult near(Rgba8 actual, Rgba8 expected, int tolerance = 3);
 
-// Compares with tests/reference/<name>.png (see the tolerance above); writes it instead when
-// ORVEL_UPDATE_REFERENCES=1.
-::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name);
 
 }  // namespace engine::test
