@@ -90,6 +90,7 @@ TEST_F(Preview, ATemplateWithAParticleAndASongPlaysTheCutAndPlacesTheParticle) {
   EXPECT_EQ(cam->targetTexture, Projector::instance->_myRenderTexture_720X900);
   EXPECT_EQ(ec->CurrentSize, "1");
   EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+  EXPECT_FLOAT_EQ(SeekbarManager::instance->TotalSecond, 30);
   EXPECT_EQ(count("EnableFooter"), 1);
   frames(30);
   EXPECT_EQ(count("EnableFooter"), 1);
