@@ -153,7 +153,25 @@ void BM_PhotoDecodeAndUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotoDecodeAndUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The two halves of the above: the full-size decode alone, and the upload of its 48 MB.
+// The same photo as a preview or an export shows it: decoded at the smallest JPEG scale that is
+// still at least 1920 pixels on its longer side (2000 x 1500), then uploaded.
+void BM_PhotoDecodeAndUploadForDisplay(benchmark::State& state) {
+  World world;
+  RenderSystem render(world, RenderSettings{.screenWidth = 64, .screenHeight = 64});
+  const auto& bytes = photo();
+  ImageDecoder decoder({.atLeastSide = 1920});
+  for (auto _ : state) {
+    auto decoded = decoder.decode(bytes);
+    if (!decoded) state.SkipWithError("decode failed");
+    auto texture = std::make_shared<Texture>(1, 1);
+    texture->setPixels(std::move(decoded).value());
+    texture->gpu(render.gpu());
+    render.gpu().finish();
+  }
+}
+BENCHMARK(BM_PhotoDecodeAndUploadForDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of the full-size case: the decode alone, and the upload of its 48 MB.
 void BM_PhotoDecodeFull(benchmark::State& state) {
   const auto& bytes = photo();
   ImageDecoder decoder;

@@ -73,7 +73,8 @@ ImageResult<Image> ImageDecoder::decode(std::span<const std::uint8_t> bytes) con
         cat("image data is ", bytes.size(), " bytes, over the limit of ", limits::kImageMaxFileBytes));
   }
   try {
-    ImageResult<image_detail::Decoded> decoded = decodeAny(bytes, options_.maxSide);
+    const std::uint32_t codecSide = options_.maxSide ? options_.maxSide : options_.atLeastSide;
+    ImageResult<image_detail::Decoded> decoded = decodeAny(bytes, codecSide);
     if (!decoded) return ImageResult<Image>::failure(decoded.error());
     const int orientation = decoded.value().orientation;
     Image image = std::move(decoded.value().image);

@@ -20,6 +20,11 @@ struct DecodeOptions {
   // (never enlarged). JPEG decodes at the smallest 1/8-step scale that still covers it, so a
   // large photo costs a fraction of a full decode; the rest is an area-average downscale.
   std::uint32_t maxSide = 0;
+  // When non-zero (and maxSide is zero), a JPEG decodes at the smallest 1/8-step scale whose
+  // longer side is still at least this many pixels, and is not resampled further: the cheapest
+  // decode that keeps a photo sharp at that display size (a 4000 x 3000 photo for 1920 decodes at
+  // 1/2, 2000 x 1500, in about a quarter of the time and memory). Other formats decode whole.
+  std::uint32_t atLeastSide = 0;
 };
 
 class ImageDecoder {

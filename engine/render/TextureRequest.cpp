@@ -13,12 +13,12 @@ std::shared_ptr<Texture> TextureRequest::texture() const {
   return texture_ ? texture_ : into_.lock();
 }
 
-std::shared_ptr<TextureRequest> TextureRequest::get(const std::string& url) {
+std::shared_ptr<TextureRequest> TextureRequest::get(const std::string& url, DecodeOptions options) {
   auto op = std::make_shared<TextureRequest>();
   op->url_ = url;
-  run(op, [raw = op.get()] {
+  run(op, [raw = op.get(), options] {
     std::string path = FileRequest::pathFromUrl(raw->url_);
-    auto result = ImageDecoder().decodeFile(path);
+    auto result = ImageDecoder(options).decodeFile(path);
     if (!result) throw std::runtime_error(path + ": " + result.error());
     auto texture = std::make_shared<Texture>(1, 1);
     texture->setPixels(std::move(result).value());

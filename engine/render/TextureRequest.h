@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/image/Image.h"
+#include "engine/image/ImageDecoder.h"
 #include "engine/scene/WorkerOperation.h"
 
 namespace engine {
@@ -18,7 +19,8 @@ class Texture;
 class TextureRequest : public WorkerOperation {
  public:
   // Starts at once; main thread. Bounded by limits::kImageMaxFileBytes and the image limits.
-  static std::shared_ptr<TextureRequest> get(const std::string& url);
+  // `options` can decode a photo smaller than it is stored (DecodeOptions::atLeastSide).
+  static std::shared_ptr<TextureRequest> get(const std::string& url, DecodeOptions options = {});
   // Decodes bytes already in memory into `into` (or a new texture when null): the texture takes
   // the decoded size and pixels when the operation completes, and is untouched on failure.
   static std::shared_ptr<TextureRequest> decode(std::vector<std::uint8_t> bytes,

@@ -265,6 +265,28 @@ TEST(ImageDecoder, MaxSideShrinksTheUprightImage) {
   }
 }
 
+TEST(ImageDecoder, AtLeastSideStopsAtTheJpegScaleThatStillCoversIt) {
+  const Image big = test::filled(400, 300, test::kRed);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint32_t atLeast, width, height;
+  };
+  const Case cases[] = {
+      {"jpeg 1/2 covers 190", test::encodeJpeg(big), 190, 200, 150},
+      {"jpeg 3/8 covers 150", test::encodeJpeg(big), 150, 150, 113},
+      {"jpeg never below the side asked", test::encodeJpeg(big), 201, 250, 188},
+      {"larger than the photo: whole", test::encodeJpeg(big), 1000, 400, 300},
+      {"png decodes whole", test::encodePngFixture(big), 100, 400, 300},
+  };
+  for (const Case& c : cases) {
+    const ImageResult<Image> decoded = ImageDecoder({.atLeastSide = c.atLeast}).decode(c.bytes);
+    ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.error();
+    EXPECT_EQ(decoded.value().width(), c.width) << c.name;
+    EXPECT_EQ(decoded.value().height(), c.height) << c.name;
+  }
+}
+
 TEST(ImageDecoder, OneDecoderServesManyThreadsAtOnce) {
   const std::vector<Encoded> files = everyFormat();
   const ImageDecoder decoder;
