@@ -17,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/core/Limits.h"
+#include "engine/ffmpeg/FfmpegHandles.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -32,31 +33,12 @@ constexpr const char* kFormatWhitelist =
 constexpr double kTruncationToleranceSeconds = 0.5;
 constexpr double kTruncationToleranceFraction = 0.02;
 
-std::string averr(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
+std::string averr(int code) { return ff::errorText(code); }
 
 struct DecodeFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrFreer {
-  void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 struct LayoutHolder {
   AVChannelLayout layout{};
   LayoutHolder() = default;
@@ -90,19 +72,11 @@ class DecodeRun {
     if (ec || !std::filesystem::exists(status)) throw DecodeFailure("no such file");
     if (!std::filesystem::is_regular_file(status)) throw DecodeFailure("not a regular file");
 
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) throw std::bad_alloc();
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    // The "file:" prefix keeps a colon in a user's file name from selecting another protocol.
-    const std::string url = "file:" + path_;
-    int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (rc < 0) throw DecodeFailure(cat("not a readable media file (", averr(rc), ")"));
-    format_.reset(raw);
+    std::string openError;
+    format_ = ff::openLocalInput(path_, kFormatWhitelist, openError);
+    if (!format_) throw DecodeFailure(cat("not a readable media file (", openError, ")"));
 
-    rc = avformat_find_stream_info(format_.get(), nullptr);
+    int rc = avformat_find_stream_info(format_.get(), nullptr);
     if (rc < 0) throw DecodeFailure(cat("cannot read stream information (", averr(rc), ")"));
 
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
@@ -158,7 +132,7 @@ class DecodeRun {
   }
 
   void decodeAll() {
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    ff::PacketPtr packet(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     if (!packet || !frame_) throw std::bad_alloc();
 
@@ -282,10 +256,10 @@ class DecodeRun {
   int outChannels_;
   LayoutHolder outLayout_;
   std::int64_t maxFrames_ = 0;
-  std::unique_ptr<AVFormatContext, FormatCloser> format_;
-  std::unique_ptr<AVCodecContext, CodecFreer> codec_;
-  std::unique_ptr<SwrContext, SwrFreer> swr_;
-  std::unique_ptr<AVFrame, FrameFreer> frame_;
+  ff::InputFormatPtr format_;
+  ff::CodecPtr codec_;
+  ff::ResamplerPtr swr_;
+  ff::FramePtr frame_;
   AVStream* stream_ = nullptr;
   LayoutHolder inLayout_;
   int inRate_ = 0;

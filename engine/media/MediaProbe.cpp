@@ -10,6 +10,7 @@ extern "C" {
 #include "engine/audio/AudioDecoder.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/ffmpeg/FfmpegHandles.h"
 #include "engine/video/VideoDecoder.h"
 
 namespace engine {
@@ -31,21 +32,13 @@ struct Streams {
 
 Streams readStreams(const std::string& path) {
   Streams s;
-  AVFormatContext* format = avformat_alloc_context();
-  if (!format) {
-    s.error = "out of memory";
-    return s;
-  }
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-  const std::string url = "file:" + path;  // a colon in a name cannot pick a protocol
-  int rc = avformat_open_input(&format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (rc < 0) {
+  std::string openError;
+  ff::InputFormatPtr input = ff::openLocalInput(path, kFormatWhitelist, openError);
+  if (!input) {
     s.error = "not a readable media file";
     return s;
   }
+  AVFormatContext* format = input.get();
   if (avformat_find_stream_info(format, nullptr) < 0) {
     s.error = "cannot read stream information";
   } else {
@@ -63,7 +56,6 @@ Streams readStreams(const std::string& path) {
       }
     }
   }
-  avformat_close_input(&format);
   return s;
 }
 

@@ -17,12 +17,6 @@ extern "C" {
 namespace engine {
 namespace {
 
-std::string ffError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 // Clockwise display turn from the container's display matrix, snapped to a quarter turn.
 // Mirroring in the matrix is ignored: phones do not write it.
 int readRotation(const AVStream* stream) {
@@ -155,20 +149,13 @@ struct VideoDecoder::Impl {
     reset();
     error.clear();
     options = opts;
-    const std::string url = path.rfind("file:", 0) == 0 ? path : "file:" + path;
-
-    AVDictionary* dict = nullptr;
-    av_dict_set(&dict, "protocol_whitelist", "file", 0);
     // Phone and camera videos are MP4/MOV; other demuxers are not worth their attack surface.
-    av_dict_set(&dict, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, url.c_str(), nullptr, &dict);
-    av_dict_free(&dict);
-    if (rc < 0) return fail(cat("cannot open video '", path, "': ", ffError(rc)));
-    format.reset(raw);
+    std::string openError;
+    format = ff::openLocalInput(path, "mov,mp4,m4a,3gp,3g2,mj2", openError);
+    if (!format) return fail(cat("cannot open video '", path, "': ", openError));
 
-    rc = avformat_find_stream_info(format.get(), nullptr);
-    if (rc < 0) return fail(cat("cannot read video '", path, "': ", ffError(rc)));
+    int rc = avformat_find_stream_info(format.get(), nullptr);
+    if (rc < 0) return fail(cat("cannot read video '", path, "': ", ff::errorText(rc)));
 
     streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (streamIndex < 0) return fail(cat("video '", path, "' has no picture track"));
@@ -207,13 +194,13 @@ struct VideoDecoder::Impl {
     next.reset(av_frame_alloc());
     if (!codec || !packet || !cur || !next) return fail("out of memory opening video");
     rc = avcodec_parameters_to_context(codec.get(), par);
-    if (rc < 0) return fail(cat("video '", path, "': ", ffError(rc)));
+    if (rc < 0) return fail(cat("video '", path, "': ", ff::errorText(rc)));
     codec->pkt_timebase = timeBase;
     codec->max_pixels = static_cast<std::int64_t>(limits::kVideoMaxPixels);
     codec->thread_count = std::max(0, options.threads);
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     rc = avcodec_open2(codec.get(), decoder, nullptr);
-    if (rc < 0) return fail(cat("cannot decode video '", path, "': ", ffError(rc)));
+    if (rc < 0) return fail(cat("cannot decode video '", path, "': ", ff::errorText(rc)));
 
     info.width = par->width;
     info.height = par->height;
@@ -288,7 +275,7 @@ struct VideoDecoder::Impl {
         target = origin;
         continue;
       }
-      if (rc < 0) return fail(cat("cannot seek video: ", ffError(rc)));
+      if (rc < 0) return fail(cat("cannot seek video: ", ff::errorText(rc)));
       avcodec_flush_buffers(codec.get());
       dropDecoded();
       drained = inputDone = haveLastPts = false;
