@@ -35,39 +35,11 @@ TextMesh::~TextMesh() = default;
 
 TextMesh::TextMesh(const TextMesh& o)
     : Renderer(o),
-      text(o.text),
-      font(o.font),
-      fontSize(o.fontSize),
-      characterSpacing(o.characterSpacing),
-      lineSpacing(o.lineSpacing),
-      alignment(o.alignment),
-      bold(o.bold),
-      italic(o.italic),
-      underline(o.underline),
-      language(o.language),
-      wrap(o.wrap),
+      TextMeshSettings(o),
       preferredWidth(o.preferredWidth),
       preferredHeight(o.preferredHeight),
       color(o.color),
-      enableVertexGradient(o.enableVertexGradient),
-      topLeftColor(o.topLeftColor),
-      topRightColor(o.topRightColor),
-      bottomLeftColor(o.bottomLeftColor),
-      bottomRightColor(o.bottomRightColor),
-      fontSharedMaterial(o.fontSharedMaterial),
-      cache_(std::make_unique<TextLayoutCache>()),
-      ownMaterial_(o.ownMaterial_ ? o.ownMaterial_->copy() : nullptr) {}
-
-TextMaterial& TextMesh::fontMaterial() {
-  if (!ownMaterial_)
-    ownMaterial_ =
-        fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
-  return *ownMaterial_;
-}
-
-const TextMaterial* TextMesh::activeTextMaterial() const {
-  return ownMaterial_ ? ownMaterial_.get() : fontSharedMaterial.get();
-}
+      cache_(std::make_unique<TextLayoutCache>()) {}
 
 TextLayoutFields TextMesh::fields() const {
   return {&text,
@@ -123,27 +95,10 @@ void TextMesh::draw(RenderContext& ctx) {
 }
 
 void TextMesh::reflect(TypeBuilder<TextMesh>& b) {
-  b.field("text", &TextMesh::text)
-      .field("font", &TextMesh::font)
-      .field("fontSize", &TextMesh::fontSize)
-      .field("characterSpacing", &TextMesh::characterSpacing)
-      .field("lineSpacing", &TextMesh::lineSpacing)
-      .field("alignment", &TextMesh::alignment)
-      .field("bold", &TextMesh::bold)
-      .field("italic", &TextMesh::italic)
-      .field("underline", &TextMesh::underline)
-      .field("wrap", &TextMesh::wrap)
-      .field("language", &TextMesh::language)
-      .field("preferredWidth", &TextMesh::preferredWidth)
+  reflectSettings(b);
+  b.field("preferredWidth", &TextMesh::preferredWidth)
       .field("preferredHeight", &TextMesh::preferredHeight)
-      .field("color", &TextMesh::color)
-      .field("enableVertexGradient", &TextMesh::enableVertexGradient)
-      .field("topLeftColor", &TextMesh::topLeftColor)
-      .field("topRightColor", &TextMesh::topRightColor)
-      .field("bottomLeftColor", &TextMesh::bottomLeftColor)
-      .field("bottomRightColor", &TextMesh::bottomRightColor)
-      .field("fontSharedMaterial", &TextMesh::fontSharedMaterial);
-  b.method("setText", &TextMesh::setText);
+      .field("color", &TextMesh::color);
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Reflect.h"
 #include "engine/text/TextLayout.h"
+#include "engine/textrender/TextMeshSettings.h"
 
 namespace engine {
 
@@ -23,18 +24,7 @@ class TextMaterial;
 struct TextColors;
 struct TextLayoutFields;
 
-enum class TextMeshAlign { Left, Center, Right, Justified };
-
-template <>
-struct EnumNames<TextMeshAlign> {
-  static constexpr std::pair<TextMeshAlign, std::string_view> values[] = {
-      {TextMeshAlign::Left, "Left"},
-      {TextMeshAlign::Center, "Center"},
-      {TextMeshAlign::Right, "Right"},
-      {TextMeshAlign::Justified, "Justified"}};
-};
-
-class TextMesh : public Renderer {
+class TextMesh : public Renderer, public TextMeshSettings {
  public:
   TextMesh();
   ~TextMesh() override;
@@ -42,21 +32,6 @@ class TextMesh : public Renderer {
   // lays itself out again at first use.
   TextMesh(const TextMesh& other);
 
-  // Written directly by the product (through reflection too): every change of the string or of a
-  // layout field below is picked up at the next draw or query; nothing else re-lays out.
-  std::string text;
-  std::shared_ptr<FontAsset> font;  // null: the Noto fonts alone
-  float fontSize = 36;         // em size in local units; clamped to (0, limits::kTextMaxPixelSize]
-  float characterSpacing = 0;  // hundredths of the font size after each character
-  float lineSpacing = 0;       // extra local units between baselines
-  TextMeshAlign alignment = TextMeshAlign::Center;
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  // BCP 47 tag for language forms ("mr": Marathi rather than Hindi conjuncts); empty: a
-  // default per script.
-  std::string language;
-  bool wrap = true;
   // The box, local units: width > 0 wraps to it (when wrap) and is what lines align in; height > 0
   // is what the block centres in. 0: the text's own extent.
   float preferredWidth = 0;
@@ -65,19 +40,6 @@ class TextMesh : public Renderer {
   // Multiplies every vertex; with the gradient on, each character's corners are further
   // multiplied by the four corner colours.
   Color color{1, 1, 1, 1};
-  bool enableVertexGradient = false;
-  Color topLeftColor{1, 1, 1, 1};
-  Color topRightColor{1, 1, 1, 1};
-  Color bottomLeftColor{1, 1, 1, 1};
-  Color bottomRightColor{1, 1, 1, 1};
-
-  // The shared look; null: white face, no outline, underlay or glow.
-  std::shared_ptr<TextMaterial> fontSharedMaterial;
-  // This text's own look: a copy of the shared one made at the first call, then kept.
-  TextMaterial& fontMaterial();
-  const TextMaterial* activeTextMaterial() const;
-
-  void setText(std::string value) { text = std::move(value); }
 
   // Lays out before the render stage, so glyphs new this frame reach the atlas texture in one
   // upload rather than one per text.
@@ -104,7 +66,6 @@ class TextMesh : public Renderer {
 
   std::unique_ptr<TextLayoutCache> cache_;
   std::vector<Vertex> placed_;
-  std::shared_ptr<TextMaterial> ownMaterial_;
 };
 
 }  // namespace engine

@@ -48,37 +48,7 @@ UiTextMesh::UiTextMesh() : cache_(std::make_unique<TextLayoutCache>()) {}
 UiTextMesh::~UiTextMesh() = default;
 
 UiTextMesh::UiTextMesh(const UiTextMesh& o)
-    : Graphic(o),
-      text(o.text),
-      font(o.font),
-      fontSize(o.fontSize),
-      characterSpacing(o.characterSpacing),
-      lineSpacing(o.lineSpacing),
-      alignment(o.alignment),
-      bold(o.bold),
-      italic(o.italic),
-      underline(o.underline),
-      language(o.language),
-      wrap(o.wrap),
-      enableVertexGradient(o.enableVertexGradient),
-      topLeftColor(o.topLeftColor),
-      topRightColor(o.topRightColor),
-      bottomLeftColor(o.bottomLeftColor),
-      bottomRightColor(o.bottomRightColor),
-      fontSharedMaterial(o.fontSharedMaterial),
-      cache_(std::make_unique<TextLayoutCache>()),
-      ownMaterial_(o.ownMaterial_ ? o.ownMaterial_->copy() : nullptr) {}
-
-TextMaterial& UiTextMesh::fontMaterial() {
-  if (!ownMaterial_)
-    ownMaterial_ =
-        fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
-  return *ownMaterial_;
-}
-
-const TextMaterial* UiTextMesh::activeTextMaterial() const {
-  return ownMaterial_ ? ownMaterial_.get() : fontSharedMaterial.get();
-}
+    : Graphic(o), TextMeshSettings(o), cache_(std::make_unique<TextLayoutCache>()) {}
 
 bool UiTextMesh::refreshLayout() {
   const Rect r = transform().rect();
@@ -106,25 +76,6 @@ void UiTextMesh::populate(GraphicContext& ctx) {
       [&] { return passToRect(ctx); });
 }
 
-void UiTextMesh::reflect(TypeBuilder<UiTextMesh>& b) {
-  b.field("text", &UiTextMesh::text)
-      .field("font", &UiTextMesh::font)
-      .field("fontSize", &UiTextMesh::fontSize)
-      .field("characterSpacing", &UiTextMesh::characterSpacing)
-      .field("lineSpacing", &UiTextMesh::lineSpacing)
-      .field("alignment", &UiTextMesh::alignment)
-      .field("bold", &UiTextMesh::bold)
-      .field("italic", &UiTextMesh::italic)
-      .field("underline", &UiTextMesh::underline)
-      .field("wrap", &UiTextMesh::wrap)
-      .field("language", &UiTextMesh::language)
-      .field("enableVertexGradient", &UiTextMesh::enableVertexGradient)
-      .field("topLeftColor", &UiTextMesh::topLeftColor)
-      .field("topRightColor", &UiTextMesh::topRightColor)
-      .field("bottomLeftColor", &UiTextMesh::bottomLeftColor)
-      .field("bottomRightColor", &UiTextMesh::bottomRightColor)
-      .field("fontSharedMaterial", &UiTextMesh::fontSharedMaterial);
-  b.method("setText", &UiTextMesh::setText);
-}
+void UiTextMesh::reflect(TypeBuilder<UiTextMesh>& b) { reflectSettings(b); }
 
 }  // namespace engine
