@@ -13,6 +13,7 @@
 #include "engine/textrender/TextRenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "orvel/app/AppTypes.h"
+#include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CoreTypes.h"
 #include "orvel/preview/PreviewTypes.h"
 
@@ -64,6 +65,7 @@ void Core::registerTypes() {
   engine::registerGestureTypes();
   registerAppTypes();
   registerCoreTypes();
+  registerAudioTypes();
   registerPreviewTypes();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
@@ -161,6 +162,9 @@ void TemplateLoader::LoadWholeData(std::string record) {
   DisableFooter();
   if (auto* p = songPlayer()) p->setLoop(false);
   if (ec) ec->isStorageSound = false;
+  // The template song player carries the analysis from now on (the slideshow player, when a
+  // slideshow was shown, gives it up).
+  if (auto* p = songPlayer()) switchSpectrumAnalysis(nullptr, &p->object(), "templater load Spectrolizer class ex :");
 
   _UserData = *parsed;
   if (ec) ec->CurrentSize = _UserData.CurrentSize;

@@ -8,6 +8,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/UiRawImage.h"
 #include "orvel/app/Core.h"
+#include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
@@ -280,6 +281,26 @@ TEST_F(Preview, TheTemplatePreviewWindowIsLaidOutFromTheControlCanvasAndOpensOve
   core->host().post({"PreviewManager", "PreviewLoader", "0"});
   frames(1);
   EXPECT_EQ(Projector::instance->templetePreviewShow->renderTexture, Projector::instance->_myRenderTexture_720X1280);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Preview, TheTemplateSongCarriesTheAnalysisAndItsKicksCrossTheDefaultThreshold) {
+  send("TemplateLoader", "LoadWholeData", record("", "beat_20s.wav", "0", "20"));
+  frames(4);
+  float highest = 0;
+  int above = 0, below = 0;
+  for (int i = 0; i < 60; ++i) {  // two seconds: four kicks at 120 beats a minute
+    frames(1);
+    float v = Spectrolizer::spectrumValue();
+    highest = std::max(highest, v);
+    (v > 10 ? above : below)++;
+  }
+  EXPECT_GT(highest, 10);
+  EXPECT_GE(above, 4);
+  EXPECT_GT(below, 40);  // between the kicks the value stays under the threshold
 }
 
 }  // namespace
