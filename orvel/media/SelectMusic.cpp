@@ -129,6 +129,8 @@ engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
   CleanMomory();
 }
 
+engine::AudioSource* SelectMusic::songPlayer() { return instance ? instance->_AudioSource.get() : nullptr; }
+
 void SelectMusic::PlaySound() {
   engine::AudioSource* player = _AudioSource.get();
   ExportController* ec = ExportController::instance;

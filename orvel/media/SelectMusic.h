@@ -39,6 +39,8 @@ class SelectMusic : public engine::Component {
   // Throws std::invalid_argument, changing nothing, when start or end is not a decimal number.
   void LoadMySound(const std::string& song, bool playNow);
   void PlaySound();
+  // The template song player, or null when there is no song component or player.
+  static engine::AudioSource* songPlayer();
 
   static void reflect(engine::TypeBuilder<SelectMusic>& t);
 

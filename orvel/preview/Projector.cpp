@@ -12,6 +12,7 @@
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
+#include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/preview/PreviewTextures.h"
@@ -27,16 +28,6 @@ TempletePreviewManager* TempletePreviewManager::instance = nullptr;
 SeekbarManager* SeekbarManager::instance = nullptr;
 
 namespace {
-template <typename C>
-void setActive(const engine::Ref<C>& r, bool on) {
-  if (C* c = r.get()) {
-    if constexpr (std::is_same_v<C, engine::Object>)
-      c->setActive(on);
-    else
-      c->object().setActive(on);
-  }
-}
-
 std::shared_ptr<engine::RenderTexture> makeTarget(TextureSize s) {
   // 16-bit colour with a depth buffer, as every preview and export target is made.
   return std::make_shared<engine::RenderTexture>(s.width, s.height, engine::ColorFormat::Rgb565,

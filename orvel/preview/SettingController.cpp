@@ -11,6 +11,7 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/ObjectAccess.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
@@ -21,16 +22,6 @@
 namespace orvel {
 
 SettingController* SettingController::instance = nullptr;
-
-namespace {
-engine::AudioSource* songPlayer() {
-  SelectMusic* m = SelectMusic::instance;
-  return m ? m->_AudioSource.get() : nullptr;
-}
-void setActive(const engine::Ref<engine::Object>& r, bool on) {
-  if (auto* o = r.get()) o->setActive(on);
-}
-}  // namespace
 
 void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
   t.field("_MyLoadingPanel", &SettingController::_MyLoadingPanel)
@@ -107,7 +98,7 @@ void SettingController::update() {
     if (loader && loader->IsDataLoading) {
       clock.setTimeScale(1);
     } else {
-      engine::AudioSource* player = songPlayer();
+      engine::AudioSource* player = SelectMusic::songPlayer();
       bool playing = player && player->isPlaying();
       showReplayButtons(!playing);
       clock.setTimeScale(playing ? 1 : 0);
@@ -117,7 +108,7 @@ void SettingController::update() {
   if (ec && ec->IsSelectedVideo && isThemeComplate) {
     setActive(ReplayButton_MainPreview, true);
     if (ec->isStorageSound)
-      if (auto* p = songPlayer()) p->stop();
+      if (auto* p = SelectMusic::songPlayer()) p->stop();
     clock.setTimeScale(0);
   }
 }
@@ -132,7 +123,7 @@ void SettingController::OnReplayClick() {
 
 void SettingController::pauseToggle(engine::Object* replayButton) {
   auto& clock = world()->clock();
-  engine::AudioSource* player = songPlayer();
+  engine::AudioSource* player = SelectMusic::songPlayer();
   if (clock.timeScale() != 0) {
     if (replayButton) replayButton->setActive(true);
     clock.setTimeScale(0);
@@ -173,7 +164,7 @@ void SettingController::OnSelectQuality(std::string quality) {
   world()->clock().setTimeScale(1);
   ShowToast* state = ShowToast::instance;
   if (state && state->SDCardorDefalt == "0") {
-    engine::AudioSource* player = songPlayer();
+    engine::AudioSource* player = SelectMusic::songPlayer();
     std::string name = player && player->clip ? player->clip->name() : std::string();
     state->AudioPath = name + ".mp3";
   }
@@ -195,7 +186,7 @@ void SettingController::ChangeCanvas(std::string code) {
 
 void SettingController::NothingIsChanged(std::string) {
   BackToMain = false;
-  if (auto* p = songPlayer()) p->setMute(false);
+  if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
   setActive(_MyLoadingPanel, false);
 }
 

@@ -16,6 +16,7 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
+#include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/media/SelectMusic.h"
@@ -31,15 +32,6 @@ namespace {
 
 // A template may run a song of at most this long; a longer cut is shortened to it.
 constexpr double kMaxTemplateSongSeconds = 30.0;
-
-engine::AudioSource* songPlayer() {
-  SelectMusic* m = SelectMusic::instance;
-  return m ? m->_AudioSource.get() : nullptr;
-}
-
-void show(const engine::Ref<engine::Object>& r, bool on) {
-  if (auto* o = r.get()) o->setActive(on);
-}
 
 void showSideControls(bool filter) {
   SetResolution* layout = SetResolution::instance;
@@ -160,11 +152,11 @@ void TemplateLoader::LoadWholeData(std::string record) {
   if (auto* bar = SeekbarManager::instance) bar->startTimeCalculation = false;
   showLoadingPanels(true);
   DisableFooter();
-  if (auto* p = songPlayer()) p->setLoop(false);
+  if (auto* p = SelectMusic::songPlayer()) p->setLoop(false);
   if (ec) ec->isStorageSound = false;
   // The template song player carries the analysis from now on (the slideshow player, when a
   // slideshow was shown, gives it up).
-  if (auto* p = songPlayer()) switchSpectrumAnalysis(nullptr, &p->object(), "templater load Spectrolizer class ex :");
+  if (auto* p = SelectMusic::songPlayer()) switchSpectrumAnalysis(nullptr, &p->object(), "templater load Spectrolizer class ex :");
 
   _UserData = *parsed;
   if (ec) ec->CurrentSize = _UserData.CurrentSize;
@@ -172,14 +164,14 @@ void TemplateLoader::LoadWholeData(std::string record) {
   clock.setTimeScale(1);
   showSideControls(!_UserData.FilterBundlePath.empty());
   bool layer = isFlagSet(_UserData.IsUserPlusModual);
-  show(LayerObject, layer);
-  if (auto* s = SettingController::instance) show(s->_LayerButton, layer);
+  setActive(LayerObject, layer);
+  if (auto* s = SettingController::instance) setActive(s->_LayerButton, layer);
 
   if (ec) {
     ec->_IsBundle = true;
     releaseKeeping(ec->_currentParticleAssetBundle);
   }
-  if (auto* s = SettingController::instance) show(s->VideoStory, false);
+  if (auto* s = SettingController::instance) setActive(s->VideoStory, false);
   if (auto* m = SelectMusic::instance) m->isSoundLoaded = false;
   isImagesOrVideoLoadedComplete = false;
 
@@ -210,10 +202,10 @@ void TemplateLoader::reset() {
     ec->_IsMultiTransaction = false;
     ec->CurrentSize = "0";
   }
-  show(LayerObject, false);
+  setActive(LayerObject, false);
   if (music) music->isSoundLoaded = false;
 
-  if (auto* p = songPlayer()) {
+  if (auto* p = SelectMusic::songPlayer()) {
     p->stop();
     p->object().setActive(false);
     p->setLoop(false);
@@ -231,7 +223,7 @@ void TemplateLoader::reset() {
   }
   if (music) {
     if (ec) ec->_CurrentAudioClip = music->_myClipDefault;
-    if (auto* p = songPlayer()) p->setClip(music->_myClipDefault);
+    if (auto* p = SelectMusic::songPlayer()) p->setClip(music->_myClipDefault);
   }
 
   showLoadingPanels(true);
@@ -240,12 +232,12 @@ void TemplateLoader::reset() {
     if (auto* fill = bar->VideoBar.get()) engine::guarded("", [&] { fill->object().setActive(true); });
   }
   IsDataLoading = true;
-  if (auto* p = songPlayer()) p->setMute(true);
+  if (auto* p = SelectMusic::songPlayer()) p->setMute(true);
   if (ec) ec->IsSelectedVideo = false;
   world()->clock().setTimeScale(1);
 
   multipleImagesData.ImagesPath.clear();
-  removeParticle();
+  DestroyParticle("");
   engine::guarded("", [&] {
     if (auto* o = CurrentMultipleImageTemplate.get()) world()->destroy(o);
     if (auto* o = CurrentSingleImageTemplate.get()) world()->destroy(o);
@@ -256,7 +248,7 @@ void TemplateLoader::reset() {
     if (!IsCanvasChange) ec->_myTextData_particle = TextData{};
   }
   if (settings && settings->BackToMain) {
-    show(FullScreenView, false);
+    setActive(FullScreenView, false);
     engine::guarded("ERROR : ", [&] { RemoveVideoEffect(""); });
   }
   if (settings) settings->BackToMain = false;
@@ -312,10 +304,10 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
   DisableFooter();
   ExportController* ec = ExportController::instance;
   if (_UserData.IsVideo == "0") {
-    show(_VideoContainer, false);
-    show(VideoEffectParent, false);
-    show(_SingleImageContainer, true);
-    show(_MultipleImageContainer, true);
+    setActive(_VideoContainer, false);
+    setActive(VideoEffectParent, false);
+    setActive(_SingleImageContainer, true);
+    setActive(_MultipleImageContainer, true);
     if (!_UserData.imagesPath.empty()) {
       // Photo templates are applied by the photo loader, which this build does not have yet: the
       // composition goes on without the photos rather than waiting for ever.
@@ -323,7 +315,7 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     }
     // The composition is in place (a particle-only template has nothing more to wait for).
     if (auto* music = SelectMusic::instance) {
-      if (auto* p = songPlayer()) p->setMute(false);
+      if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
       music->PlaySound();
     }
     IsDataLoading = false;
@@ -335,10 +327,10 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     if (auto* s = SettingController::instance)
       s->MaxZoom = _UserData.CurrentSize == "0" ? 1280.0f : _UserData.CurrentSize == "1" ? 900.0f : 720.0f;
     hostCall("CroppingSizeIs", {_UserData.CurrentSize}, "ERROR ");
-    show(_VideoContainer, true);
-    show(VideoEffectParent, true);
-    show(_SingleImageContainer, false);
-    show(_MultipleImageContainer, false);
+    setActive(_VideoContainer, true);
+    setActive(VideoEffectParent, true);
+    setActive(_SingleImageContainer, false);
+    setActive(_MultipleImageContainer, false);
     pointEffectAtVideoTexture(CurrentVideoEffect ? CurrentVideoEffect.get() : VideoEffectDefault.get());
     engine::log::error("Background video is not available in this build");
   }
@@ -390,7 +382,7 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
     // on (with the previous particle when the new one could not be loaded).
     showLoadingPanels(false);
     if (!placed) hostCall("EnableFooter", {""});
-    if (auto* p = songPlayer()) p->setMute(false);
+    if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
     if (auto* music = SelectMusic::instance) music->PlaySound();
     if (settings && ec && ec->IsSelectedVideo) settings->OnReplayClick();
     if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
@@ -432,17 +424,6 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
       if (engine::Object* v = data->variant(c)) v->setActive(code == c);
 }
 
-void TemplateLoader::removeParticle() {
-  ExportController* ec = ExportController::instance;
-  if (ec) ec->_myTextData_particle = IsCanvasChange ? ec->_myTextData_particle : TextData{};
-  engine::guarded("", [&] {
-    if (ec) releaseKeeping(ec->_currentParticleAssetBundle);
-    if (auto* s = SettingController::instance)
-      if (auto* old = s->_CurrentParticle.get()) world()->destroy(old);
-  });
-  if (ec) ec->IsParticleRemove = true;
-}
-
 // ---- Algorithms 8 and 9 ----
 
 void TemplateLoader::LoadParticle(std::string bundleAndName) {
@@ -458,12 +439,12 @@ void TemplateLoader::LoadParticle(std::string bundleAndName) {
   _UserData = copy;
   if (ec) ec->IsParticleRemove = false;
   startRoutine("bundleRoutine", bundleRoutine(parts[0], parts[1], true));
-  if (auto* s = SettingController::instance) show(s->Inrto_Favorite_Particles, true);
+  if (auto* s = SettingController::instance) setActive(s->Inrto_Favorite_Particles, true);
 }
 
 void TemplateLoader::DestroyParticle(std::string) {
-  if (auto* ec = ExportController::instance) ec->_myTextData_particle = TextData{};
   ExportController* ec = ExportController::instance;
+  if (ec) ec->_myTextData_particle = TextData{};
   engine::guarded("", [&] {
     if (ec) releaseKeeping(ec->_currentParticleAssetBundle);
     if (auto* s = SettingController::instance)
@@ -489,7 +470,7 @@ void TemplateLoader::LoadVideoEffect(std::string bundleAndName) {
   SettingController* settings = SettingController::instance;
   if (settings && settings->isThemeComplate) settings->OnReplayClick();
   if (auto* ec = ExportController::instance) engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
-  show(VideoEffectDefault, false);
+  setActive(VideoEffectDefault, false);
   startRoutine("effectRoutine", effectRoutine(parts[0], parts[1]));
 }
 
@@ -516,17 +497,17 @@ engine::Routine TemplateLoader::effectRoutine(std::string path, std::string name
       pointEffectAtVideoTexture(effect);
     } else {
       engine::log::error(engine::cat("Video effect '", name, "' not loaded: ", load->error()));
-      show(VideoEffectDefault, true);
+      setActive(VideoEffectDefault, true);
     }
   } else {
     engine::log::error(engine::cat("Video effect bundle not loaded: ", open->error()));
-    show(VideoEffectDefault, true);
+    setActive(VideoEffectDefault, true);
   }
   showLoadingPanels(false);
 }
 
 void TemplateLoader::RemoveVideoEffect(std::string) {
-  show(VideoEffectDefault, true);
+  setActive(VideoEffectDefault, true);
   if (auto* ec = ExportController::instance) engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
   engine::guarded("ERROR : ", [&] {
     if (auto* o = CurrentVideoEffect.get()) world()->destroy(o);
@@ -538,19 +519,19 @@ void TemplateLoader::RemoveVideoEffect(std::string) {
 
 void TemplateLoader::ActivateLoadingPanel(std::string) {
   showLoadingPanels(true);
-  if (auto* p = songPlayer()) p->setMute(true);
+  if (auto* p = SelectMusic::songPlayer()) p->setMute(true);
 }
 
 void TemplateLoader::DeactivateLoadingPanel(std::string) {
   showLoadingPanels(false);
-  if (auto* p = songPlayer()) p->setMute(false);
+  if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
 }
 
 void TemplateLoader::FullScreenVideoEditor(std::string) {
   SetResolution* layout = SetResolution::instance;
   if (layout)
     if (auto* panel = _MyLoadingPanel.get()) panel->transform().setRectSize({layout->fullportraitViewX, layout->fullportraitViewY});
-  show(FullScreenView, true);
+  setActive(FullScreenView, true);
 }
 
 void TemplateLoader::pauseAndPlayPreview() {

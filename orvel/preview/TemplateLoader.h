@@ -69,7 +69,6 @@ class TemplateLoader : public engine::Component {
  private:
   void reset();
   void stopLoadRoutines();
-  void removeParticle();
   engine::Routine songStep();
   engine::Routine photoOrVideoStep();
   engine::Routine particleStep();
