@@ -7,33 +7,14 @@
 
 #include <vector>
 
+#include "engine/render/UiText.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
 
 namespace engine {
 
-// Where children sit in the group's rect when they do not fill it.
-enum class ChildAlignment {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
-
-template <>
-struct EnumNames<ChildAlignment> {
-  static constexpr std::pair<ChildAlignment, std::string_view> values[] = {
-      {ChildAlignment::UpperLeft, "UpperLeft"},       {ChildAlignment::UpperCenter, "UpperCenter"},
-      {ChildAlignment::UpperRight, "UpperRight"},     {ChildAlignment::MiddleLeft, "MiddleLeft"},
-      {ChildAlignment::MiddleCenter, "MiddleCenter"}, {ChildAlignment::MiddleRight, "MiddleRight"},
-      {ChildAlignment::LowerLeft, "LowerLeft"},       {ChildAlignment::LowerCenter, "LowerCenter"},
-      {ChildAlignment::LowerRight, "LowerRight"}};
-};
+// Where children sit in the group's rect when they do not fill it: the nine anchors of a text.
+using ChildAlignment = TextAnchor;
 
 // Canvas units.
 struct RectPadding {
