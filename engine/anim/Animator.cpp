@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "engine/core/Guard.h"
 #include "engine/core/Limits.h"
@@ -14,25 +13,13 @@ namespace engine {
 
 namespace {
 
-// Enabled animators in enable order, and one Stage::Animation hook per world that steps its own.
-// The hook's token leaves the table when the world (and with it the hook) is destroyed, so a new
-// world at the same address gets a hook of its own.
+// Enabled animators in enable order; one Stage::Animation hook per world steps its own.
 std::vector<Animator*>& enabledAnimators() {
   static std::vector<Animator*> list;
   return list;
 }
 
-struct HookToken {
-  World* world;
-  ~HookToken();
-};
-
-std::map<World*, std::weak_ptr<HookToken>>& hookedWorlds() {
-  static std::map<World*, std::weak_ptr<HookToken>> m;
-  return m;
-}
-
-HookToken::~HookToken() { hookedWorlds().erase(world); }
+const char kAnimationHook = 0;  // its address keys the world's hook
 
 void stepWorld(World& world) {
   const double dt = world.clock().deltaTime();
@@ -48,12 +35,8 @@ void stepWorld(World& world) {
 }
 
 void ensureHook(World& world) {
-  auto& m = hookedWorlds();
-  if (auto it = m.find(&world); it != m.end() && !it->second.expired()) return;
-  auto token = std::make_shared<HookToken>(HookToken{&world});
-  m[&world] = token;
   World* w = &world;
-  world.addStageHook(Stage::Animation, [token, w] { stepWorld(*w); });
+  world.ensureStageHook(&kAnimationHook, Stage::Animation, [w] { stepWorld(*w); });
 }
 
 std::string_view defaultArgument(ArgKind k) {

@@ -35,30 +35,22 @@ std::map<const MaterialAsset*, Touched>& touched() {
   return t;
 }
 
-struct HookToken {
+// Held by the world's lighting hook: when the world goes, so do the materials it touched.
+struct WorldGone {
   World* world;
-  ~HookToken();
+  ~WorldGone() {
+    for (auto it = touched().begin(); it != touched().end();)
+      it = it->second.world == world ? touched().erase(it) : std::next(it);
+  }
 };
 
-std::map<World*, std::weak_ptr<HookToken>>& hookedWorlds() {
-  static std::map<World*, std::weak_ptr<HookToken>> m;
-  return m;
-}
-
-// Destroyed with the world's hooks, so a new world at the same address is hooked afresh.
-HookToken::~HookToken() {
-  hookedWorlds().erase(world);
-  for (auto it = touched().begin(); it != touched().end();)
-    it = it->second.world == world ? touched().erase(it) : std::next(it);
-}
+const char kLightingHook = 0;  // its address keys the world's hook
 
 void ensureHook(World& world) {
-  auto& m = hookedWorlds();
-  if (auto it = m.find(&world); it != m.end() && !it->second.expired()) return;
-  auto token = std::make_shared<HookToken>(HookToken{&world});
-  m[&world] = token;
+  if (world.hasStageHook(&kLightingHook)) return;  // (a discarded WorldGone would clean up)
   World* w = &world;
-  world.addStageHook(Stage::Audio, [token, w] { Lighting::apply(*w); });
+  auto gone = std::make_shared<WorldGone>(WorldGone{w});
+  world.ensureStageHook(&kLightingHook, Stage::Audio, [gone, w] { Lighting::apply(*w); });
 }
 
 }  // namespace

@@ -63,6 +63,16 @@ int World::addStageHook(Stage stage, std::function<void()> hook) {
   return id;
 }
 
+bool World::hasStageHook(const void* key) const {
+  return std::any_of(hooks_.begin(), hooks_.end(), [key](const Hook& h) { return h.key == key; });
+}
+
+bool World::ensureStageHook(const void* key, Stage stage, std::function<void()> hook) {
+  if (hasStageHook(key)) return false;
+  hooks_.push_back({nextHookId_++, stage, std::move(hook), key});
+  return true;
+}
+
 void World::removeStageHook(int id) {
   hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](auto& h) { return h.id == id; }),
                hooks_.end());

@@ -49,6 +49,10 @@ class World {
   // Hooks run in registration order within their stage. Returns an id for removeStageHook.
   int addStageHook(Stage stage, std::function<void()> hook);
   void removeStageHook(int id);
+  // For services with no object of their own (animators, lights): adds the hook the first time a
+  // key is seen and does nothing after; the hook lives as long as the world. True when added.
+  bool ensureStageHook(const void* key, Stage stage, std::function<void()> hook);
+  bool hasStageHook(const void* key) const;
 
   // ---- Objects ----
   Scene& activeScene() { return *active_; }
@@ -135,6 +139,7 @@ class World {
     int id;
     Stage stage;
     std::function<void()> fn;
+    const void* key = nullptr;
   };
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
