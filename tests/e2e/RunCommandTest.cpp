@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "Command.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -9,22 +11,10 @@
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = engine::test::CommandResult;
 
 Result run(const std::string& args) {
-  std::string cmd = std::string(ORVEL_EXE) + " " + args + " 2>/dev/null";
-  Result r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return engine::test::runCommand(std::string(ORVEL_EXE) + " " + args + " 2>/dev/null");
 }
 
 std::filesystem::path tempDir() {

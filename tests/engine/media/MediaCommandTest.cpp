@@ -1,6 +1,8 @@
 // The media commands of the desktop tool, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include "Command.h"
+
 #include <sys/wait.h>
 
 #include <array>
@@ -19,21 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // stdout and stderr together
-};
+using Outcome = engine::test::CommandResult;  // standard output and errors together
 
 Outcome orvel(const std::string& arguments) {
-  Outcome r;
-  FILE* pipe = popen((std::string("'") + ORVEL_EXE + "' " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int s = pclose(pipe);
-  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return r;
+  return engine::test::runCommand(std::string("'") + ORVEL_EXE + "' " + arguments + " 2>&1");
 }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }

@@ -1,5 +1,7 @@
 #include "MediaFixtures.h"
 
+#include "Command.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -29,16 +31,7 @@ void requireTools() {
   if (!found) throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the media tests");
 }
 
-std::string capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 65536> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
+std::string capture(const std::string& command) { return engine::test::runCommand(command).out; }
 
 // Made once per build tree; parallel test processes write privately and rename into place.
 std::string make(const std::string& name, const std::string& args) {

@@ -1,5 +1,7 @@
 // Recordings are read back with ffprobe/ffmpeg, independent of the code that wrote them.
 #include <gtest/gtest.h>
+
+#include "Command.h"
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,16 +25,7 @@ using engine::RecordingResult;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 65536> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
+std::string run(const std::string& command) { return engine::test::runCommand(command).out; }
 
 bool onPath(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
