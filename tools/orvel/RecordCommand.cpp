@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Args.h"
+#include "CommandSupport.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/media/AudioInput.h"
@@ -43,13 +44,9 @@ int recordCommand(const Args& args) {
   auto [width, height] = parseSize(args.get("size", "720x1280"));
   constexpr int kFps = 30;
 
-  CoreOptions o;
-  o.dataDir = args.get("data-dir", "orvel-data");
-  if (auto d = args.get("scenes-dir")) o.scenesDir = *d;
-  if (auto d = args.get("assets-dir")) o.assetsDir = *d;
+  CoreOptions o = coreOptions(args, kFps);
   o.screenWidth = width;
   o.screenHeight = height;
-  o.fixedStep = 1.0 / kFps;
   Core core(o);
   if (!core.render()) {
     std::cerr << "orvel record: no GPU context, nothing can be drawn (see the log above)\n";
@@ -65,10 +62,7 @@ int recordCommand(const Args& args) {
       return 1;
     }
   }
-  if (!core.scenes().loadScene(scene)) {
-    std::cerr << "orvel record: scene '" << scene << "' could not be loaded (see the log above)\n";
-    return 1;
-  }
+  if (!loadScene(core, "record", scene)) return 1;
 
   // Recorder and song survive whatever scene changes the scene itself makes.
   engine::Object* holder = core.world().createObject("_Recording");

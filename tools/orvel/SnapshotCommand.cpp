@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <optional>
 #include <iostream>
 
 #include "Args.h"
-#include "Script.h"
-#include "engine/gestures/TouchScript.h"
+#include "CommandSupport.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -25,23 +23,6 @@
 namespace orvel::cli {
 
 namespace {
-
-
-CoreOptions coreOptions(const Args& args, double fps) {
-  CoreOptions o;
-  o.dataDir = args.get("data-dir", "orvel-data");
-  o.fixedStep = 1.0 / fps;
-  if (auto d = args.get("scenes-dir")) o.scenesDir = *d;
-  if (auto d = args.get("assets-dir")) o.assetsDir = *d;
-  o.screenWidth = static_cast<int>(args.number("width", o.screenWidth, 1, 8192));
-  o.screenHeight = static_cast<int>(args.number("height", o.screenHeight, 1, 8192));
-  return o;
-}
-
-void printHostCalls(Core& core) {
-  core.host().setSink(std::make_shared<engine::CallbackHostSink>(
-      [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; }));
-}
 
 void writeImage(const engine::PixelImage& pixels, const std::string& path) {
   if (pixels.empty()) throw std::runtime_error("nothing was drawn to write to " + path);
@@ -64,24 +45,15 @@ int snapshotCommand(const Args& args) {
     throw UsageError("snapshot takes --screen or --camera NAME");
   double fps = args.number("fps", 30, 1, 240);
   auto frames = static_cast<std::uint64_t>(args.number("frames", 1, 1, 1e6));
-  std::vector<ScriptedMessage> script;
-  if (auto s = args.get("script")) script = readScript(*s, fps);
-  std::optional<engine::TouchScript> touches;
-  if (auto t = args.get("touches")) touches = engine::TouchScript::load(*t);
+  FrameInputs inputs(args, fps);
 
   Core core(coreOptions(args, fps));
   engine::RenderSystem* render = core.render();
   if (!render) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
   printHostCalls(core);
-  if (!core.scenes().loadScene(scene)) {
-    std::cerr << "orvel snapshot: scene '" << scene
-              << "' could not be loaded (see the log above)\n";
-    return 1;
-  }
-  std::size_t next = 0;
+  if (!loadScene(core, "snapshot", scene)) return 1;
   for (std::uint64_t f = 1; f <= frames; ++f) {
-    postDue(script, next, f, core.host());
-    if (touches) touches->feedUpTo(core.touches(), f);
+    inputs.feed(f, core);
     core.step();
   }
   if (!cameraName) {
@@ -112,8 +84,7 @@ int runWindowCommand(const Args& args) {
   double fps = args.number("fps", 30, 1, 240);
   // 0: until the window is closed.
   auto frames = static_cast<std::uint64_t>(args.number("frames", 0, 0, 1e9));
-  std::vector<ScriptedMessage> script;
-  if (auto s = args.get("script")) script = readScript(*s, fps);
+  FrameInputs inputs(args, fps);
   auto screenshot = args.get("screenshot");
 
   CoreOptions o = coreOptions(args, fps);
@@ -126,16 +97,12 @@ int runWindowCommand(const Args& args) {
   if (!render || !render->windowed())
     throw std::runtime_error("no preview window could be opened (see the log above)");
   printHostCalls(core);
-  if (!core.scenes().loadScene(scene)) {
-    std::cerr << "orvel run: scene '" << scene << "' could not be loaded (see the log above)\n";
-    return 1;
-  }
-  std::size_t next = 0;
+  if (!loadScene(core, "run", scene)) return 1;
   for (std::uint64_t f = 1; frames == 0 || f <= frames; ++f) {
     if (!render->pollWindowEvents()) break;
     // Scripted frames follow the frame count; on the real-time clock they come as fast as the
     // window presents.
-    postDue(script, next, f, core.host());
+    inputs.feed(f, core);
     core.step();
     if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot);
     render->present();
