@@ -1,9 +1,8 @@
 #include "engine/doc/SceneManager.h"
 
-#include <thread>
+#include <cctype>
 
 #include "engine/core/Log.h"
-#include "engine/core/WorkerPool.h"
 #include "engine/doc/DocumentLoader.h"
 #include "engine/doc/Json.h"
 #include "engine/scene/World.h"

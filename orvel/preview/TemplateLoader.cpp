@@ -105,9 +105,7 @@ void TemplateLoader::onDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void TemplateLoader::DisableFooter() {
-  engine::guarded("", [] { hostCall("DisableFooter", {""}, ""); });
-}
+void TemplateLoader::DisableFooter() { hostCall("DisableFooter", {""}, ""); }
 
 void TemplateLoader::EnableFooter() { engine::log::info("EnableFooter"); }
 
