@@ -532,6 +532,8 @@ void TemplateLoader::FullScreenVideoEditor(std::string) {
   setActive(FullScreenView, true);
 }
 
+void TemplateLoader::RestartTransactionInPrafab() {}
+
 void TemplateLoader::pauseAndPlayPreview() {
   if (auto* s = SettingController::instance) s->pauseToggle(s->ReplayButton_MainPreview.get());
 }

@@ -57,6 +57,8 @@ class TemplateLoader : public engine::Component {
   void DeactivateLoadingPanel(std::string ignored);
   void FullScreenVideoEditor(std::string ignored);
   void pauseAndPlayPreview();
+  // Restarts the photo stepping of the multiple-image template (replay, song restart).
+  void RestartTransactionInPrafab();
 
   void DisableFooter();
   void EnableFooter();
