@@ -15,6 +15,7 @@
 #include "orvel/app/AppTypes.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CoreTypes.h"
+#include "orvel/export/ExportTypes.h"
 #include "orvel/preview/PreviewTypes.h"
 
 #ifndef ORVEL_SOURCE_ROOT
@@ -67,6 +68,7 @@ void Core::registerTypes() {
   registerCoreTypes();
   registerAudioTypes();
   registerPreviewTypes();
+  registerExportTypes();
 }
 
 Core::Core(CoreOptions options)

@@ -7,6 +7,7 @@
 #include "engine/doc/SceneManager.h"
 #include "engine/media/AudioSource.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -39,6 +40,25 @@ void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
       .field("Inrto_Favorite_Particles", &SettingController::Inrto_Favorite_Particles)
       .field("_LayerButton", &SettingController::_LayerButton)
       .field("_VideoPositionBtnParent", &SettingController::_VideoPositionBtnParent)
+      .field("ResetTransitionButton", &SettingController::ResetTransitionButton)
+      .field("ResetPhotoStoryButton", &SettingController::ResetPhotoStoryButton)
+      .field("ResetDripButton", &SettingController::ResetDripButton)
+      .field("_DefautparticleSprite", &SettingController::_DefautparticleSprite)
+      .field("_Defautphoto_storySprite", &SettingController::_Defautphoto_storySprite)
+      .field("_DefautdripSprite", &SettingController::_DefautdripSprite)
+      .field("_resetparticleSprite", &SettingController::_resetparticleSprite)
+      .field("_resetphoto_storySprite", &SettingController::_resetphoto_storySprite)
+      .field("_resetdripSprite", &SettingController::_resetdripSprite)
+      .field("Intro_Particle_DefaultImage", &SettingController::Intro_Particle_DefaultImage)
+      .field("Intro_Particle_UserImage", &SettingController::Intro_Particle_UserImage)
+      .field("Intro_PhotoStory_DefaultImage", &SettingController::Intro_PhotoStory_DefaultImage)
+      .field("Intro_PhotoStory_UserImage", &SettingController::Intro_PhotoStory_UserImage)
+      .field("Intro_Drip_DefaultImage", &SettingController::Intro_Drip_DefaultImage)
+      .field("Intro_Drip_UserImage", &SettingController::Intro_Drip_UserImage)
+      .field("Intro_Particle_Text", &SettingController::Intro_Particle_Text)
+      .field("Intro_PhotoStory_Text", &SettingController::Intro_PhotoStory_Text)
+      .field("Intro_Drip_Text", &SettingController::Intro_Drip_Text)
+      .field("Intro_Sound", &SettingController::Intro_Sound)
       .field("MaxZoom", &SettingController::MaxZoom)
       .field("MinZoom", &SettingController::MinZoom)
       .field("ZoomDependencyOnWidth", &SettingController::ZoomDependencyOnWidth)

@@ -13,6 +13,7 @@
 namespace engine {
 class Bundle;
 class Object;
+class Sprite;
 }  // namespace engine
 
 namespace orvel {
@@ -30,6 +31,15 @@ class SettingController : public engine::Component {
   engine::Ref<engine::Component> Beats, Simmulation;  // sliders
   engine::Ref<engine::Object> _SettingButton, _BackButton, _FavouriteButton, VideoStory, FullScreenView,
       videoTimeBarSlider, Inrto_Favorite_Particles, _LayerButton, _VideoPositionBtnParent;
+  // Reset buttons of the three theme kinds, their default and reset looks, and the intro
+  // indicators (a default-image and a user-image object per kind) with their labels.
+  engine::Ref<engine::Object> ResetTransitionButton, ResetPhotoStoryButton, ResetDripButton;
+  std::shared_ptr<engine::Sprite> _DefautparticleSprite, _Defautphoto_storySprite, _DefautdripSprite;
+  std::shared_ptr<engine::Sprite> _resetparticleSprite, _resetphoto_storySprite, _resetdripSprite;
+  engine::Ref<engine::Object> Intro_Particle_DefaultImage, Intro_Particle_UserImage, Intro_PhotoStory_DefaultImage,
+      Intro_PhotoStory_UserImage, Intro_Drip_DefaultImage, Intro_Drip_UserImage;
+  engine::Ref<engine::Component> Intro_Particle_Text, Intro_PhotoStory_Text, Intro_Drip_Text;  // UI texts
+  engine::Ref<engine::Object> Intro_Sound;
   float MaxZoom = 0, MinZoom = 0;
   bool ZoomDependencyOnWidth = true;
   float RawImageWidth = 0, RawImageHeight = 0, CurrentValue = 0;
