@@ -1,9 +1,20 @@
 #include "orvel/export/ExportTypes.h"
 
 #include "engine/scene/Register.h"
+#include "orvel/export/ApplyExportSetting.h"
+#include "orvel/export/Capture.h"
+#include "orvel/export/CaptureController.h"
+#include "orvel/export/ReplayCam.h"
+#include "orvel/export/StopCapturing.h"
 
 namespace orvel {
 
-void registerExportTypes() {}
+void registerExportTypes() {
+  engine::registerComponent<Lumo::ApplyExportSetting>("ApplyExportSetting");
+  engine::registerComponent<VarnexLumo::ReplayCam>("ReplayCam");
+  engine::registerComponent<Lumo::CaptureController>("CaptureController");
+  engine::registerComponent<Memora::StopCapturing>("StopCapturing");
+  engine::registerComponent<Lumo::Capture>("Capture");
+}
 
 }  // namespace orvel

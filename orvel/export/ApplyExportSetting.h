@@ -1,0 +1,142 @@
+// The export scene's assembler: rebuilds the composition the preview stored in the export state
+// (render targets, layer, particle, filter or transition with the user's photos, video, texts,
+// stickers, song), starts the recording, shows its progress and stops it when the song ends.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
+#include "orvel/core/HostRecords.h"
+
+namespace engine {
+class AudioClipAsset;
+class AudioSource;
+class Bundle;
+class Camera;
+class Object;
+class RenderTexture;
+class TemplateObject;
+class UiImage;
+class UiRawImage;
+class UiText;
+class VideoSource;
+}  // namespace engine
+
+namespace orvel {
+class MultipleImageManager;
+class ParticleData;
+}  // namespace orvel
+
+namespace Lumo {
+
+class ApplyExportSetting : public engine::Component {
+ public:
+  static ApplyExportSetting* instance;
+
+  // Parents of what the assembler instantiates.
+  engine::Ref<engine::Object> _ThemeParent, _ParticleParent, textParent, StickerParent, VideoEffectParent;
+  // The frame chosen in the preview goes here.
+  engine::Ref<engine::Object> FrameParent;
+
+  // Video branch.
+  engine::Ref<engine::Object> _VideoParent, _VideoRenderer;
+  engine::Ref<engine::UiRawImage> _VideoRendererBack, _SetOriginal, _SetFitTOScale, _SetStretch;
+  engine::Ref<engine::Object> VCR;
+  engine::Ref<engine::VideoSource> _videoPlayer;
+  engine::Ref<engine::Object> DefaultVideoEffct;
+
+  // Song: `_Audio` is the recorder's audio player.
+  engine::Ref<engine::AudioSource> _Audio;
+  std::shared_ptr<engine::AudioClipAsset> _LumoClip;
+
+  // Cameras and the surfaces that show the composition, one pair per aspect.
+  engine::Ref<engine::Camera> _MainCamera, _VideoCamera, _FinalOutputCamera;
+  engine::Ref<engine::UiRawImage> _Projector, _ProjectorDisplay_9_16, _ProjectorDisplay_4_5,
+      _ProjectorDisplay_1_1, _ProjectorDisplay_16_9, _FinalOutPut_9_16, _FinalOutPut_4_5, _FinalOutPut_1_1,
+      _FinalOutPut_16_9;
+  engine::Ref<engine::UiImage> _LayerImage;
+
+  // Holder cloned once per exported text and once per exported sticker (an inactive scene object).
+  engine::Ref<engine::Object> textSizeObject;
+  orvel::TextData _NewTextData;
+
+  // What was instantiated.
+  engine::Ref<engine::Object> _CurrentParticle, _CurrentTheme, CurrentMultipleImageTemplate;
+  engine::Ref<orvel::MultipleImageManager> _manager;
+
+  // Load stages: each only goes from false to true within one export.
+  bool IsParticleInstantiated = false, IsFilterOrTransitionGenerated = false, IsSoundLoaded = false,
+       IsLoadedManager = false;
+
+  // Progress countdown, seconds.
+  bool startCalculate = false;
+  float TotalLength = 0, CurrentTime = 0;
+  bool VideoReadyNow = false;
+  engine::Ref<engine::UiText> _Percentage;
+  engine::Ref<engine::UiImage> Loader;
+
+  // Song timer, seconds on the song's clock.
+  bool isSoundPlaying = false;
+  float CurrentSoundTime = 0;
+
+  // Video prepare waits of 0.5 s: counter and limit.
+  float _retryCount = 0, _maximumRetries = 10;
+
+  engine::Ref<engine::Object> _LoadingPanel, MainLoader, DataLoaders, NextButton;
+  engine::Ref<engine::UiText> FillMusicText, plaeseWaitText, ExportSuccessText;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onDestroy() override;
+
+  // Public steps.
+  void LoadLumoMusic();
+  void GenerateVideoEffect(std::shared_ptr<engine::TemplateObject> VideoEffect);
+  void LoadVideo(std::string path);
+  void StartCapturing();
+  void LoadMySound();
+  void LoadMyFilterOrTransition();
+  void LoadMyParticle();
+  void RestartTransactionInPrafab();
+  void ApplyTexts(orvel::ParticleData* _myParticleData);
+  void ApplayText();
+  void SetText(const orvel::TextData& _myTextList, engine::Object* textobject);
+  void applySticker();
+  void applyVideoPosition();
+  // Next button: back to the preview.
+  void ChangeScene();
+  // [NoOfImages, ClipLength, ClipLength / NoOfImages].
+  std::vector<float> ManageTransaction(float NoOfImages, float ClipLength);
+
+  // Ends the export after a stage failed: logs, tells the host, stops the recording without a
+  // file under the final name, and offers the Next button.
+  void failExport(const std::string& reason);
+  bool exportFailed() const { return failed_; }
+
+  static void reflect(engine::TypeBuilder<ApplyExportSetting>& t);
+
+ private:
+  engine::Routine LoadSlideshowTheme();
+  engine::Routine PlayVideo(std::string filePath);
+  engine::Routine LoadFilterOrTransition();
+  engine::Routine LoadAudioFile();
+  engine::Routine StartMyVideoRec();
+  engine::Routine LoadFilter(std::shared_ptr<engine::TemplateObject> Filter);
+  engine::Routine LoadTransition(std::shared_ptr<engine::TemplateObject> Transition);
+  engine::Routine loadBundleParticle(std::shared_ptr<engine::Bundle> bundle, std::string name);
+  engine::Routine applyBeatSetting(engine::Ref<engine::Object> particle);
+  engine::Routine loadFrame(std::shared_ptr<engine::Bundle> bundle, std::string name);
+
+  bool started_ = false;
+  bool stopIssued_ = false;
+  bool failed_ = false;
+  std::shared_ptr<engine::RenderTexture> finalOutput_;
+};
+
+}  // namespace Lumo
