@@ -7,6 +7,21 @@
 #include "engine/media/AudioSource.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/ImageFill.h"
+#include "orvel/audio/SynchronizeColor.h"
+#include "orvel/audio/SynchronizeFlare.h"
+#include "orvel/audio/SynchronizeImageFill.h"
+#include "orvel/audio/SynchronizeLight.h"
+#include "orvel/audio/SynchronizeParticle.h"
+#include "orvel/audio/SynchronizeParticleNoice.h"
+#include "orvel/audio/SynchronizeParticleSize.h"
+#include "orvel/audio/SynchronizeParticleSpwamedSize.h"
+#include "orvel/audio/SynchronizePosition.h"
+#include "orvel/audio/SynchronizeRotation.h"
+#include "orvel/audio/SynchronizeScale.h"
+#include "orvel/audio/SynchronizeUIGradient.h"
+#include "orvel/audio/SynchronizeUiEffectToneMode.h"
+#include "orvel/audio/SynchronizeVibration.h"
 
 namespace orvel {
 
@@ -55,35 +70,25 @@ void switchSpectrumAnalysis(engine::Object* from, engine::Object* to, const char
   });
 }
 
-void SoundSyncer::reflect(engine::TypeBuilder<SoundSyncer>& t) {
-  t.field("Beats", &SoundSyncer::Beats)
-      .field("timeStep", &SoundSyncer::timeStep)
-      .field("timeToBeat", &SoundSyncer::timeToBeat)
-      .field("restSmoothTime", &SoundSyncer::restSmoothTime);
-}
-
-void SoundSyncer::OnBeat() {
-  m_timer = 0;
-  m_isBeat = true;
-}
-
-void SoundSyncer::OnUpdate() {
-  const float prev = m_audioValue;
-  m_previousAudioValue = prev;
-  const float cur = Spectrolizer::spectrumValue();
-  m_audioValue = cur;
-  if (prev > Beats && cur <= Beats && m_timer > timeStep) {
-    OnBeat();
-  } else if (m_previousAudioValue <= Beats && cur > Beats && m_timer > timeStep) {
-    OnBeat();
-  }
-  m_timer += static_cast<float>(world()->clock().deltaTime());
-}
-
 void registerAudioTypes() {
   engine::registerComponent<Spectrolizer>("Spectrolizer");
   engine::registerComponent<AddInSpectrolizer>("AddInSpectrolizer");
   engine::registerComponent<SoundSyncer>("SoundSyncer");
+  engine::registerComponent<SynchronizeParticle, SoundSyncer>("SynchronizeParticle");
+  engine::registerComponent<SynchronizeColor, SoundSyncer>("SynchronizeColor");
+  engine::registerComponent<SynchronizeFlare, SoundSyncer>("SynchronizeFlare");
+  engine::registerComponent<SynchronizeImageFill, SoundSyncer>("SynchronizeImageFill");
+  engine::registerComponent<SynchronizeLight, SoundSyncer>("SynchronizeLight");
+  engine::registerComponent<SynchronizeParticleNoice, SoundSyncer>("SynchronizeParticleNoice");
+  engine::registerComponent<SynchronizeParticleSize, SoundSyncer>("SynchronizeParticleSize");
+  engine::registerComponent<SynchronizeParticleSpwamedSize, SoundSyncer>("SynchronizeParticleSpwamedSize");
+  engine::registerComponent<SynchronizePosition, SoundSyncer>("SynchronizePosition");
+  engine::registerComponent<SynchronizeRotation, SoundSyncer>("SynchronizeRotation");
+  engine::registerComponent<SynchronizeScale, SoundSyncer>("SynchronizeScale");
+  engine::registerComponent<SynchronizeUiEffectToneMode, SoundSyncer>("SynchronizeUiEffectToneMode");
+  engine::registerComponent<SynchronizeUIGradient, SoundSyncer>("SynchronizeUIGradient");
+  engine::registerComponent<SynchronizeVibration, SoundSyncer>("SynchronizeVibration");
+  engine::registerComponent<ImageFill>("ImageFill");
 }
 
 }  // namespace orvel

@@ -7,6 +7,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
+#include "orvel/audio/SoundSyncer.h"
 
 namespace engine {
 class Object;
@@ -44,27 +45,7 @@ class AddInSpectrolizer : public engine::Component {
 // `failureText` with the reason and skips the remaining switches.
 void switchSpectrumAnalysis(engine::Object* from, engine::Object* to, const char* failureText);
 
-// The base of every audio-reactive component: beat detection on the shared value.
-class SoundSyncer : public engine::Component {
- public:
-  float Beats = 10;               // threshold
-  float timeStep = 0.005f;        // seconds that must pass between beats
-  float timeToBeat = 0.025f;      // seconds to move to the beat value
-  float restSmoothTime = 7;       // per second, the ease back to rest
-  float m_previousAudioValue = 0;
-  float m_audioValue = 0;
-  float m_timer = 0;              // seconds since the last beat, scaled time
-  bool m_isBeat = false;
-
-  virtual void OnBeat();
-  virtual void OnUpdate();
-  virtual void OnStart() {}
-
-  void start() override { OnStart(); }
-  void update() override { OnUpdate(); }
-  static void reflect(engine::TypeBuilder<SoundSyncer>& t);
-};
-
+// Registers the analyser, its adder, the synchronizers and ImageFill.
 void registerAudioTypes();
 
 }  // namespace orvel
