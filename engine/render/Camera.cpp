@@ -4,6 +4,7 @@
 
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 
@@ -39,7 +40,18 @@ void Camera::reflect(TypeBuilder<Camera>& b) {
       .field("cullingMask", &Camera::cullingMask)
       .field("depth", &Camera::depth)
       .field("targetTexture", &Camera::targetTexture)
-      .field("viewportRect", &Camera::viewportRect);
+      .field("viewportRect", &Camera::viewportRect)
+      .field("isMain", &Camera::isMain);
+}
+
+Camera* Camera::main(const World& world) {
+  Camera* screen = nullptr;
+  for (Camera* c : world.findObjectsOfType<Camera>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (c->isMain) return c;
+    if (!c->targetTexture && (!screen || c->depth < screen->depth)) screen = c;
+  }
+  return screen;
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 namespace engine {
 
 class RenderTexture;
+class World;
 
 enum class CameraProjection { Perspective, Orthographic };
 // What the camera clears before drawing: colour and depth, depth only, or nothing.
@@ -49,6 +50,8 @@ class Camera : public Component {
   std::shared_ptr<RenderTexture> targetTexture;
   // The part of the target drawn into, normalised (x, y from the bottom-left, width, height).
   Vec4 viewportRect{0, 0, 1, 1};
+  // Marks the scene's main camera: the one a recording captures.
+  bool isMain = false;
 
   bool orthographic() const { return projection == CameraProjection::Orthographic; }
   void setOrthographic(bool on) {
@@ -64,6 +67,10 @@ class Camera : public Component {
   Mat4 projectionMatrix(float aspect) const;
 
   static void reflect(TypeBuilder<Camera>& b);
+
+  // The world's main camera: the first active and enabled camera marked isMain, else the screen
+  // camera drawn first (lowest depth). Null when there is neither.
+  static Camera* main(const World& world);
 };
 
 }  // namespace engine
