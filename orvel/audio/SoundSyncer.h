@@ -28,7 +28,6 @@ class SoundSyncer : public engine::Component {
   void update() override { OnUpdate(); }
   static void reflect(engine::TypeBuilder<SoundSyncer>& t);
 
- protected:
   // Scaled seconds of the current frame (0 outside a world).
   float frameTime() const;
 };

@@ -51,7 +51,6 @@ class SynchronizeColor : public SoundSyncer {
  private:
   engine::Routine MoveToColor(engine::Color target);;
   SyncRandom random_;
-  bool seeded_ = false;
 };
 
 }  // namespace orvel

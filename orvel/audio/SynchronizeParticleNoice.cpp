@@ -1,6 +1,23 @@
 #include "orvel/audio/SynchronizeParticleNoice.h"
 
+#include "engine/particles/ParticleSystem.h"
+#include "orvel/audio/SyncEase.h"
+
 namespace orvel {
+
+namespace {
+engine::NoiseModule& noise(SoundSyncer& s) {
+  return sync::need<engine::ParticleSystem>(s, "particle system").noise;
+}
+struct Strength {
+  float get(SoundSyncer& s) const { return noise(s).strength; }
+  void set(SoundSyncer& s, float v) const { noise(s).strength = v; }
+};
+struct AxisStrength {
+  engine::Vec3 get(SoundSyncer& s) const { return noise(s).axisStrength(); }
+  void set(SoundSyncer& s, engine::Vec3 v) const { noise(s).setAxisStrength(v); }
+};
+}  // namespace
 
 void SynchronizeParticleNoice::reflect(engine::TypeBuilder<SynchronizeParticleNoice>& t) {
   t.field("beatNoice", &SynchronizeParticleNoice::beatNoice)
@@ -10,10 +27,28 @@ void SynchronizeParticleNoice::reflect(engine::TypeBuilder<SynchronizeParticleNo
       .field("_IsAffectedToUserSetting", &SynchronizeParticleNoice::_IsAffectedToUserSetting);
 }
 
-void SynchronizeParticleNoice::OnBeat() { SoundSyncer::OnBeat(); }
+void SynchronizeParticleNoice::OnBeat() {
+  SoundSyncer::OnBeat();
+  stopRoutine("ParticleNoice");
+  startRoutine("ParticleNoice", ParticleNoice(beatNoice, _beatNoice));
+}
 
-void SynchronizeParticleNoice::OnUpdate() { SoundSyncer::OnUpdate(); }
+void SynchronizeParticleNoice::OnUpdate() {
+  sync::frameStep("Noise synchronizer failed", [&] {
+    SoundSyncer::OnUpdate();
+    if (m_isBeat) return;
+    if (noise(*this).separateAxes)
+      sync::easeToRest(*this, AxisStrength{}, _restNoice);
+    else
+      sync::easeToRest(*this, Strength{}, restNoice);
+  });
+}
 
-engine::Routine SynchronizeParticleNoice::ParticleNoice(float /*target*/, engine::Vec3 /*axisTarget*/) { co_return; }
+engine::Routine SynchronizeParticleNoice::ParticleNoice(float target, engine::Vec3 axisTarget) {
+  // Without a particle system the single-strength routine fails at its first step, logged.
+  auto* system = getComponent<engine::ParticleSystem>();
+  if (system && system->noise.separateAxes) return sync::moveToTarget(this, AxisStrength{}, axisTarget);
+  return sync::moveToTarget(this, Strength{}, target);
+}
 
 }  // namespace orvel

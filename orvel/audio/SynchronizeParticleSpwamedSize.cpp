@@ -1,6 +1,16 @@
 #include "orvel/audio/SynchronizeParticleSpwamedSize.h"
 
+#include "engine/particles/ParticleSystem.h"
+#include "orvel/audio/SyncEase.h"
+
 namespace orvel {
+
+namespace {
+struct Property {
+  float get(SoundSyncer& s) const { return static_cast<SynchronizeParticleSpwamedSize&>(s).size; }
+  void set(SoundSyncer& s, float v) const { static_cast<SynchronizeParticleSpwamedSize&>(s).size = v; }
+};
+}  // namespace
 
 void SynchronizeParticleSpwamedSize::reflect(engine::TypeBuilder<SynchronizeParticleSpwamedSize>& t) {
   t.field("beatSize", &SynchronizeParticleSpwamedSize::beatSize)
@@ -9,10 +19,21 @@ void SynchronizeParticleSpwamedSize::reflect(engine::TypeBuilder<SynchronizePart
       .field("_IsAffectedToUserSetting", &SynchronizeParticleSpwamedSize::_IsAffectedToUserSetting);
 }
 
-void SynchronizeParticleSpwamedSize::OnBeat() { SoundSyncer::OnBeat(); }
+void SynchronizeParticleSpwamedSize::OnBeat() {
+  SoundSyncer::OnBeat();
+  stopRoutine("SpwamSize");
+  startRoutine("SpwamSize", SpwamSize(beatSize));
+}
 
-void SynchronizeParticleSpwamedSize::OnUpdate() { SoundSyncer::OnUpdate(); }
+void SynchronizeParticleSpwamedSize::OnUpdate() {
+  sync::frameStep("Spawned size synchronizer failed", [&] {
+    sync::need<engine::ParticleSystem>(*this, "particle system").renderer.minParticleSize = size;
+    SoundSyncer::OnUpdate();
+    if (m_isBeat) return;
+    sync::easeToRest(*this, Property{}, restSize);
+  });
+}
 
-engine::Routine SynchronizeParticleSpwamedSize::SpwamSize(float /*target*/) { co_return; }
+engine::Routine SynchronizeParticleSpwamedSize::SpwamSize(float target) { return sync::moveToTarget(this, Property{}, target); }
 
 }  // namespace orvel

@@ -17,6 +17,7 @@ class SynchronizeVibration : public SoundSyncer {
   engine::Vec3 OriginalPosition{};
   std::uint32_t randomSeed = 1;
   bool _IsAffectedToUserSetting = false;  // the user's beat settings may change it
+  // Records the position to jitter around and restarts the random sequence.
   void OnStart() override;
 
   void OnBeat() override;
@@ -26,7 +27,6 @@ class SynchronizeVibration : public SoundSyncer {
  private:
   engine::Routine ObjectVibration(float target);;
   SyncRandom random_;
-  bool seeded_ = false;
 };
 
 }  // namespace orvel
