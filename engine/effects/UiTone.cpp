@@ -29,6 +29,14 @@ void UiTone::modifyMesh(std::span<UiVertex> vertices, const Rect&) const {
   for (UiVertex& v : vertices) v.color = toned(v.color);
 }
 
+bool UiTone::modifyMaterial(Material& material) const {
+  if (material.shader != ShaderKind::Default) return false;
+  material.shader = ShaderKind::Tone;
+  material.setFloat(Material::kToneMode, static_cast<float>(toneMode));
+  material.setFloat(Material::kToneLevel, std::clamp(level, 0.0f, 1.0f));
+  return true;
+}
+
 void UiTone::reflect(TypeBuilder<UiTone>& t) {
   t.field("toneMode", &UiTone::toneMode).field("level", &UiTone::level);
 }

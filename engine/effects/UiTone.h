@@ -1,5 +1,6 @@
-// A tone over a UI graphic's vertex colours: grey, sepia or negative, blended in by `level`
-// (0 leaves the colours, 1 applies the tone fully).
+// A tone over a UI graphic: grey, sepia or negative, blended in by `level` (0 leaves the colours,
+// 1 applies the tone fully). Graphics drawn with the default shader get it per pixel, texture
+// included (the tone shader); others (text with its own shader) get it on their vertex colours.
 #pragma once
 
 #include "engine/effects/UiMeshEffect.h"
@@ -24,6 +25,7 @@ class UiTone : public UiMeshEffect {
 
   Color toned(Color c) const;
   void modifyMesh(std::span<UiVertex> vertices, const Rect& rect) const override;
+  bool modifyMaterial(Material& material) const override;
   static void reflect(TypeBuilder<UiTone>& t);
 };
 

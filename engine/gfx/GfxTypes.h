@@ -67,7 +67,8 @@ enum class DepthMode { Off, Test, TestWrite };
 //   SdfText:  distance-field text: mainTexture's alpha is the glyph field (0.5 on the edge);
 //             face, outline, glow or underlay (shadow) from the material values listed
 //             beside its source (backend/GlPrograms.cpp); premultiplied out.
-enum class ShaderKind { Default, Additive, Light, SdfText };
+// Tone is chosen by the UI tone effect for the graphics it changes, never named by documents.
+enum class ShaderKind { Default, Additive, Light, SdfText, Tone };
 
 // One table of names per enumeration, for documents: parse returns nullopt for anything not in
 // the table, and validNames lists the table for the error message.

@@ -22,6 +22,7 @@ void GraphicContext::beginGraphic(const Graphic& graphic, const Mat4& toPass, fl
   for (std::size_t i = 0; i < o.componentCount(); ++i)
     if (auto* m = dynamic_cast<const GraphicMeshModifier*>(o.component(i)); m && m->enabled())
       modifiers_.push_back(m);
+  inMaterial_.assign(modifiers_.size(), 0);
   rect_ = graphic.transform().rect();
 }
 
@@ -36,7 +37,9 @@ void GraphicContext::setTexture(std::shared_ptr<GpuTexture> texture) {
 }
 
 void GraphicContext::setMaterial(const MaterialAsset* material) {
-  render_->list().setMaterial(render_->material(material));
+  Material m = render_->material(material);
+  for (std::size_t i = 0; i < modifiers_.size(); ++i) inMaterial_[i] = modifiers_[i]->modifyMaterial(m);
+  render_->list().setMaterial(m);
 }
 
 void GraphicContext::addRect(Vec2 bl, Vec2 tr, Color color, Vec2 uvTopLeft, Vec2 uvBottomRight) {
@@ -61,7 +64,8 @@ void GraphicContext::addMesh(std::span<const UiVertex> vertices,
                              std::span<const std::uint32_t> indices) {
   if (!modifiers_.empty()) {
     modified_.assign(vertices.begin(), vertices.end());
-    for (const GraphicMeshModifier* m : modifiers_) m->modifyMesh(modified_, rect_);
+    for (std::size_t i = 0; i < modifiers_.size(); ++i)
+      if (!inMaterial_[i]) modifiers_[i]->modifyMesh(modified_, rect_);
     vertices = modified_;
   }
   scratch_.resize(vertices.size());

@@ -67,15 +67,20 @@ class GraphicContext {
   std::vector<Vertex> scratch_;
   std::vector<UiVertex> modified_;
   std::vector<const GraphicMeshModifier*> modifiers_;
+  std::vector<std::uint8_t> inMaterial_;  // per modifier: its change is in the current material
   Rect rect_;
 };
 
 // Changes the vertices of every UI graphic on the same object (gradients, tone levels): each
 // mesh a graphic adds goes through the enabled modifiers of its object, in component order, in
 // the graphic's rect space (rect = its Transform::rect()) before it is placed in the pass.
+// A modifier may instead change the material the graphic draws with (a tone applied to the
+// texture's pixels, which vertex colours cannot do): when modifyMaterial returns true, that
+// graphic's meshes skip its modifyMesh until the graphic sets another material.
 class GraphicMeshModifier : public Component {
  public:
   virtual void modifyMesh(std::span<UiVertex> vertices, const Rect& rect) const = 0;
+  virtual bool modifyMaterial(Material& /*material*/) const { return false; }
 };
 
 class Graphic : public Component {

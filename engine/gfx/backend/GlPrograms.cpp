@@ -53,6 +53,21 @@ void main() {
 }
 )";
 
+// The default shader followed by a tone: grey (toneMode 0), sepia (1) or negative (2), blended in
+// by toneLevel 0..1. Both are always set by whoever picks this shader: a missing float reads as 1.
+constexpr const char* kToneBody = R"(
+uniform float toneMode;
+uniform float toneLevel;
+void main() {
+  vec4 c = texture(mainTexture, vUv) * vColor * tint;
+  float y = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  vec3 toned = toneMode < 0.5 ? vec3(y)
+             : toneMode < 1.5 ? vec3(min(1.0, y * 1.07), y * 0.74, y * 0.43)
+                              : vec3(1.0) - c.rgb;
+  fragColor = vec4(mix(c.rgb, toned, clamp(toneLevel, 0.0, 1.0)), c.a);
+}
+)";
+
 // Distance-field text. The material values it reads (colours as vec4, the rest floats; every
 // one should be set, since a missing float reads as 1):
 //   faceColor, faceDilate (-1..1, fractions of the field spread; > 0 bolder), faceTexture,
@@ -222,6 +237,7 @@ GlPrograms compilePrograms() {
     programs.byKind[static_cast<std::size_t>(ShaderKind::Default)] = link("default", head + kDefaultBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Additive)] = link("additive", head + kAdditiveBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Light)] = link("light", head + kLightBody);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::Tone)] = link("tone", head + kToneBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::SdfText)] =
         link("distance-field text", kSdfFragment, kSdfVertex);
   } catch (...) {

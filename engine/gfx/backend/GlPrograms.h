@@ -25,7 +25,7 @@ struct GlProgram {
 };
 
 struct GlPrograms {
-  std::array<GlProgram, 4> byKind;  // indexed by ShaderKind
+  std::array<GlProgram, 5> byKind;  // indexed by ShaderKind
   const GlProgram& get(ShaderKind kind) const { return byKind[static_cast<std::size_t>(kind)]; }
   // Deletes the programs; the context must be current.
   void release();
