@@ -20,7 +20,9 @@ const char* kUsage =
     "  orvel media spectrum SONG [--fps 30] [--gain G]\n"
     "  orvel record --scene NAME --seconds S [--size WxH] [--song FILE] -o OUT.mp4\n"
     "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n"
-    "  orvel gestures TOUCHES.jsonl [--dpi D] [--pan-min N] [--pan-max N] [--pan-start CM]\n";
+    "  orvel gestures TOUCHES.jsonl [--dpi D] [--pan-min N] [--pan-max N] [--pan-start CM]\n"
+    "  orvel render REQUEST.json -o OUT.mp4 [--quality 360|480|720] [--aspect 0|1|2|3] [--api-level N]\n"
+    "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n";
 
 }  // namespace
 
@@ -30,6 +32,7 @@ int recordCommand(const Args& args);
 int snapshotCommand(const Args& args);
 int runWindowCommand(const Args& args);
 int gesturesCommand(const Args& args);
+int renderCommand(const Args& args);
 }  // namespace orvel::cli
 
 int main(int argc, char** argv) {
@@ -73,6 +76,10 @@ int main(int argc, char** argv) {
     if (cmd == "gestures") {
       Args args(argc, argv, 2, {"dpi", "pan-min", "pan-max", "pan-start"}, {});
       return gesturesCommand(args);
+    }
+    if (cmd == "render") {
+      Args args(argc, argv, 2, {"output", "quality", "aspect", "api-level", "data-dir", "scenes-dir", "assets-dir"}, {});
+      return renderCommand(args);
     }
     throw UsageError("unknown command '" + cmd + "'");
   } catch (const UsageError& e) {

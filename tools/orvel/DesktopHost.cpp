@@ -1,0 +1,290 @@
+#include "DesktopHost.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/record/SoundTrackJoin.h"
+#include "engine/scene/Object.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/export/ApplyExportSetting.h"
+#include "orvel/preview/SettingController.h"
+
+namespace orvel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scene objects the app's messages go to (docs/host-interface.md).
+constexpr const char* kSettings = "SettingController";
+constexpr const char* kLoader = "TemplateLoader";
+constexpr const char* kHandOver = "AddAudioLoding";
+// The export scene's host-visible failure.
+constexpr std::string_view kExportFailed = "ExportFailed";
+
+const std::string& arg(const engine::HostCall& c, std::size_t i) {
+  static const std::string none;
+  return i < c.args.size() ? c.args[i] : none;
+}
+
+// Renames, or copies beside the destination and renames when the two are on different disks, so
+// the destination only ever holds a complete file.
+void moveFile(const fs::path& from, const fs::path& to) {
+  std::error_code err;
+  fs::rename(from, to, err);
+  if (!err) return;
+  const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".part");
+  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, err);
+  if (err) {
+    fs::remove(temp, err);
+    throw std::runtime_error(engine::cat("cannot save ", from.string(), " as ", to.string(), ": ", err.message()));
+  }
+  fs::rename(temp, to, err);
+  if (err) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::runtime_error(engine::cat("cannot save ", to.string(), ": ", err.message()));
+  }
+  fs::remove(from, err);
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost(engine::HostBridge& bridge, DesktopHostOptions options)
+    : bridge_(bridge), options_(std::move(options)) {}
+
+DesktopHost::~DesktopHost() {
+  if (worker_.joinable()) worker_.join();
+}
+
+std::size_t DesktopHost::count(std::string_view method) const {
+  std::size_t n = 0;
+  for (const auto& c : calls_) n += c.method == method;
+  return n;
+}
+
+bool DesktopHost::footerEnabledSinceLoad() const {
+  for (std::size_t i = loadMark_; i < calls_.size(); ++i)
+    if (calls_[i].method == "EnableFooter") return true;
+  return false;
+}
+
+void DesktopHost::send(engine::HostMessage message) {
+  if (message.method == "LoadWholeData") {
+    loadMark_ = calls_.size();
+    if (auto r = parseUserData(message.arg)) {
+      SongCut cut{r->SongPath, 0};
+      if (auto s = engine::parseDouble(r->AudioStartTime)) cut.start = *s;
+      song_ = cut;
+    }
+  } else if (message.method == "GetSelectedMusicPath") {
+    auto parts = engine::split(message.arg, '?');
+    if (parts.size() >= 3) {
+      SongCut cut{parts[0], 0};
+      if (auto s = engine::parseDouble(parts[1])) cut.start = *s;
+      song_ = cut;
+    }
+  }
+  bridge_.post(std::move(message));
+}
+
+void DesktopHost::hostCall(const engine::HostCall& call) {
+  calls_.push_back(call);
+  if (onCall) onCall(call);
+  const std::string& m = call.method;
+  if (m == "LuanchApp" || m == "LoadVideo") {
+    // The preview scene is up (opened by the launcher or back from an export): the app tells it
+    // its platform level now, before anything can start an export.
+    previewUp_ = true;
+    bridge_.post({kSettings, "checkAndroidVersion", std::to_string(options_.apiLevel)});
+  } else if (m == "ExportVideo") {
+    bridge_.post({kSettings, "OnSelectQuality", options_.quality});
+  } else if (m == "prepareSongForCreateVideo") {
+    // activity, song path, output folder, file name, storage flag, video length: the song is
+    // resolved now so a missing one is reported before the recording ends.
+    engine::log::info(engine::cat("Host: preparing ", arg(call, 1), " (flag ", arg(call, 4), ") for ",
+                                  arg(call, 3), ", ", arg(call, 5), " s"));
+  } else if (m == "createVideo") {
+    // activity, song path, output folder, file name, storage flag
+    const fs::path recording = fs::path(arg(call, 2)) / arg(call, 3);
+    double start = 0;
+    fs::path song;
+    try {
+      song = resolveSong(arg(call, 1), arg(call, 4), start);
+    } catch (const std::exception& e) {
+      failure_ = engine::cat("the song cannot be joined: ", e.what());
+      bridge_.post({kHandOver, "addAudioFail", ""});
+      return;
+    }
+    const fs::path out = destinationFor(recording);
+    startSave([recording, song, start, out]() -> Outcome {
+      engine::RecordingResult r = engine::joinSoundTrack({recording, song, start, out});
+      if (!r.ok) return {false, out, engine::cat("joining the song to ", recording.string(), ": ", r.error)};
+      std::error_code ignored;
+      if (out != recording) fs::remove(recording, ignored);  // the soundless copy was only a step
+      return {true, out, {}};
+    });
+  } else if (m == "WithAudiocreateVideo") {
+    // activity, output folder, file name: the recording is complete; it only needs saving.
+    const fs::path recording = fs::path(arg(call, 1)) / arg(call, 2);
+    const fs::path out = destinationFor(recording);
+    startSave([recording, out]() -> Outcome {
+      try {
+        if (out != recording) moveFile(recording, out);
+        return {true, out, {}};
+      } catch (const std::exception& e) {
+        return {false, out, e.what()};
+      }
+    });
+  } else if (m == kExportFailed) {
+    // activity, then the reason
+    std::string reason;
+    for (std::size_t i = 1; i < call.args.size(); ++i) reason += (i > 1 ? " " : "") + call.args[i];
+    failure_ = engine::cat("the export failed: ", reason.empty() ? std::string("no reason given") : reason);
+  }
+}
+
+fs::path DesktopHost::destinationFor(const fs::path& recording) const {
+  return options_.output.empty() ? recording : options_.output;
+}
+
+fs::path DesktopHost::resolveSong(const std::string& path, const std::string& flag, double& start) const {
+  if (flag == "0") {
+    // The built-in song arrives as its clip's name + ".mp3"; the app has it in its catalogue.
+    start = 0;
+    if (!options_.builtInSong.empty()) return options_.builtInSong;
+    const std::string stem = fs::path(path).stem().string();
+    std::error_code err;
+    const fs::path folder = options_.catalogueDir / "songs";
+    for (fs::directory_iterator it(folder, err), end; !err && it != end; it.increment(err))
+      if (it->is_regular_file() && it->path().stem() == stem) return it->path();
+    throw std::runtime_error(engine::cat("no catalogue song '", stem, "' in ", folder.string()));
+  }
+  start = song_ && song_->path == path ? song_->start : 0;
+  if (!song_ || song_->path != path)
+    engine::log::warning(engine::cat("Host: the song ", path, " was not sent by this host; joining from its start"));
+  return path;
+}
+
+void DesktopHost::startSave(std::function<Outcome()> work) {
+  if (saving_) {
+    engine::log::warning("Host: a save is already running; this one is ignored");
+    return;
+  }
+  if (worker_.joinable()) worker_.join();
+  saving_ = true;
+  worker_ = std::thread([this, work = std::move(work)] {
+    Outcome o;
+    try {
+      o = work();
+    } catch (const std::exception& e) {
+      o.error = e.what();
+    } catch (...) {
+      o.error = "unknown failure";
+    }
+    std::lock_guard lock(mutex_);
+    outcome_ = std::move(o);
+  });
+}
+
+void DesktopHost::poll() {
+  std::optional<Outcome> o;
+  {
+    std::lock_guard lock(mutex_);
+    o.swap(outcome_);
+  }
+  if (!o) return;
+  if (worker_.joinable()) worker_.join();
+  saving_ = false;
+  if (o->ok) {
+    saved_ = o->path;
+    bridge_.post({kHandOver, "addAudioSuccessTovan", ""});
+  } else {
+    failure_ = o->error;
+    bridge_.post({kHandOver, "addAudioFail", ""});
+  }
+}
+
+// ---- ExportRun ----
+
+ExportRun::ExportRun(Core& core, DesktopHost& host, UserData request)
+    : core_(core), host_(host), request_(std::move(request)) {}
+
+std::nullopt_t ExportRun::fail(std::string why) {
+  error_ = std::move(why);
+  return std::nullopt;
+}
+
+bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase, const std::function<bool()>& done) {
+  progress_.phase = phase;
+  for (int f = 0; f < frames; ++f) {
+    if (done()) return true;
+    if (host_.failure()) return false;
+    host_.poll();
+    core_.step();
+    if (onProgress) onProgress(progress_);
+  }
+  return done();
+}
+
+std::optional<fs::path> ExportRun::run() {
+  using Phase = ExportProgress::Phase;
+  auto timedOut = [&](const char* what, int frames) {
+    if (host_.failure()) return fail(*host_.failure());
+    return fail(engine::cat(what, " within ", frames, " frames (", frames / 30, " s); see the log above"));
+  };
+  if (!core_.scenes().loadScene("Launch")) return fail("the launch scene could not be loaded");
+  if (!stepUntil(limits.launchFrames, Phase::Launch, [&] {
+        return host_.previewUp() && core_.scenes().activeSceneName() == "_PreviewScreen";
+      }))
+    return timedOut("the preview scene did not open", limits.launchFrames);
+
+  // The template, as the app sends it; ready once the footer is back (the song plays, the photos
+  // are in) and the particle, when there is one, stands in the preview.
+  host_.send({kLoader, "LoadWholeData", toJson(request_)});
+  const bool particle = !request_.ParticleBundlePath.empty() && !request_.PrefabName.empty();
+  if (!stepUntil(limits.previewFrames, Phase::Preview, [&] {
+        if (!host_.footerEnabledSinceLoad()) return false;
+        if (!particle) return true;
+        SettingController* s = SettingController::instance;
+        return s && s->_CurrentParticle.get() != nullptr;
+      }))
+    return timedOut("the preview did not get ready", limits.previewFrames);
+  core_.step();
+  if (onPreviewReady) onPreviewReady(core_);
+
+  // The save button; the host answers ExportVideo with the quality.
+  const ExportController* ec = ExportController::instance;
+  const double seconds = ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0;
+  host_.send({kSettings, "SaveVideo", ""});
+  const int exportFrames = static_cast<int>(seconds * 30) + limits.extraExportFrames;
+  const bool recorded = stepUntil(exportFrames, Phase::Export, [&] {
+    if (auto* a = Lumo::ApplyExportSetting::instance; a && a->startCalculate && a->TotalLength > 0)
+      progress_.fraction = std::clamp(1.0 - a->CurrentTime / a->TotalLength, 0.0, 1.0);
+    return host_.saving() || host_.saved().has_value();
+  });
+  if (!recorded) return timedOut("the export did not finish recording", exportFrames);
+
+  // The app joins or saves on its own thread; the export scene waits for its answer.
+  progress_.phase = Phase::Save;
+  progress_.fraction = 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.saveSeconds);
+  while (host_.saving() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    host_.poll();
+    if (onProgress) onProgress(progress_);
+  }
+  if (host_.saving()) return fail(engine::cat("saving took longer than ", limits.saveSeconds, " s"));
+  if (host_.failure()) return fail(*host_.failure());
+  // The hand-over's clean-up runs across frames (about 1 s).
+  stepUntil(limits.cleanupFrames, Phase::Save, [] { return false; });
+  progress_.phase = Phase::Done;
+  if (onProgress) onProgress(progress_);
+  if (host_.failure()) return fail(*host_.failure());
+  return host_.saved();
+}
+
+}  // namespace orvel::cli

@@ -1,0 +1,134 @@
+// The desktop host: plays the app's part around the core. It answers the core's host calls as the
+// app does (a quality for an export, its platform level once the preview is up, the song joined
+// to a recording that has none, the finished file saved), and drives a whole export through host
+// messages only: launch, template, save, export scene, hand-over.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/host/HostBridge.h"
+#include "orvel/core/HostRecords.h"
+
+namespace orvel {
+class Core;
+}
+
+namespace orvel::cli {
+
+struct DesktopHostOptions {
+  std::string quality = "720";  // answer to ExportVideo: "360", "480" or "720"
+  int apiLevel = 24;            // sent with checkAndroidVersion; below 24 the core records no sound
+  // The app's catalogue: the built-in song "NAME.mp3" is <catalogueDir>/songs/NAME.<any extension>.
+  std::filesystem::path catalogueDir;
+  // The catalogue song a request named for the built-in song; overrides the lookup when set.
+  std::filesystem::path builtInSong;
+  // Where the finished MP4 is saved (the app's gallery); empty: it stays in the app's folder.
+  std::filesystem::path output;
+};
+
+class DesktopHost : public engine::HostSink {
+ public:
+  DesktopHost(engine::HostBridge& bridge, DesktopHostOptions options);
+  ~DesktopHost() override;  // waits for a save in progress
+  DesktopHost(const DesktopHost&) = delete;
+
+  // A call from the core (main thread). Answers go back as host messages, delivered next frame.
+  void hostCall(const engine::HostCall& call) override;
+  // A host message the app sends: posted, and a template's or picked song's cut remembered for
+  // the join (LoadWholeData, GetSelectedMusicPath).
+  void send(engine::HostMessage message);
+  // Main thread, between frames: a finished save is answered with addAudioSuccessTovan (or
+  // addAudioFail) to AddAudioLoding.
+  void poll();
+
+  // Every call is also passed here (the desktop command prints them).
+  std::function<void(const engine::HostCall&)> onCall;
+
+  std::size_t count(std::string_view method) const;
+  const std::vector<engine::HostCall>& calls() const { return calls_; }
+  std::size_t callsSinceLoad() const { return calls_.size() - loadMark_; }
+  // EnableFooter since the last LoadWholeData sent.
+  bool footerEnabledSinceLoad() const;
+  bool previewUp() const { return previewUp_; }
+  bool saving() const { return saving_; }
+  // The saved file, once the save finished and was answered.
+  const std::optional<std::filesystem::path>& saved() const { return saved_; }
+  // Why the export or the save failed (an ExportFailed call, a join that failed).
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  struct SongCut {
+    std::string path;
+    double start = 0;
+  };
+  struct Outcome {
+    bool ok = false;
+    std::filesystem::path path;
+    std::string error;
+  };
+  void startSave(std::function<Outcome()> work);
+  std::filesystem::path resolveSong(const std::string& path, const std::string& flag, double& start) const;
+  std::filesystem::path destinationFor(const std::filesystem::path& recording) const;
+
+  engine::HostBridge& bridge_;
+  DesktopHostOptions options_;
+  std::vector<engine::HostCall> calls_;
+  std::size_t loadMark_ = 0;
+  bool previewUp_ = false;
+  std::optional<SongCut> song_;
+  std::optional<std::filesystem::path> saved_;
+  std::optional<std::string> failure_;
+  bool saving_ = false;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::optional<Outcome> outcome_;  // set by the worker
+};
+
+// One export of a template record, start to finish, on a core whose sink is `host`.
+struct ExportRunLimits {
+  int launchFrames = 600;    // launch scene to preview
+  int previewFrames = 1800;  // template loaded and playing
+  int extraExportFrames = 900;  // beyond the song cut's length
+  double saveSeconds = 600;  // join or move, wall clock
+  int cleanupFrames = 45;    // the hand-over's clean-up after addAudioSuccessTovan
+};
+
+struct ExportProgress {
+  enum class Phase { Launch, Preview, Export, Save, Done } phase = Phase::Launch;
+  double fraction = 0;  // of the recording, 0..1
+};
+
+class ExportRun {
+ public:
+  ExportRun(Core& core, DesktopHost& host, UserData request);
+
+  // Called once the preview plays the template, before the save button is pressed.
+  std::function<void(Core&)> onPreviewReady;
+  // Called after every frame.
+  std::function<void(const ExportProgress&)> onProgress;
+  ExportRunLimits limits;
+
+  // The saved file, or std::nullopt with error() saying what failed.
+  std::optional<std::filesystem::path> run();
+  const std::string& error() const { return error_; }
+
+ private:
+  bool stepUntil(int frames, ExportProgress::Phase phase, const std::function<bool()>& done);
+  std::nullopt_t fail(std::string why);
+
+  Core& core_;
+  DesktopHost& host_;
+  UserData request_;
+  std::string error_;
+  ExportProgress progress_;
+};
+
+}  // namespace orvel::cli

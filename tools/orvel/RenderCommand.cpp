@@ -1,0 +1,223 @@
+// orvel render: a template record rendered to an MP4 the way the app makes one. The desktop host
+// launches the core, sends the template, presses save, answers the export's host calls and saves
+// the file; headless on the fixed 30 fps step, so it runs as fast as the machine renders.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+#include "Args.h"
+#include "CommandSupport.h"
+#include "DesktopHost.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/doc/Json.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/HostRecords.h"
+
+namespace orvel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kRequestMaxBytes = 1u << 20;
+
+struct Request {
+  UserData record;
+  fs::path catalogueSong;  // optional: the file of the built-in song
+};
+
+fs::path absoluteFile(const std::string& path, const std::string& key) {
+  fs::path p = fs::absolute(path);
+  std::error_code err;
+  if (!fs::is_regular_file(p, err))
+    throw std::runtime_error(engine::cat("request: ", key, " '", path, "' is not a file"));
+  return p;
+}
+
+// The request: {"template": UserData as the host sends it, "catalogueSong": optional path}.
+// Paths are relative to the current folder; every file it names must exist.
+Request readRequest(const std::string& file) {
+  engine::JsonOptions options;
+  options.maxBytes = kRequestMaxBytes;
+  nlohmann::json doc;
+  try {
+    doc = engine::readJsonFile(file, options);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(engine::cat("request ", file, ": ", e.what()));
+  }
+  if (!doc.is_object() || !doc.contains("template") || !doc["template"].is_object())
+    throw std::runtime_error(engine::cat("request ", file, ": needs a \"template\" object (a template record)"));
+  for (auto& [key, value] : doc.items())
+    if (key != "template" && key != "catalogueSong")
+      throw std::runtime_error(engine::cat("request ", file, ": unknown member \"", key,
+                                           "\" (template, catalogueSong)"));
+  std::string error;
+  auto record = parseUserData(doc["template"].dump(), &error);
+  if (!record) throw std::runtime_error(engine::cat("request ", file, ": ", error));
+  Request r{*record, {}};
+  UserData& t = r.record;
+  for (std::string& p : t.imagesPath) p = absoluteFile(p, "imagesPath").string();
+  for (auto [key, value] : {std::pair{"ParticleBundlePath", &t.ParticleBundlePath},
+                            std::pair{"FilterBundlePath", &t.FilterBundlePath},
+                            std::pair{"TransitionBundlePath", &t.TransitionBundlePath},
+                            std::pair{"SongPath", &t.SongPath}, std::pair{"VideoPath", &t.VideoPath}})
+    if (!value->empty()) *value = absoluteFile(*value, key).string();
+  if (doc.contains("catalogueSong")) {
+    if (!doc["catalogueSong"].is_string())
+      throw std::runtime_error(engine::cat("request ", file, ": catalogueSong must be a path"));
+    r.catalogueSong = absoluteFile(doc["catalogueSong"].get<std::string>(), "catalogueSong");
+  }
+  return r;
+}
+
+// Percentage and time left on standard error: redrawn in place on a terminal, one line per
+// tenth otherwise (a log file, CI).
+class ProgressBar {
+ public:
+  ProgressBar() : tty_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+
+  void show(const ExportProgress& p) {
+    using Phase = ExportProgress::Phase;
+    if (p.phase != Phase::Export && p.phase != Phase::Save) {
+      if (tty_ && p.phase != shownPhase_) draw(p.phase == Phase::Launch ? "launching" : "loading the template", -1);
+      shownPhase_ = p.phase;
+      return;
+    }
+    if (!recordingStarted_ && p.fraction > 0) {
+      recordingStarted_ = true;
+      recordStart_ = std::chrono::steady_clock::now();
+    }
+    const int percent = static_cast<int>(std::floor(p.fraction * 100));
+    const char* label = p.phase == Phase::Save ? "saving" : "recording";
+    if (tty_) {
+      if (percent != shownPercent_ || p.phase != shownPhase_) draw(label, percent);
+    } else {
+      for (int decile = lastDecile_ + 1; decile <= percent / 10; ++decile) {
+        std::lock_guard lock(mutex_);
+        std::cerr << "render: " << decile * 10 << " %" << left(decile / 10.0) << "\n";
+        lastDecile_ = decile;
+      }
+      if (p.phase == Phase::Save && shownPhase_ != Phase::Save) {
+        std::lock_guard lock(mutex_);
+        std::cerr << "render: saving\n";
+      }
+    }
+    shownPercent_ = percent;
+    shownPhase_ = p.phase;
+  }
+
+  // Log lines clear the bar first and it comes back after them.
+  void log(engine::LogLevel level, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (tty_ && drawn_) std::cerr << "\r\033[K";
+    std::cerr << "[" << engine::logLevelName(level) << "] " << text << "\n";
+    if (tty_ && drawn_) std::cerr << line_ << std::flush;
+  }
+
+  void finish() {
+    std::lock_guard lock(mutex_);
+    if (tty_ && drawn_) std::cerr << "\r\033[K";
+    drawn_ = false;
+  }
+
+ private:
+  std::string left(double fraction) const {
+    if (!recordingStarted_ || fraction <= 0.01) return "";
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart_).count();
+    const auto seconds = static_cast<long>(std::lround(spent / fraction * (1 - fraction)));
+    char text[32];
+    std::snprintf(text, sizeof text, ", %ld:%02ld left", seconds / 60, seconds % 60);
+    return text;
+  }
+
+  void draw(const char* label, int percent) {
+    std::lock_guard lock(mutex_);
+    line_ = engine::cat("\r\033[Krender: ", label);
+    if (percent >= 0) {
+      constexpr int kWidth = 30;
+      const int filled = percent * kWidth / 100;
+      line_ += engine::cat(" [", std::string(filled, '#'), std::string(kWidth - filled, '.'), "] ", percent, " %",
+                           left(percent / 100.0));
+    }
+    std::cerr << line_ << std::flush;
+    drawn_ = true;
+  }
+
+  bool tty_;
+  std::chrono::steady_clock::time_point start_, recordStart_;
+  bool recordingStarted_ = false;
+  int shownPercent_ = -1;
+  int lastDecile_ = 0;
+  ExportProgress::Phase shownPhase_ = ExportProgress::Phase::Done;
+  std::string line_;
+  bool drawn_ = false;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+int renderCommand(const Args& args) {
+  if (args.positional().size() != 1) throw UsageError("render takes one REQUEST.json");
+  const auto output = args.get("output");
+  if (!output || output->empty()) throw UsageError("render needs -o OUT.mp4");
+  const std::string quality = args.get("quality", "720");
+  if (quality != "360" && quality != "480" && quality != "720") throw UsageError("--quality must be 360, 480 or 720");
+  const auto aspect = args.get("aspect");
+  if (aspect && *aspect != "0" && *aspect != "1" && *aspect != "2" && *aspect != "3")
+    throw UsageError("--aspect must be 0 (9:16), 1 (4:5), 2 (1:1) or 3 (16:9)");
+  const int apiLevel = static_cast<int>(args.number("api-level", 24, 1, 1000));
+
+  Request request = readRequest(args.positional()[0]);
+  if (aspect) request.record.CurrentSize = *aspect;
+  if (request.record.CurrentSize.empty()) request.record.CurrentSize = "0";
+  const std::string& size = request.record.CurrentSize;
+  if (size != "0" && size != "1" && size != "2" && size != "3")
+    throw std::runtime_error(engine::cat("request: CurrentSize '", size, "' is not an aspect code (0, 1, 2, 3)"));
+  const fs::path out = fs::absolute(*output);
+  std::error_code err;
+  if (!fs::is_directory(out.parent_path(), err))
+    throw std::runtime_error(engine::cat("the folder of ", out.string(), " does not exist"));
+  if (fs::is_directory(out, err)) throw std::runtime_error(engine::cat(out.string(), " is a folder"));
+
+  ProgressBar bar;
+  engine::log::setMinimumLevel(engine::LogLevel::Warning);
+  engine::log::setSink([&bar](engine::LogLevel level, std::string_view text) { bar.log(level, text); });
+  struct RestoreLog {
+    ~RestoreLog() { engine::log::resetSink(); }
+  } restore;
+
+  constexpr double kFps = 30;
+  Core core(coreOptions(args, kFps));
+  if (!core.render()) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
+  DesktopHostOptions hostOptions;
+  hostOptions.quality = quality;
+  hostOptions.apiLevel = apiLevel;
+  hostOptions.catalogueDir = core.options().assetsDir.empty() ? Core::defaultAssetsDir() : core.options().assetsDir;
+  hostOptions.builtInSong = request.catalogueSong;
+  hostOptions.output = out;
+  auto host = std::make_shared<DesktopHost>(core.host(), hostOptions);
+  host->onCall = [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; };
+  core.host().setSink(host);
+
+  const auto started = std::chrono::steady_clock::now();
+  ExportRun run(core, *host, request.record);
+  run.onProgress = [&bar](const ExportProgress& p) { bar.show(p); };
+  std::optional<fs::path> saved = run.run();
+  bar.finish();
+  if (!saved) {
+    std::cerr << "orvel render: " << run.error() << "\n";
+    return 1;
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cerr << "orvel render: wrote " << saved->string() << " in " << engine::cat(std::lround(took * 10) / 10.0)
+            << " s\n";
+  return 0;
+}
+
+}  // namespace orvel::cli
