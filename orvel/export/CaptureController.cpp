@@ -1,5 +1,12 @@
 #include "orvel/export/CaptureController.h"
 
+#include "engine/core/Guard.h"
+#include "engine/media/AudioSource.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/ShowToast.h"
+#include "orvel/export/ApplyExportSetting.h"
+#include "orvel/export/ReplayCam.h"
+
 namespace Lumo {
 
 CaptureController* CaptureController::instance = nullptr;
@@ -12,11 +19,37 @@ void CaptureController::reflect(engine::TypeBuilder<CaptureController>& t) {
 
 void CaptureController::awake() {
   if (!instance) instance = this;
+  isCapturedComplete = true;
 }
-void CaptureController::update() {}
+
 void CaptureController::onDestroy() {
   if (instance == this) instance = nullptr;
 }
-void CaptureController::StopCapture() {}
+
+void CaptureController::update() {
+  if (!IsCapturing || !isCapturedComplete) return;
+  ApplyExportSetting* a = ApplyExportSetting::instance;
+  engine::AudioSource* song = a ? a->_Audio.get() : nullptr;
+  // Without the assembler's song there is nothing whose end to wait for.
+  if (!song || song->isPlaying()) return;
+  StopCapture();
+  if (auto* ec = orvel::ExportController::instance) {
+    ec->_myTextData_particle.data = {};
+    ec->_myTextData_Title.data = {};
+  }
+  isCapturedComplete = false;
+}
+
+void CaptureController::StopCapture() {
+  orvel::ShowToast* st = orvel::ShowToast::instance;
+  // Slideshows end through their theme or the assembler's countdown.
+  if (st && (st->isPhotoSlideshow || st->isDripSlideshow)) return;
+  try {
+    if (auto* cam = VarnexLumo::ReplayCam::instance)
+      cam->StopRecording(st ? st->AudioPath : "", VarnexLumo::ReplayCam::persistentDataPath(), cam->CurrentFileName);
+  } catch (...) {
+    // A failed stop is not reported: the export goes on to its end display either way.
+  }
+}
 
 }  // namespace Lumo

@@ -101,6 +101,9 @@ class ReplayCam : public engine::Component {
   void startCameraInput();
   void stopCameraInput();
   int completionHandler_ = 0;
+  // What the recorder's completion handler reaches; cleared when this component goes, since the
+  // recorder may complete after it (both destroyed with the object).
+  std::shared_ptr<ReplayCam*> self_ = std::make_shared<ReplayCam*>(this);
   bool sized_ = false;
 };
 
