@@ -13,6 +13,7 @@
 #include "engine/textrender/TextRenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "orvel/app/AppTypes.h"
+#include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CoreTypes.h"
 #include "orvel/export/ExportTypes.h"
@@ -67,6 +68,7 @@ void Core::registerTypes() {
   registerAppTypes();
   registerCoreTypes();
   registerAudioTypes();
+  registerBeatsTypes();
   registerPreviewTypes();
   registerExportTypes();
 }

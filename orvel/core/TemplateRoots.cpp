@@ -3,6 +3,19 @@
 #include "engine/effects/LineRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Object.h"
+#include "orvel/audio/SynchronizeColor.h"
+#include "orvel/audio/SynchronizeFlare.h"
+#include "orvel/audio/SynchronizeImageFill.h"
+#include "orvel/audio/SynchronizeLight.h"
+#include "orvel/audio/SynchronizeParticle.h"
+#include "orvel/audio/SynchronizeParticleNoice.h"
+#include "orvel/audio/SynchronizeParticleSize.h"
+#include "orvel/audio/SynchronizePosition.h"
+#include "orvel/audio/SynchronizeRotation.h"
+#include "orvel/audio/SynchronizeScale.h"
+#include "orvel/audio/SynchronizeUIGradient.h"
+#include "orvel/audio/SynchronizeUiEffectToneMode.h"
+#include "orvel/audio/SynchronizeVibration.h"
 
 namespace orvel {
 
@@ -39,8 +52,36 @@ void ParticleData::reflect(engine::TypeBuilder<ParticleData>& t) {
       .field("_Cameras", &ParticleData::_Cameras)
       .field("EditableText", &ParticleData::EditableText)
       .field("_LensFlares", &ParticleData::_LensFlares)
-      .field("IsBlackBackgroundTheme", &ParticleData::IsBlackBackgroundTheme);
+      .field("IsBlackBackgroundTheme", &ParticleData::IsBlackBackgroundTheme)
+      .field("_SynchronizablePlugins", &ParticleData::_SynchronizablePlugins)
+      .field("AllUsedSynchronizablePlugins", &ParticleData::AllUsedSynchronizablePlugins);
 }
+
+namespace {
+template <typename T, typename F>
+F T::*inRoot(F ThemeSynchronizers::*member) {
+  return static_cast<F T::*>(member);
+}
+
+// The thirteen lists of a photo template root, after its own fields.
+template <typename T>
+void reflectThemeSynchronizers(engine::TypeBuilder<T>& t) {
+  using S = ThemeSynchronizers;
+  t.field("_ParticleLists", inRoot<T>(&S::_ParticleLists))
+      .field("_ParticleNoiseList", inRoot<T>(&S::_ParticleNoiseList))
+      .field("_SynchronizeColor", inRoot<T>(&S::_SynchronizeColor))
+      .field("_SynchronizeImageFill", inRoot<T>(&S::_SynchronizeImageFill))
+      .field("_SynchronizeLight", inRoot<T>(&S::_SynchronizeLight))
+      .field("_SynchronizeScales", inRoot<T>(&S::_SynchronizeScales))
+      .field("_SynchronizeVibration", inRoot<T>(&S::_SynchronizeVibration))
+      .field("_SynchroniseFlare", inRoot<T>(&S::_SynchroniseFlare))
+      .field("_SynchronizeUiEffectToneMode", inRoot<T>(&S::_SynchronizeUiEffectToneMode))
+      .field("_SynchronizeRotation", inRoot<T>(&S::_SynchronizeRotation))
+      .field("_SynchronizePosition", inRoot<T>(&S::_SynchronizePosition))
+      .field("_SynchronizeParticleSize", inRoot<T>(&S::_SynchronizeParticleSize))
+      .field("_SynchronizeUIGradient", inRoot<T>(&S::_SynchronizeUIGradient));
+}
+}  // namespace
 
 void FilterData::reflect(engine::TypeBuilder<FilterData>& t) {
   t.field("_ImageLists_Portrait", &FilterData::_ImageLists_Portrait)
@@ -52,6 +93,7 @@ void FilterData::reflect(engine::TypeBuilder<FilterData>& t) {
       .field("_MyAnimator", &FilterData::_MyAnimator)
       .field("_Layer", &FilterData::_Layer)
       .field("AssignLight", &FilterData::AssignLight);
+  reflectThemeSynchronizers(t);
 }
 
 void MultipleImageManager::reflect(engine::TypeBuilder<MultipleImageManager>& t) {
@@ -67,6 +109,7 @@ void MultipleImageManager::reflect(engine::TypeBuilder<MultipleImageManager>& t)
       .field("_imageManager", &MultipleImageManager::_imageManager)
       .field("stop", &MultipleImageManager::stop)
       .field("DataReceived", &MultipleImageManager::DataReceived);
+  reflectThemeSynchronizers(t);
 }
 
 void LineRendererPositionUpdater::reflect(engine::TypeBuilder<LineRendererPositionUpdater>& t) {
@@ -85,3 +128,17 @@ void LineRendererPositionUpdater::update() {
 }
 
 }  // namespace orvel
+
+void LumoMusic::ThemeData::reflect(engine::TypeBuilder<ThemeData>& t) {
+  t.field("_ImageLists", &ThemeData::_ImageLists)
+      .field("_MyAnimator", &ThemeData::_MyAnimator)
+      .field("_Layer", &ThemeData::_Layer)
+      .field("_SynchronizeColor", &ThemeData::_SynchronizeColor)
+      .field("_SynchronizeImageFill", &ThemeData::_SynchronizeImageFill)
+      .field("_SynchronizeLight", &ThemeData::_SynchronizeLight)
+      .field("_SynchronizeScales", &ThemeData::_SynchronizeScales)
+      .field("_SynchronizeVibration", &ThemeData::_SynchronizeVibration)
+      .field("_SynchroniseFlare", &ThemeData::_SynchroniseFlare)
+      .field("_SynchronizeUiEffectToneMode", &ThemeData::_SynchronizeUiEffectToneMode)
+      .field("AssignLight", &ThemeData::AssignLight);
+}

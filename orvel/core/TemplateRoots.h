@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Ref.h"
+#include "orvel/audio/SynchronizablePlugins.h"
 
 namespace engine {
 class Camera;
@@ -44,6 +45,24 @@ struct ImagesManager {
   static void reflect(engine::TypeBuilder<ImagesManager>& t);
 };
 
+// The synchronizers a photo template carries, listed in its document; the beat settings write
+// the user's threshold into the affected ones of the colour to tone lists.
+struct ThemeSynchronizers {
+  std::vector<engine::Ref<SynchronizeParticle>> _ParticleLists;
+  std::vector<engine::Ref<SynchronizeParticleNoice>> _ParticleNoiseList;
+  std::vector<engine::Ref<SynchronizeColor>> _SynchronizeColor;
+  std::vector<engine::Ref<SynchronizeImageFill>> _SynchronizeImageFill;
+  std::vector<engine::Ref<SynchronizeLight>> _SynchronizeLight;
+  std::vector<engine::Ref<SynchronizeScale>> _SynchronizeScales;
+  std::vector<engine::Ref<SynchronizeVibration>> _SynchronizeVibration;
+  std::vector<engine::Ref<SynchronizeFlare>> _SynchroniseFlare;
+  std::vector<engine::Ref<SynchronizeUiEffectToneMode>> _SynchronizeUiEffectToneMode;
+  std::vector<engine::Ref<SynchronizeRotation>> _SynchronizeRotation;
+  std::vector<engine::Ref<SynchronizePosition>> _SynchronizePosition;
+  std::vector<engine::Ref<SynchronizeParticleSize>> _SynchronizeParticleSize;
+  std::vector<engine::Ref<SynchronizeUIGradient>> _SynchronizeUIGradient;
+};
+
 class ParticleData : public engine::Component {
  public:
   engine::Ref<engine::Object> _720X1280, _720X900, _720X720;
@@ -51,12 +70,16 @@ class ParticleData : public engine::Component {
   std::vector<UserTextList> EditableText;
   std::vector<engine::Ref<engine::Component>> _LensFlares;
   bool IsBlackBackgroundTheme = false;
+  // What the user's settings may change, and every synchronizer the template's adders made;
+  // both filled by the adders when the template starts.
+  Lumo::SynchronizablePlugins _SynchronizablePlugins;
+  Lumo::SynchronizablePlugins AllUsedSynchronizablePlugins;
   // The variant of an aspect code ("0", "1", "2"); null otherwise.
   engine::Object* variant(const std::string& code) const;
   static void reflect(engine::TypeBuilder<ParticleData>& t);
 };
 
-class FilterData : public engine::Component {
+class FilterData : public engine::Component, public ThemeSynchronizers {
  public:
   std::vector<UserImageList> _ImageLists_Portrait, _ImageLists_InstaPortrait, _ImageLists_Square;
   engine::Ref<engine::Object> Portrait, InstaPortrait, Square;
@@ -66,7 +89,7 @@ class FilterData : public engine::Component {
   static void reflect(engine::TypeBuilder<FilterData>& t);
 };
 
-class MultipleImageManager : public engine::Component {
+class MultipleImageManager : public engine::Component, public ThemeSynchronizers {
  public:
   std::vector<ImageData> _ImageDataPortrait, _ImageDataInstaPortrait, _ImageDataSquare;
   engine::Ref<engine::Component> _AnimatorPortrait, _AnimatorInstaPortrait, _AnimatorSquare;
@@ -87,3 +110,25 @@ class LineRendererPositionUpdater : public engine::Component {
 };
 
 }  // namespace orvel
+
+namespace LumoMusic {
+
+// A photo-theme root of an older template kind: its photo slots, animator, layer and
+// synchronizers are kept as documents give them; nothing reads them.
+class ThemeData : public engine::Component {
+ public:
+  std::vector<orvel::UserImageList> _ImageLists;
+  engine::Ref<engine::Component> _MyAnimator;
+  engine::Ref<engine::Object> _Layer;
+  std::vector<engine::Ref<orvel::SynchronizeColor>> _SynchronizeColor;
+  std::vector<engine::Ref<orvel::SynchronizeImageFill>> _SynchronizeImageFill;
+  std::vector<engine::Ref<orvel::SynchronizeLight>> _SynchronizeLight;
+  std::vector<engine::Ref<orvel::SynchronizeScale>> _SynchronizeScales;
+  std::vector<engine::Ref<orvel::SynchronizeVibration>> _SynchronizeVibration;
+  std::vector<engine::Ref<orvel::SynchronizeFlare>> _SynchroniseFlare;
+  std::vector<engine::Ref<orvel::SynchronizeUiEffectToneMode>> _SynchronizeUiEffectToneMode;
+  bool AssignLight = false;
+  static void reflect(engine::TypeBuilder<ThemeData>& t);
+};
+
+}  // namespace LumoMusic

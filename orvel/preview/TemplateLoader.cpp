@@ -12,6 +12,7 @@
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -405,6 +406,7 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
 
   auto* data = instance->getComponent<ParticleData>();
   if (!data) return;
+  startRoutine("BeatSetting", applyBeatSettingsSoon(data));
   if (ec) {
     ec->_myTextData_particle = TextData{};
     for (auto& slot : data->EditableText) ec->_myTextData_particle.data.push_back(slot._PlaceHolder);

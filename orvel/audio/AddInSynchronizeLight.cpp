@@ -1,0 +1,18 @@
+#include "orvel/audio/AddInSynchronizeLight.h"
+
+namespace orvel {
+
+void AddInSynchronizeLight::reflect(engine::TypeBuilder<AddInSynchronizeLight>& t) {
+  t.field("Beats", &AddInSynchronizeLight::Beats)
+      .field("beatIntensity", &AddInSynchronizeLight::beatIntensity)
+      .field("restIntensity", &AddInSynchronizeLight::restIntensity);
+  reflectRegistration(t);
+}
+
+void AddInSynchronizeLight::copySettings(SynchronizeLight& sync) const {
+  sync.Beats = Beats;
+  sync.beatIntensity = beatIntensity;
+  sync.restIntensity = restIntensity;
+}
+
+}  // namespace orvel

@@ -1,0 +1,18 @@
+#include "orvel/audio/AddInSynchronizePosition.h"
+
+namespace orvel {
+
+void AddInSynchronizePosition::reflect(engine::TypeBuilder<AddInSynchronizePosition>& t) {
+  t.field("Beats", &AddInSynchronizePosition::Beats)
+      .field("beatPos", &AddInSynchronizePosition::beatPos)
+      .field("restPos", &AddInSynchronizePosition::restPos);
+  reflectRegistration(t);
+}
+
+void AddInSynchronizePosition::copySettings(SynchronizePosition& sync) const {
+  sync.Beats = Beats;
+  sync.beatPos = beatPos;
+  sync.restPos = restPos;
+}
+
+}  // namespace orvel

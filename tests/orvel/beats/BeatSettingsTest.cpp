@@ -1,0 +1,288 @@
+// The beat and simulation sliders of the preview against a small particle template (synchronizers
+// placed directly and made by adders, affected and not) and two photo templates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/doc/DocumentLoader.h"
+#include "engine/host/HostBridge.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Slider.h"
+#include "orvel/app/Core.h"
+#include "orvel/audio/SynchronizeColor.h"
+#include "orvel/audio/SynchronizeLight.h"
+#include "orvel/audio/SynchronizeParticle.h"
+#include "orvel/audio/SynchronizeParticleNoice.h"
+#include "orvel/audio/SynchronizeParticleSpwamedSize.h"
+#include "orvel/audio/SynchronizePosition.h"
+#include "orvel/audio/SynchronizeRotation.h"
+#include "orvel/audio/SynchronizeScale.h"
+#include "orvel/audio/SynchronizeVibration.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/TemplateRoots.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+using namespace orvel;
+
+namespace {
+
+// Direct synchronizers listed by the root (an affected spin, an affected spawned size, a colour
+// not affected) and adders: on "Spin" a vibration adder not affected; on "Sparks" a particle and a noise adder (affected) and a colour adder
+// over the sparks (not affected); on "Shake" vibration and light (affected) and scale (not
+// affected); on "Loose" an affected particle adder that names no template root.
+constexpr const char* kParticleTemplate = R"({
+  "format": "orvel.document", "version": 1,
+  "objects": [{
+    "name": "Pulse",
+    "components": [{"id": "data", "type": "ParticleData", "fields": {
+      "_SynchronizablePlugins": {
+        "_SynchronizeRotation": [{"ref": "spin"}],
+        "_SynchronizeParticleSpwamedSize": [{"ref": "spawn"}],
+        "_SynchronizeColors": [{"ref": "tint"}]}}}],
+    "children": [
+      {"name": "Spin", "components": [
+        {"id": "spin", "type": "SynchronizeRotation",
+         "fields": {"Beats": 4, "restSpeed": 30, "_IsAffectedToUserSetting": true}},
+        {"type": "AddInSynchronizeVibration", "fields": {"Beat": 3, "_TemplateData": {"ref": "data"}}}]},
+      {"name": "Spawn", "components": [
+        {"type": "ParticleSystem"},
+        {"id": "spawn", "type": "SynchronizeParticleSpwamedSize",
+         "fields": {"Beats": 4, "_IsAffectedToUserSetting": true}}]},
+      {"name": "Tint", "components": [
+        {"id": "tint", "type": "SynchronizeColor", "fields": {"Beats": 4}}]},
+      {"name": "Sparks", "components": [
+        {"id": "sparks", "type": "ParticleSystem"},
+        {"type": "AddInSynchronizeParticle", "fields": {"Beats": 5, "beatSimulation": 3, "restSimulation": 1,
+          "_IsAffectedToUserSetting": true, "_TemplateData": {"ref": "data"}}},
+        {"type": "AddInSynchronizeParticleNoice", "fields": {"Beats": 5, "beatNoice": 2, "restNoice": 0.5,
+          "_beatNoice": [2, 2, 2], "_IsAffectedToUserSetting": true, "_TemplateData": {"ref": "data"}}},
+        {"type": "AddInSynchronizeColor", "fields": {"UseWithoutSelf": true,
+          "beatColors": [[1, 0, 0, 1]], "_ParticleSystem": [{"ref": "sparks"}], "_TemplateData": {"ref": "data"}}}]},
+      {"name": "Shake", "components": [
+        {"type": "Light2D"},
+        {"type": "AddInSynchronizeVibration", "fields": {"Beat": 3, "beatVibration": 4,
+          "_IsAffectedToUserSetting": true, "_TemplateData": {"ref": "data"}}},
+        {"type": "AddInSynchronizeLight", "fields": {"Beats": 5, "beatIntensity": 2, "restIntensity": 0.4,
+          "_IsAffectedToUserSetting": true, "_TemplateData": {"ref": "data"}}},
+        {"type": "AddInSynchronizeScale", "fields": {"Beats": 5, "beatScale": [1.2, 1.2, 1.2],
+          "_ScaleOnAxis": "y", "_TemplateData": {"ref": "data"}}}]},
+      {"name": "Loose", "components": [
+        {"type": "ParticleSystem"},
+        {"type": "AddInSynchronizeParticle", "fields": {"Beats": 6, "beatSimulation": 9,
+          "_IsAffectedToUserSetting": true}}]}
+    ]
+  }]
+})";
+
+// A single-image template whose affected spin and particle are not the beat slider's, and whose
+// affected colour is.
+constexpr const char* kFilterTemplate = R"({
+  "format": "orvel.document", "version": 1,
+  "objects": [{
+    "name": "Filter",
+    "components": [{"type": "FilterData", "fields": {
+      "_SynchronizeRotation": [{"ref": "spin"}], "_SynchronizeColor": [{"ref": "tint"}],
+      "_ParticleLists": [{"ref": "sparks"}]}}],
+    "children": [
+      {"name": "Spin", "components": [
+        {"id": "spin", "type": "SynchronizeRotation", "fields": {"Beats": 4, "_IsAffectedToUserSetting": true}}]},
+      {"name": "Tint", "components": [
+        {"id": "tint", "type": "SynchronizeColor", "fields": {"Beats": 4, "_IsAffectedToUserSetting": true}}]},
+      {"name": "Sparks", "components": [
+        {"type": "ParticleSystem"},
+        {"id": "sparks", "type": "SynchronizeParticle", "fields": {"Beats": 4, "_IsAffectedToUserSetting": true}}]}
+    ]
+  }]
+})";
+
+// A multiple-image template: its affected scale is the slider's, its affected position is not.
+constexpr const char* kMultipleTemplate = R"({
+  "format": "orvel.document", "version": 1,
+  "objects": [{
+    "name": "Slides",
+    "components": [{"type": "MultipleImageManager", "fields": {
+      "_SynchronizeScales": [{"ref": "grow"}], "_SynchronizePosition": [{"ref": "lift"}]}}],
+    "children": [
+      {"name": "Grow", "components": [
+        {"id": "grow", "type": "SynchronizeScale", "fields": {"Beats": 4, "_IsAffectedToUserSetting": true}}]},
+      {"name": "Lift", "components": [
+        {"id": "lift", "type": "SynchronizePosition", "fields": {"Beats": 4, "_IsAffectedToUserSetting": true}}]}
+    ]
+  }]
+})";
+
+engine::TemplateObject build(const char* text, const std::string& name) {
+  auto roots = engine::DocumentLoader::buildFromText(text, name, nullptr);
+  return engine::TemplateObject(std::move(roots.at(0)));
+}
+
+struct BeatSettings : ::testing::Test {
+  std::unique_ptr<Core> core;
+
+  void SetUp() override {
+    CoreOptions o;
+    o.dataDir = std::filesystem::temp_directory_path() /
+                ("orvel-beats-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(o.dataDir);
+    core = std::make_unique<Core>(o);
+    core->host().setSink(std::make_shared<engine::MemoryHostSink>());
+    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+    frames(2);
+    ASSERT_NE(beatSlider(), nullptr);
+    ASSERT_NE(simulationSlider(), nullptr);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) core->step();
+  }
+  static engine::Slider* beatSlider() {
+    return dynamic_cast<engine::Slider*>(SettingController::instance->Beats.get());
+  }
+  static engine::Slider* simulationSlider() {
+    return dynamic_cast<engine::Slider*>(SettingController::instance->Simmulation.get());
+  }
+  // Through the preview's particle loader, as a bundle's template object would come.
+  engine::Object* loadParticle() {
+    engine::TemplateObject t = build(kParticleTemplate, "pulse.json");
+    TemplateLoader::instance->instantiateParticle(t);
+    frames(3);  // adders, then the delayed beat settings, then the synchronizers' own start
+    return SettingController::instance->_CurrentParticle.get();
+  }
+  engine::Object* place(const char* text, const std::string& name) {
+    engine::TemplateObject t = build(text, name);
+    engine::Object* o = core->world().instantiate(*t.root(), engine::Vec3{}, engine::Quat{});
+    frames(1);
+    return o;
+  }
+  void loadPhotoTemplates() {
+    SettingController::instance->_CurrentTheme = place(kFilterTemplate, "filter.json");
+    SettingController::instance->_CurrentMultipleTransaction = place(kMultipleTemplate, "slides.json");
+  }
+  template <typename S>
+  static S* on(engine::Object* root, const std::string& child) {
+    engine::Object* o = root ? root->findChild(child) : nullptr;
+    return o ? o->getComponent<S>() : nullptr;
+  }
+};
+
+TEST_F(BeatSettings, AddersMakeTheirSynchronizersAndAParticleLoadGetsTheStoredSettings) {
+  ExportController::instance->_beatsValue = -7;
+  simulationSlider()->setValueWithoutNotify(-20);
+  engine::Object* p = loadParticle();
+  ASSERT_NE(p, nullptr);
+  auto* data = p->getComponent<ParticleData>();
+
+  // Affected ones carry the stored threshold and the live simulation value; settings the user
+  // does not touch are the adders'.
+  auto* particle = on<SynchronizeParticle>(p, "Sparks");
+  ASSERT_NE(particle, nullptr);
+  EXPECT_FLOAT_EQ(particle->Beats, 7);
+  EXPECT_FLOAT_EQ(particle->beatSimulation, 20);
+  EXPECT_FLOAT_EQ(particle->restSimulation, 1);
+  EXPECT_TRUE(particle->_IsAffectedToUserSetting);
+  auto* noise = on<SynchronizeParticleNoice>(p, "Sparks");
+  EXPECT_FLOAT_EQ(noise->beatNoice, 20);
+  EXPECT_FLOAT_EQ(noise->restNoice, 0.5f);
+  EXPECT_FLOAT_EQ(ExportController::instance->_sumulationValue, -20);
+  auto* light = on<SynchronizeLight>(p, "Shake");
+  EXPECT_EQ(light->_LigthType, LightType::_2D);
+  EXPECT_FLOAT_EQ(light->restIntensity, 0.4f);
+  auto* scale = on<SynchronizeScale>(p, "Shake");
+  EXPECT_FLOAT_EQ(scale->Beats, 5);
+  EXPECT_FLOAT_EQ(scale->beatScale.y, 1.2f);
+  EXPECT_EQ(scale->_ScaleOnAxis, Axiss::y);
+  EXPECT_FALSE(scale->_IsAffectedToUserSetting);
+  // The vibration adder's own threshold is not passed on: its synchronizer starts at 10.
+  EXPECT_FLOAT_EQ(on<SynchronizeVibration>(p, "Spin")->Beats, 10);
+  auto* vibration = on<SynchronizeVibration>(p, "Shake");
+  EXPECT_FLOAT_EQ(vibration->beatVibration, 4);
+  EXPECT_FLOAT_EQ(vibration->Beats, 7);
+  // The colour synchronizer's own start ran after its adder copied the target list in.
+  auto* colour = on<SynchronizeColor>(p, "Sparks");
+  EXPECT_TRUE(colour->UseWithoutSelf);
+  EXPECT_EQ(colour->_m_particleMaterial.size(), 1u);
+  EXPECT_TRUE(colour->_light2D.empty());
+  // Without a template root the synchronizer works but nothing reaches it.
+  auto* loose = on<SynchronizeParticle>(p, "Loose");
+  ASSERT_NE(loose, nullptr);
+  EXPECT_FLOAT_EQ(loose->Beats, 6);
+  EXPECT_FLOAT_EQ(loose->beatSimulation, 9);
+
+  // Lists: affected adders' synchronizers next to the template's own entries; every adder's in
+  // the second record.
+  const auto& affected = data->_SynchronizablePlugins;
+  ASSERT_EQ(affected._SynchronizeParticle.size(), 1u);
+  EXPECT_EQ(affected._SynchronizeParticle[0].get(), particle);
+  EXPECT_EQ(affected._SynchronizeParticleNoice.size(), 1u);
+  EXPECT_EQ(affected._SynchronizeVibration.size(), 1u);
+  EXPECT_EQ(affected._SynchronizeLight.size(), 1u);
+  EXPECT_TRUE(affected._SynchronizeScale.empty());
+  ASSERT_EQ(affected._SynchronizeColors.size(), 1u);
+  EXPECT_EQ(affected._SynchronizeColors[0].get(), on<SynchronizeColor>(p, "Tint"));
+  const auto& all = data->AllUsedSynchronizablePlugins;
+  EXPECT_EQ(all._SynchronizeParticle.size(), 1u);
+  EXPECT_EQ(all._SynchronizeParticleNoice.size(), 1u);
+  ASSERT_EQ(all._SynchronizeColors.size(), 1u);
+  EXPECT_EQ(all._SynchronizeColors[0].get(), colour);
+  EXPECT_EQ(all._SynchronizeScale.size(), 1u);
+  EXPECT_EQ(all._SynchronizeVibration.size(), 2u);
+  EXPECT_EQ(all._SynchronizeLight.size(), 1u);
+  EXPECT_TRUE(all._SynchronizeRotation.empty());
+}
+
+TEST_F(BeatSettings, TheBeatSliderSetsTheAbsoluteThresholdOfEveryAffectedSynchronizerItVisits) {
+  engine::Object* p = loadParticle();
+  loadPhotoTemplates();
+  beatSlider()->setValue(-12);
+  EXPECT_FLOAT_EQ(ExportController::instance->_beatsValue, 12);
+
+  engine::Object* filter = SettingController::instance->_CurrentTheme.get();
+  engine::Object* slides = SettingController::instance->_CurrentMultipleTransaction.get();
+  struct Case {
+    const char* what;
+    float beats, expected;
+  } cases[] = {
+      {"particle adder", on<SynchronizeParticle>(p, "Sparks")->Beats, 12},
+      {"noise adder", on<SynchronizeParticleNoice>(p, "Sparks")->Beats, 12},
+      {"vibration adder", on<SynchronizeVibration>(p, "Shake")->Beats, 12},
+      {"light adder", on<SynchronizeLight>(p, "Shake")->Beats, 12},
+      {"particle template's own spin", on<SynchronizeRotation>(p, "Spin")->Beats, 12},
+      {"spawned size, affected but never visited", on<SynchronizeParticleSpwamedSize>(p, "Spawn")->Beats, 4},
+      {"listed colour not affected", on<SynchronizeColor>(p, "Tint")->Beats, 4},
+      {"colour adder not affected", on<SynchronizeColor>(p, "Sparks")->Beats, 10},
+      {"scale adder not affected", on<SynchronizeScale>(p, "Shake")->Beats, 5},
+      {"adder without template root", on<SynchronizeParticle>(p, "Loose")->Beats, 6},
+      {"single-image colour", on<SynchronizeColor>(filter, "Tint")->Beats, 12},
+      {"single-image spin", on<SynchronizeRotation>(filter, "Spin")->Beats, 4},
+      {"single-image particle", on<SynchronizeParticle>(filter, "Sparks")->Beats, 4},
+      {"multiple-image scale", on<SynchronizeScale>(slides, "Grow")->Beats, 12},
+      {"multiple-image position", on<SynchronizePosition>(slides, "Lift")->Beats, 4},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(c.beats, c.expected) << c.what;
+}
+
+TEST_F(BeatSettings, TheSimulationSliderKeepsItsSignAndGivesAffectedParticlesItsSize) {
+  engine::Object* p = loadParticle();
+  simulationSlider()->setValue(-15);
+  EXPECT_FLOAT_EQ(ExportController::instance->_sumulationValue, -15);
+  auto* particle = on<SynchronizeParticle>(p, "Sparks");
+  auto* noise = on<SynchronizeParticleNoice>(p, "Sparks");
+  EXPECT_FLOAT_EQ(particle->beatSimulation, 15);
+  EXPECT_FLOAT_EQ(noise->beatNoice, 15);
+  EXPECT_FLOAT_EQ(noise->_beatNoice.x, 15);
+  EXPECT_FLOAT_EQ(noise->_beatNoice.y, 15);
+  EXPECT_FLOAT_EQ(noise->_beatNoice.z, 15);
+  EXPECT_FLOAT_EQ(noise->restNoice, 0.5f);
+  EXPECT_FLOAT_EQ(on<SynchronizeParticle>(p, "Loose")->beatSimulation, 9);
+}
+
+TEST_F(BeatSettings, WithoutAParticleTheBeatSliderStillReachesThePhotoTemplates) {
+  ASSERT_EQ(SettingController::instance->_CurrentParticle.get(), nullptr);
+  loadPhotoTemplates();
+  beatSlider()->setValue(-12);
+  EXPECT_FLOAT_EQ(on<SynchronizeColor>(SettingController::instance->_CurrentTheme.get(), "Tint")->Beats, 12);
+  EXPECT_FLOAT_EQ(
+      on<SynchronizeScale>(SettingController::instance->_CurrentMultipleTransaction.get(), "Grow")->Beats, 12);
+}
+
+}  // namespace
