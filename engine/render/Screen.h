@@ -12,6 +12,11 @@ class Screen {
   static int height();
   // The render system's business: set when the screen target is made or resized.
   static void setSize(int width, int height);
+  // Whether the product wants the display kept on (no dimming, no sleep) while it runs. A device
+  // host reads it and holds its platform's wake setting; the desktop window keeps the screen
+  // saver off while it is open whatever the flag.
+  static void setNeverSleep(bool on);
+  static bool neverSleep();
 };
 
 }  // namespace engine

@@ -115,7 +115,13 @@ void Core::connectWindowInput() {
         ui_.feedText(in.text);
         return true;
       case In::Kind::Key: {
-        if (!ui_.wantsTextInput() || in.key == In::Key::Other) return false;
+        if (!ui_.wantsTextInput()) {
+          // Outside input fields Backspace is the platform's back key.
+          if (in.key != In::Key::Backspace) return false;
+          backKey_.press();
+          return true;
+        }
+        if (in.key == In::Key::Other) return false;
         static constexpr engine::TextKey keys[] = {engine::TextKey::Backspace, engine::TextKey::Delete,
                                                    engine::TextKey::Left,      engine::TextKey::Right,
                                                    engine::TextKey::Home,      engine::TextKey::End,

@@ -12,6 +12,7 @@
 #include "engine/gestures/GestureSystem.h"
 #include "engine/gestures/MouseTouches.h"
 #include "engine/host/HostBridge.h"
+#include "engine/input/BackKey.h"
 #include "engine/input/TouchInput.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/scene/WorkerOperation.h"
@@ -55,6 +56,8 @@ class Core {
   engine::GestureSystem& gestures() { return gestures_; }
   // The frame's touches: fed by the window, a touch script or the embedding app.
   engine::TouchInput& touches() { return touches_; }
+  // The platform's back key: pressed by the window (Backspace outside input fields) or the app.
+  engine::BackKey& backKey() { return backKey_; }
   const CoreOptions& options() const { return options_; }
 
   void step() { world_.step(); }
@@ -76,6 +79,7 @@ class Core {
   engine::SceneManager scenes_;
   engine::Preferences preferences_;
   engine::TouchInput touches_{world_};  // first of the input stage: the frame's touches
+  engine::BackKey backKey_{world_};
   engine::EventSystem ui_{world_};  // before the render system: its layout pass runs first
   engine::GestureSystem gestures_{world_};
   std::unique_ptr<engine::RenderSystem> render_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "orvel/core/HostCalls.h"
 
 namespace orvel {
 
@@ -30,6 +31,7 @@ void ShowToast::onDestroy() {
 void ShowToast::showToastOnUiThread(const std::string& text) {
   toastString = text;
   engine::log::info(engine::cat("Toast: ", text));
+  hostCall("showToast", {text}, "Toast not shown: ");
 }
 
 }  // namespace orvel

@@ -11,6 +11,7 @@
 #include "engine/scene/Ref.h"
 
 namespace engine {
+class AudioClipAsset;
 class Object;
 class TemplateObject;
 }  // namespace engine
@@ -35,12 +36,19 @@ class ShowToast : public engine::Component {
   std::string textJsonString;
   int _SizeFlag = 0;
   int androidVertion = 0;
+  // Slideshow and export values.
+  bool isImageSelect = false;
+  int SelectCardNo = 0;
+  std::shared_ptr<engine::AudioClipAsset> FinalAudioClip;
+  std::string MovieAudioPath;
+  int VideoMinutes = 0, VideoSeconds = 0;
+  int totalThemeTime = 0;  // whole seconds
   std::string toastString;
 
   void awake() override;
   void onDestroy() override;
-  // Shows a short toast: the desktop host logs it (and a host can pick it up from the log);
-  // on a device it goes to the platform's toast service.
+  // Keeps the text in toastString and asks the host to show it as a short toast (host call
+  // `showToast`); it is also logged, so a host that shows nothing still leaves a trace.
   void showToastOnUiThread(const std::string& text);
   static void reflect(engine::TypeBuilder<ShowToast>& t);
 };

@@ -1,20 +1,30 @@
 #include "orvel/preview/SettingController.h"
 
 #include <cmath>
+#include <stdexcept>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/doc/SceneManager.h"
+#include "engine/input/BackKey.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/VideoSurface.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/UiImage.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Slider.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
-#include "orvel/core/ObjectAccess.h"
 #include "orvel/core/MemoryCleanup.h"
+#include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
+#include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
@@ -23,6 +33,33 @@
 namespace orvel {
 
 SettingController* SettingController::instance = nullptr;
+
+namespace {
+
+// Slider values the reset buttons put back.
+constexpr float kDefaultBeats = 10;
+constexpr float kDefaultSimulation = 15;
+
+// The song is a file from the device rather than the built-in one.
+bool songIsDeviceFile() {
+  ShowToast* state = ShowToast::instance;
+  return state && state->SDCardorDefalt == "1";
+}
+
+// Sets a slider through its setter, so its change event runs the beat settings; a component that
+// is not a slider only gets its "value" field written.
+void setSlider(engine::Component* slider, float value) {
+  if (auto* s = dynamic_cast<engine::Slider*>(slider))
+    s->setValue(value);
+  else if (slider && !setFloatField(slider, "value", value))
+    engine::log::warning("Slider reset: the component has no value");
+}
+
+void startSeekBar(float seconds) {
+  if (auto* bar = SeekbarManager::instance) bar->StartSeekBaars(seconds);
+}
+
+}  // namespace
 
 void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
   t.field("_MyLoadingPanel", &SettingController::_MyLoadingPanel)
@@ -40,6 +77,19 @@ void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
       .field("Inrto_Favorite_Particles", &SettingController::Inrto_Favorite_Particles)
       .field("_LayerButton", &SettingController::_LayerButton)
       .field("_VideoPositionBtnParent", &SettingController::_VideoPositionBtnParent)
+      .field("_FavTempButtonImage", &SettingController::_FavTempButtonImage)
+      .field("_FavTemplateSprite", &SettingController::_FavTemplateSprite)
+      .field("_LayerImage", &SettingController::_LayerImage)
+      .field("_LayerSprite", &SettingController::_LayerSprite)
+      .field("_LayerCounter", &SettingController::_LayerCounter)
+      .field("CounterParent", &SettingController::CounterParent)
+      .field("Inrto_Overlay", &SettingController::Inrto_Overlay)
+      .field("_FitToScreenbtn", &SettingController::_FitToScreenbtn)
+      .field("_Fillbtn", &SettingController::_Fillbtn)
+      .field("_Stretchbtn", &SettingController::_Stretchbtn)
+      .field("_VideoSurface", &SettingController::_VideoSurface)
+      .field("_UnSelectedThemeBorder", &SettingController::_UnSelectedThemeBorder)
+      .field("_SelectedThemeBorder", &SettingController::_SelectedThemeBorder)
       .field("ResetTransitionButton", &SettingController::ResetTransitionButton)
       .field("ResetPhotoStoryButton", &SettingController::ResetPhotoStoryButton)
       .field("ResetDripButton", &SettingController::ResetDripButton)
@@ -65,18 +115,35 @@ void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
       .field("RawImageWidth", &SettingController::RawImageWidth)
       .field("RawImageHeight", &SettingController::RawImageHeight);
   t.method("OnReplayClick", &SettingController::OnReplayClick)
-      .method("SaveVideo", &SettingController::SaveVideo)
-      .method("OnSelectQuality", &SettingController::OnSelectQuality)
       .method("ChangeCanvas", &SettingController::ChangeCanvas)
+      .method("OnSelectQuality", &SettingController::OnSelectQuality)
       .method("NothingIsChanged", &SettingController::NothingIsChanged)
       .method("OnSettingButtonClick", &SettingController::OnSettingButtonClick)
       .method("ShowTextPanel", &SettingController::ShowTextPanel)
+      .method("ChangefavouriteButtonSprite", &SettingController::ChangefavouriteButtonSprite)
+      .method("VideoSizeChange", &SettingController::VideoSizeChange)
+      .method("checkAndroidVersion", &SettingController::checkAndroidVersion)
       .method("OnBackClick", &SettingController::OnBackClick)
-      .method("checkAndroidVersion", &SettingController::checkAndroidVersion);
+      .method("OnBackToMainMenu", &SettingController::OnBackToMainMenu)
+      .method("SaveVideo", &SettingController::SaveVideo)
+      .method("OpenFrame", &SettingController::OpenFrame)
+      .method("OpenStickers", &SettingController::OpenStickers)
+      .method("OnFavouriteClick", &SettingController::OnFavouriteClick)
+      .method("OnLayerButtonClicked", &SettingController::OnLayerButtonClicked)
+      .method("FitToScreen", &SettingController::FitToScreen)
+      .method("Fill", &SettingController::Fill)
+      .method("Stretch", &SettingController::Stretch)
+      .method("RefreshBeatsSlider", &SettingController::RefreshBeatsSlider)
+      .method("RefreshSimulationSlider", &SettingController::RefreshSimulationSlider)
+      .method("resetBeatAndSimulationSlider", &SettingController::resetBeatAndSimulationSlider);
 }
+
+// ---- Creation, start, the frame ----
 
 void SettingController::awake() {
   instance = this;
+  // The preview plays without touches for minutes at a time: the display must stay on.
+  engine::Screen::setNeverSleep(true);
   auto* prefs = engine::Preferences::current();
   if (prefs && prefs->getInt("GoToMain", 0) == 1) {
     engine::guarded("Preference write failed: ", [prefs] { prefs->setInt("GoToMain", 0); });
@@ -92,13 +159,22 @@ void SettingController::start() {
   if (auto* ec = ExportController::instance) {
     ec->_beatsValue = std::fabs(getFloatField(Beats.get(), "value", 0));
     ec->_sumulationValue = getFloatField(Simmulation.get(), "value", 0);
-    ec->VideoQuality = 720;
   }
   if (auto* state = ShowToast::instance; state && state->isGotoPlayer) {
     state->isGotoPlayer = false;
     hostCall("LoadVideo", {});
   }
+  if (auto* ec = ExportController::instance) ec->VideoQuality = 720;
   CleanMomory();
+}
+
+SettingController::Kind SettingController::kind() const {
+  ShowToast* state = ShowToast::instance;
+  ExportController* ec = ExportController::instance;
+  if (state && (state->isPhotoSlideshow || state->isDripSlideshow)) return Kind::Slideshow;
+  if (ec && ec->_IsFastTransition) return Kind::FastTransition;
+  if (ec && ec->IsSelectedVideo) return Kind::UserVideo;
+  return Kind::Template;
 }
 
 void SettingController::showReplayButtons(bool on) {
@@ -108,16 +184,15 @@ void SettingController::showReplayButtons(bool on) {
 }
 
 void SettingController::update() {
-  ShowToast* state = ShowToast::instance;
-  ExportController* ec = ExportController::instance;
-  bool special = (state && (state->isPhotoSlideshow || state->isDripSlideshow)) ||
-                 (ec && (ec->_IsFastTransition || ec->IsSelectedVideo));
   auto& clock = world()->clock();
-  if (!special) {
+  Kind k = kind();
+  if (k == Kind::Template) {
     TemplateLoader* loader = TemplateLoader::instance;
     if (loader && loader->IsDataLoading) {
       clock.setTimeScale(1);
     } else {
+      // A template preview runs exactly while its song plays and freezes on its last frame
+      // when the song stops.
       engine::AudioSource* player = SelectMusic::songPlayer();
       bool playing = player && player->isPlaying();
       showReplayButtons(!playing);
@@ -125,30 +200,104 @@ void SettingController::update() {
       _IsPaused = !playing;
     }
   }
-  if (ec && ec->IsSelectedVideo && isThemeComplate) {
+  if (k == Kind::UserVideo && isThemeComplate) {
+    // The background video itself belongs to the video loader, which this build does not have.
     setActive(ReplayButton_MainPreview, true);
-    if (ec->isStorageSound)
+    if (songIsDeviceFile())
       if (auto* p = SelectMusic::songPlayer()) p->stop();
     clock.setTimeScale(0);
   }
+  if (auto* key = engine::BackKey::current(); key && key->pressedThisFrame()) {
+    // The text editor panel, which would take the key first, does not exist in this build.
+    OnBackClick();
+  }
 }
+
+// ---- Replay and pause ----
 
 void SettingController::OnReplayClick() {
   isThemeComplate = false;
-  ExportController* ec = ExportController::instance;
+  switch (kind()) {
+    case Kind::Slideshow: replaySlideshow(); break;
+    case Kind::FastTransition: replayFastTransition(); break;
+    case Kind::UserVideo: replayUserVideo(); break;
+    case Kind::Template: replayTemplate(); break;
+  }
+}
+
+void SettingController::replaySlideshow() {
   world()->clock().setTimeScale(1);
+  ShowToast* state = ShowToast::instance;
+  if (!state) return;
+  engine::guarded("Slideshow theme not destroyed: ", [&] {
+    if (auto* old = state->showPreview.get()) world()->destroy(old);
+  });
+  engine::guarded("Slideshow theme not rebuilt: ", [&] {
+    if (!state->SpamMovieTheme || !state->SpamMovieTheme->root()) throw std::runtime_error("no slideshow theme loaded");
+    engine::Object* theme = world()->instantiate(*state->SpamMovieTheme->root(), engine::Vec3{}, engine::Quat{});
+    if (!theme) throw std::runtime_error("the theme gave no instance");
+    if (auto* parent = world()->find("PhotoslideshowTheme")) theme->setParent(parent, false);
+    // Kept as the shown instance, so the next replay removes this one and not only the first.
+    state->showPreview = theme;
+  });
+  setActive(ReplayButton_MainPreview, false);
+  engine::log::error("Slideshow song player is not available in this build: the theme replays without its song");
+}
+
+void SettingController::replayFastTransition() {
+  world()->clock().setTimeScale(1);
+  showReplayButtons(false);
+  engine::log::error("Fast transitions are not available in this build: their song and template do not restart");
+  if (auto* ec = ExportController::instance) startSeekBar(ec->VideoLenght);
+}
+
+void SettingController::replayUserVideo() {
+  world()->clock().setTimeScale(1);
+  ExportController* ec = ExportController::instance;
+  engine::log::error("Background video is not available in this build: the video does not restart");
+  if (songIsDeviceFile()) {
+    if (auto* music = SelectMusic::instance) music->PlaySound();
+    if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
+  } else if (auto* p = SelectMusic::songPlayer()) {
+    p->setMute(true);  // the video's own sound plays
+  }
+  if (ec) startSeekBar(ec->TotalVideoLength);
+  setActive(ReplayButton_MainPreview, false);
+}
+
+void SettingController::replayTemplate() {
+  world()->clock().setTimeScale(1);
+  ExportController* ec = ExportController::instance;
+  TemplateLoader* loader = TemplateLoader::instance;
   if (auto* music = SelectMusic::instance) music->PlaySound();
-  if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+  if (ec && ec->_IsMultiTransaction) {
+    if (loader) engine::guarded("Photo stepping restart failed: ", [&] { loader->RestartTransactionInPrafab(); });
+  } else if (engine::Object* single = loader ? loader->CurrentSingleImageTemplate.get() : nullptr) {
+    engine::guarded("Single-image template replay failed: ", [&] {
+      auto* data = single->getComponent<FilterData>();
+      auto* animator = data ? dynamic_cast<engine::Animator*>(data->_MyAnimator.get()) : nullptr;
+      if (!animator) throw std::runtime_error("the template has no animator");
+      animator->play("0");
+    });
+  }
+  if (ec) startSeekBar(ec->endTime - ec->startTime);
 }
 
 void SettingController::pauseToggle(engine::Object* replayButton) {
   auto& clock = world()->clock();
   engine::AudioSource* player = SelectMusic::songPlayer();
+  Kind k = kind();
   if (clock.timeScale() != 0) {
     if (replayButton) replayButton->setActive(true);
     clock.setTimeScale(0);
-    if (player) player->pause();
-    if (auto* music = SelectMusic::instance) music->isSoundPlaying = false;
+    if (k == Kind::Slideshow) {
+      engine::log::error("Slideshow song player is not available in this build: nothing to pause");
+    } else if (k == Kind::UserVideo) {
+      if (player) player->pause();
+    } else {
+      if (player) player->pause();
+      if (auto* music = SelectMusic::instance) music->isSoundPlaying = false;
+    }
     return;
   }
   if (isThemeComplate) {
@@ -157,6 +306,10 @@ void SettingController::pauseToggle(engine::Object* replayButton) {
   }
   if (replayButton) replayButton->setActive(false);
   clock.setTimeScale(1);
+  if (k == Kind::Slideshow) {
+    engine::log::error("Slideshow song player is not available in this build: nothing to resume");
+    return;
+  }
   if (player) {
     if (player->isPaused())
       player->unPause();
@@ -173,28 +326,16 @@ void SettingController::currentThemeType(std::string kind) {
   hostCall("currentThemeType", {kind});
 }
 
-void SettingController::SaveVideo() { hostCall("ExportVideo", {Themetype}); }
-
-void SettingController::OnSelectQuality(std::string quality) {
-  ExportController* ec = ExportController::instance;
-  if (!ec) return;
-  ec->IsExport = true;
-  if (quality != "360" && quality != "480" && quality != "720") return;
-  ec->VideoQuality = std::stoi(quality);
-  world()->clock().setTimeScale(1);
-  ShowToast* state = ShowToast::instance;
-  if (state && state->SDCardorDefalt == "0") {
-    engine::AudioSource* player = SelectMusic::songPlayer();
-    std::string name = player && player->clip ? player->clip->name() : std::string();
-    state->AudioPath = name + ".mp3";
-  }
-  if (auto* scenes = engine::SceneManager::current()) scenes->loadScene("_ExportScene");
-}
+// ---- Aspect change, export ----
 
 void SettingController::ChangeCanvas(std::string code) {
   ExportController* ec = ExportController::instance;
   TemplateLoader* loader = TemplateLoader::instance;
   if (!ec || !loader || code == ec->CurrentSize) return;
+  if (aspectPixels(code).width == 0) {
+    engine::log::error(engine::cat("ChangeCanvas: '", code, "' is not an aspect code"));
+    return;
+  }
   UserData copy = loader->_UserData;
   copy.CurrentSize = code;
   loader->_UserData = copy;
@@ -203,6 +344,36 @@ void SettingController::ChangeCanvas(std::string code) {
   setActive(_MyLoadingPanel, true);
   loader->LoadWholeData(toJson(copy));
 }
+
+void SettingController::SaveVideo() { hostCall("ExportVideo", {Themetype}); }
+
+void SettingController::OnSelectQuality(std::string quality) {
+  ExportController* ec = ExportController::instance;
+  if (!ec) return;
+  ec->IsExport = true;
+  if (quality != "360" && quality != "480" && quality != "720") {
+    engine::log::error(engine::cat("OnSelectQuality: '", quality, "' is not a quality; no export started"));
+    return;
+  }
+  ec->VideoQuality = std::stoi(quality);
+  FinalExport();
+}
+
+void SettingController::FinalExport() {
+  world()->clock().setTimeScale(1);
+  // The text, sticker and video placements are stored here by their editors once those exist.
+  ShowToast* state = ShowToast::instance;
+  if (state && state->SDCardorDefalt == "0") {
+    engine::AudioSource* player = SelectMusic::songPlayer();
+    std::string name = player && player->clip ? player->clip->name() : std::string();
+    state->AudioPath = name + ".mp3";
+  }
+  auto* scenes = engine::SceneManager::current();
+  if (!scenes || !scenes->loadScene("_ExportScene"))
+    engine::log::error("FinalExport: the export scene could not be loaded; the preview stays");
+}
+
+// ---- Host dialogs and panels ----
 
 void SettingController::NothingIsChanged(std::string) {
   BackToMain = false;
@@ -217,6 +388,8 @@ void SettingController::OnBackClick() {
   hostCall("mShowBackFromPreviewDailog", {}, "ERROR mShowBackFromPreviewDailog === ");
 }
 
+void SettingController::OnBackToMainMenu() { OnBackClick(); }
+
 void SettingController::ShowTextPanel(std::string) {
   ExportController* ec = ExportController::instance;
   if (!ec) return;
@@ -227,9 +400,97 @@ void SettingController::ShowTextPanel(std::string) {
   hostCall("EditInput", {toJson(EditableTextData{ec->_myTextData_particle, ec->_myTextData_Title})});
 }
 
+void SettingController::ChangefavouriteButtonSprite(std::string favourite) {
+  std::size_t look = favourite == "0" ? 0 : 1;
+  engine::UiImage* image = _FavTempButtonImage.get();
+  if (!image) return;
+  if (look < _FavTemplateSprite.size())
+    image->sprite = _FavTemplateSprite[look];
+  else
+    engine::log::warning(engine::cat("Favourite button: no look ", look));
+}
+
 void SettingController::checkAndroidVersion(std::string version) {
-  if (auto* state = ShowToast::instance)
-    if (auto v = engine::parseInt(version)) state->androidVertion = static_cast<int>(*v);
+  auto v = engine::parseInt(version);
+  if (!v) {
+    engine::log::error(engine::cat("checkAndroidVersion: '", version, "' is not a number"));
+    return;
+  }
+  if (auto* state = ShowToast::instance) state->androidVertion = static_cast<int>(*v);
+  // The slideshow's two reset-sound buttons are hidden here once the slideshow exists.
+}
+
+void SettingController::OpenFrame() { hostCall("OpenFramePanel", {}); }
+void SettingController::OpenStickers() { hostCall("OpenStickerPanel", {}); }
+void SettingController::OnFavouriteClick() { hostCall("FavourtiteTemplateManager", {}); }
+
+void SettingController::OnLayerButtonClicked() {
+  engine::log::error("Layers are not available in this build: the layer button does nothing");
+}
+
+// ---- Background video: zoom and fit modes ----
+
+void SettingController::VideoSizeChange(std::string value) {
+  auto v = engine::parseDouble(value);
+  if (!v || !std::isfinite(*v)) {
+    engine::log::error(engine::cat("VideoSizeChange: '", value, "' is not a number"));
+    return;
+  }
+  if (RawImageWidth <= 0 || RawImageHeight <= 0) {
+    engine::log::error("VideoSizeChange: the video surface has no base size");
+    return;
+  }
+  CurrentValue = static_cast<float>(*v);
+  engine::Vec2 size = ZoomDependencyOnWidth ? engine::Vec2{CurrentValue, CurrentValue * RawImageHeight / RawImageWidth}
+                                            : engine::Vec2{CurrentValue * RawImageWidth / RawImageHeight, CurrentValue};
+  if (auto* surface = _VideoSurface.get()) surface->transform().setRectSize(size);
+  if (auto* ec = ExportController::instance) {
+    ec->RawImageWidth = size.x;
+    ec->RawImageHeight = size.y;
+  }
+}
+
+namespace {
+// The fit modes as the export state names them, so the export starts in the mode last chosen.
+const char* scaleModeName(engine::VideoScaleMode m) {
+  switch (m) {
+    case engine::VideoScaleMode::FillAndCrop: return "ScaleAndCrop";
+    case engine::VideoScaleMode::Stretch: return "StretchToFill";
+    default: return "ScaleToFit";
+  }
+}
+}  // namespace
+
+// The three buttons cycle; the one shown names the mode now applied.
+void SettingController::FitToScreen() {
+  setActive(_FitToScreenbtn, false);
+  setActive(_Fillbtn, true);
+  if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::FillAndCrop);
+  if (auto* ec = ExportController::instance) ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::FillAndCrop);
+}
+
+void SettingController::Fill() {
+  setActive(_Fillbtn, false);
+  setActive(_Stretchbtn, true);
+  if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::Stretch);
+  if (auto* ec = ExportController::instance) ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Stretch);
+}
+
+void SettingController::Stretch() {
+  setActive(_Stretchbtn, false);
+  setActive(_FitToScreenbtn, true);
+  if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::Fit);
+  if (auto* ec = ExportController::instance) ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Fit);
+}
+
+// ---- Beat and simulation sliders ----
+
+void SettingController::RefreshBeatsSlider() { setSlider(Beats.get(), kDefaultBeats); }
+void SettingController::RefreshSimulationSlider() { setSlider(Simmulation.get(), kDefaultSimulation); }
+
+void SettingController::resetBeatAndSimulationSlider() {
+  RefreshBeatsSlider();
+  RefreshSimulationSlider();
 }
 
 }  // namespace orvel

@@ -14,6 +14,8 @@ namespace engine {
 class Bundle;
 class Object;
 class Sprite;
+class UiImage;
+class VideoSurface;
 }  // namespace engine
 
 namespace orvel {
@@ -31,6 +33,21 @@ class SettingController : public engine::Component {
   engine::Ref<engine::Component> Beats, Simmulation;  // sliders
   engine::Ref<engine::Object> _SettingButton, _BackButton, _FavouriteButton, VideoStory, FullScreenView,
       videoTimeBarSlider, Inrto_Favorite_Particles, _LayerButton, _VideoPositionBtnParent;
+  // The favourite button's image and its two looks: 0 not a favourite, 1 a favourite.
+  engine::Ref<engine::UiImage> _FavTempButtonImage;
+  std::vector<std::shared_ptr<engine::Sprite>> _FavTemplateSprite;
+  // Layer controls: the overlay image, the button's two looks, the counter text and its holder,
+  // the first-layer hint.
+  engine::Ref<engine::UiImage> _LayerImage;
+  std::vector<std::shared_ptr<engine::Sprite>> _LayerSprite;
+  engine::Ref<engine::Component> _LayerCounter;
+  engine::Ref<engine::Object> CounterParent, Inrto_Overlay;
+  // The video fit buttons (the one shown names the mode now applied) and the surface that shows
+  // the background video.
+  engine::Ref<engine::Object> _FitToScreenbtn, _Fillbtn, _Stretchbtn;
+  engine::Ref<engine::VideoSurface> _VideoSurface;
+  // Frames of the picker items.
+  std::shared_ptr<engine::Sprite> _UnSelectedThemeBorder, _SelectedThemeBorder;
   // Reset buttons of the three theme kinds, their default and reset looks, and the intro
   // indicators (a default-image and a user-image object per kind) with their labels.
   engine::Ref<engine::Object> ResetTransitionButton, ResetPhotoStoryButton, ResetDripButton;
@@ -40,34 +57,63 @@ class SettingController : public engine::Component {
       Intro_PhotoStory_UserImage, Intro_Drip_DefaultImage, Intro_Drip_UserImage;
   engine::Ref<engine::Component> Intro_Particle_Text, Intro_PhotoStory_Text, Intro_Drip_Text;  // UI texts
   engine::Ref<engine::Object> Intro_Sound;
+  // Zoom range of the background video and the surface's base size (canvas units).
   float MaxZoom = 0, MinZoom = 0;
-  bool ZoomDependencyOnWidth = true;
+  bool ZoomDependencyOnWidth = true;  // the zoom value is the surface's width (else its height)
   float RawImageWidth = 0, RawImageHeight = 0, CurrentValue = 0;
-  bool isThemeComplate = false;
-  bool _IsPaused = false;
-  bool BackToMain = false;
-  std::string Themetype = "particle";
+  bool isThemeComplate = false;  // the preview reached its end and waits for a replay
+  bool _IsPaused = false;        // the template song is not playing (set each frame)
+  bool BackToMain = false;       // leaving for the host: the next reset clears more
+  std::string Themetype = "particle";  // "particle", "photo_story" or "drip"
 
   void awake() override;
   void start() override;
   void update() override;
   void onDestroy() override;
 
+  // Replays the composition from its start, whichever kind it is.
   void OnReplayClick();
-  // The pause toggle; `replayButton` is the button shown while paused.
+  // The pause toggle; `replayButton` is the button shown while paused. Paused on a finished
+  // preview, it replays instead.
   void pauseToggle(engine::Object* replayButton);
   void currentThemeType(std::string kind);
-  void SaveVideo();
-  void OnSelectQuality(std::string quality);
+  void showReplayButtons(bool on);
+
+  // Host messages.
   void ChangeCanvas(std::string code);
+  void OnSelectQuality(std::string quality);
   void NothingIsChanged(std::string ignored);
   void OnSettingButtonClick(std::string ignored);
   void ShowTextPanel(std::string ignored);
-  void OnBackClick();
+  void ChangefavouriteButtonSprite(std::string favourite);
+  void VideoSizeChange(std::string value);
   void checkAndroidVersion(std::string version);
-  void showReplayButtons(bool on);
+
+  // Buttons.
+  void OnBackClick();
+  void OnBackToMainMenu();
+  void SaveVideo();
+  void OpenFrame();
+  void OpenStickers();
+  void OnFavouriteClick();
+  void OnLayerButtonClicked();
+  void FitToScreen();
+  void Fill();
+  void Stretch();
+  void RefreshBeatsSlider();
+  void RefreshSimulationSlider();
+  void resetBeatAndSimulationSlider();
 
   static void reflect(engine::TypeBuilder<SettingController>& t);
+
+ private:
+  enum class Kind { Slideshow, FastTransition, UserVideo, Template };
+  Kind kind() const;
+  void replaySlideshow();
+  void replayFastTransition();
+  void replayUserVideo();
+  void replayTemplate();
+  void FinalExport();
 };
 
 }  // namespace orvel

@@ -23,6 +23,7 @@
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
+#include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/SettingController.h"
 
 namespace orvel {
@@ -410,6 +411,16 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
   if (ec) {
     ec->_myTextData_particle = TextData{};
     for (auto& slot : data->EditableText) ec->_myTextData_particle.data.push_back(slot._PlaceHolder);
+  }
+  if (IsCanvasChange) {
+    // An aspect change: the texts the user had typed, saved before the reset, come back.
+    engine::guarded("ERROR TO SET TEXT : ", [&] {
+      std::string error;
+      auto saved = parseEditableTextData(jSOn, &error);
+      if (!saved) throw std::runtime_error(error);
+      applyParticleTexts(saved->_myTextData_particle);
+    });
+    IsCanvasChange = false;
   }
   // Landscape ("3") has its own textures but no template variant: the cameras and the preview
   // take the landscape textures and the variants stay as the template made them.

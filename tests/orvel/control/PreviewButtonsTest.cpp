@@ -1,0 +1,253 @@
+// The preview's controls: buttons and host calls, dialogs, the text panel, the quality step,
+// the video's fit modes and zoom, the slider resets, creation and start.
+#include <gtest/gtest.h>
+
+#include "ControlFixture.h"
+#include "engine/input/BackKey.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/VideoSurface.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiImage.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/ShowToast.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+using namespace orvel;
+using control_test::PreviewScene;
+
+namespace {
+
+using PreviewButtons = PreviewScene;
+
+TEST_F(PreviewButtons, EachButtonMakesItsHostCall) {
+  struct Case {
+    const char* object;
+    const char* method;
+    std::vector<std::string> args;  // after the activity
+  };
+  const Case cases[] = {
+      {"ControlCanvas/BackButton", "mShowBackFromPreviewDailog", {}},
+      {"ControlCanvas/FrameButton", "OpenFramePanel", {}},
+      {"ControlCanvas/StickerButton", "OpenStickerPanel", {}},
+      {"ControlCanvas/FavouriteButton", "FavourtiteTemplateManager", {}},
+      {"ControlCanvas/SaveLabel", "ExportVideo", {"particle"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    engine::Object* o = core->world().find(c.object);
+    ASSERT_NE(o, nullptr);
+    o->getComponent<engine::Button>()->press();
+    const engine::HostCall* call = last(c.method);
+    ASSERT_NE(call, nullptr);
+    std::vector<std::string> expected{"currentActivity"};
+    expected.insert(expected.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(call->args, expected);
+    EXPECT_EQ(call->className, "com.root.bridge.AndroidPluginClass");
+  }
+}
+
+TEST_F(PreviewButtons, BackAndTheHostsDialogSetAndClearBackToMain) {
+  SettingController* settings = SettingController::instance;
+  core->backKey().press();
+  frames(1);
+  EXPECT_EQ(count("mShowBackFromPreviewDailog"), 1);
+  EXPECT_TRUE(settings->BackToMain);
+  frames(1);  // a press counts on one frame only
+  EXPECT_EQ(count("mShowBackFromPreviewDailog"), 1);
+
+  settings->_MyLoadingPanel->setActive(true);
+  SelectMusic::songPlayer()->setMute(true);
+  send("SettingController", "NothingIsChanged");
+  frames(1);
+  EXPECT_FALSE(settings->BackToMain);
+  EXPECT_FALSE(settings->_MyLoadingPanel->activeSelf());
+  EXPECT_FALSE(SelectMusic::songPlayer()->mute);
+
+  send("SettingController", "OnSettingButtonClick");
+  frames(1);
+  EXPECT_TRUE(settings->BackToMain);
+}
+
+TEST_F(PreviewButtons, TheTextPanelOffersTheTemplatesTextsOrSaysThereAreNone) {
+  send("TemplateLoader", "LoadWholeData", record(false, "", "", ""));
+  frames(6);
+  send("SettingController", "ShowTextPanel");
+  frames(1);
+  ASSERT_NE(last("NoEditableTextPanel"), nullptr);
+  EXPECT_EQ(last("NoEditableTextPanel")->args, (std::vector<std::string>{"currentActivity", ""}));
+  EXPECT_EQ(count("EditInput"), 0);
+
+  send("TemplateLoader", "LoadWholeData", record(true, "", "", ""));
+  frames(8);
+  send("SettingController", "ShowTextPanel");
+  frames(1);
+  const engine::HostCall* edit = last("EditInput");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->args.size(), 2u);
+  auto texts = parseEditableTextData(edit->args[1]);
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(texts->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+  EXPECT_EQ(count("NoEditableTextPanel"), 1);
+}
+
+TEST_F(PreviewButtons, AnUnknownQualityStartsNoExportButLeavesIsExportSet) {
+  ExportController* ec = ExportController::instance;
+  ASSERT_EQ(ec->VideoQuality, 720);
+  for (const char* quality : {"1080", "", "720p"}) {
+    SCOPED_TRACE(quality);
+    ec->IsExport = false;
+    send("SettingController", "OnSelectQuality", quality);
+    frames(2);
+    EXPECT_TRUE(ec->IsExport);
+    EXPECT_EQ(ec->VideoQuality, 720);
+    EXPECT_EQ(core->scenes().activeSceneName(), "_PreviewScreen");
+    EXPECT_TRUE(ShowToast::instance->AudioPath.empty());
+  }
+}
+
+TEST_F(PreviewButtons, AKnownQualityNamesTheBuiltInSongForTheExport) {
+  ExportController* ec = ExportController::instance;
+  const std::string clip = SelectMusic::songPlayer()->clip->name();
+  send("SettingController", "OnSelectQuality", "480");
+  frames(1);
+  EXPECT_TRUE(ec->IsExport);
+  EXPECT_EQ(ec->VideoQuality, 480);
+  EXPECT_EQ(ShowToast::instance->AudioPath, clip + ".mp3");
+}
+
+TEST_F(PreviewButtons, ThreeTapsOnTheFitButtonReturnToFitToScreen) {
+  SettingController* settings = SettingController::instance;
+  ExportController* ec = ExportController::instance;
+  engine::VideoSurface* surface = settings->_VideoSurface.get();
+  ASSERT_NE(surface, nullptr);
+  settings->_VideoPositionBtnParent->setActive(true);  // as a video load shows them
+  engine::Object* buttons[] = {settings->_FitToScreenbtn.get(), settings->_Fillbtn.get(), settings->_Stretchbtn.get()};
+  struct Step {
+    engine::VideoScaleMode mode;
+    const char* name;
+    int shown;  // the button shown afterwards
+  };
+  const Step steps[] = {{engine::VideoScaleMode::FillAndCrop, "ScaleAndCrop", 1},
+                        {engine::VideoScaleMode::Stretch, "StretchToFill", 2},
+                        {engine::VideoScaleMode::Fit, "ScaleToFit", 0}};
+  int shown = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(buttons[shown]->activeInHierarchy());
+    buttons[shown]->getComponent<engine::Button>()->press();
+    frames(1);
+    EXPECT_EQ(surface->mode, s.mode);
+    EXPECT_EQ(ec->_ScaleMode, s.name);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(buttons[i]->activeSelf(), i == s.shown) << i;
+    shown = s.shown;
+  }
+}
+
+TEST_F(PreviewButtons, TheZoomSizesTheVideoSurfaceAlongTheChosenSide) {
+  SettingController* settings = SettingController::instance;
+  ExportController* ec = ExportController::instance;
+  engine::Object& surface = settings->_VideoSurface->object();
+  struct Case {
+    bool byWidth;
+    const char* value;
+    engine::Vec2 size;
+  };
+  const Case cases[] = {{true, "900", {900, 1600}}, {false, "900", {506.25f, 900}}, {true, "360.5", {360.5f, 640.8889f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    settings->ZoomDependencyOnWidth = c.byWidth;
+    send("SettingController", "VideoSizeChange", c.value);
+    frames(1);
+    EXPECT_NEAR(surface.transform().rectSize().x, c.size.x, 1e-3);
+    EXPECT_NEAR(surface.transform().rectSize().y, c.size.y, 1e-3);
+    EXPECT_NEAR(ec->RawImageWidth, c.size.x, 1e-3);
+    EXPECT_NEAR(ec->RawImageHeight, c.size.y, 1e-3);
+  }
+  // Not a number: nothing changes.
+  send("SettingController", "VideoSizeChange", "wide");
+  frames(1);
+  EXPECT_NEAR(ec->RawImageWidth, 360.5f, 1e-3);
+  EXPECT_FLOAT_EQ(settings->CurrentValue, 360.5f);
+}
+
+TEST_F(PreviewButtons, TheFavouriteLookAndThePlatformVersion) {
+  SettingController* settings = SettingController::instance;
+  auto plain = std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2));
+  auto marked = std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2));
+  settings->_FavTemplateSprite = {plain, marked};
+  for (auto [arg, look] : {std::pair{"1", marked}, {"0", plain}, {"yes", marked}}) {
+    send("SettingController", "ChangefavouriteButtonSprite", arg);
+    frames(1);
+    EXPECT_EQ(settings->_FavTempButtonImage->sprite, look) << arg;
+  }
+  send("SettingController", "checkAndroidVersion", "33");
+  send("SettingController", "checkAndroidVersion", "thirty");
+  frames(1);
+  EXPECT_EQ(ShowToast::instance->androidVertion, 33);
+}
+
+TEST_F(PreviewButtons, TheSliderResetsPutBackTenAndFifteenThroughTheSliders) {
+  SettingController* settings = SettingController::instance;
+  auto slider = [&](engine::Ref<engine::Component>& field, const char* name, int& changes) {
+    auto* s = dynamic_cast<engine::Slider*>(field.get());
+    if (!s) {
+      s = core->world().createObject(name)->addComponent<engine::Slider>();
+      field = s;
+    }
+    s->setMinValue(-20);
+    s->setMaxValue(20);
+    s->setValue(-3);
+    s->onValueChanged.addListener([&changes](float) { ++changes; });
+    return s;
+  };
+  int beatChanges = 0, simChanges = 0;
+  engine::Slider* beats = slider(settings->Beats, "BeatsSlider", beatChanges);
+  engine::Slider* sim = slider(settings->Simmulation, "SimulationSlider", simChanges);
+
+  settings->RefreshBeatsSlider();
+  EXPECT_FLOAT_EQ(beats->value, 10);
+  EXPECT_FLOAT_EQ(sim->value, -3);
+  settings->RefreshSimulationSlider();
+  EXPECT_FLOAT_EQ(sim->value, 15);
+  EXPECT_EQ(beatChanges, 1);
+  EXPECT_EQ(simChanges, 1);
+
+  beats->setValue(-12);
+  sim->setValue(-15);
+  settings->resetBeatAndSimulationSlider();
+  EXPECT_FLOAT_EQ(beats->value, 10);
+  EXPECT_FLOAT_EQ(sim->value, 15);
+  EXPECT_EQ(beatChanges, 3);
+  EXPECT_EQ(simChanges, 3);
+}
+
+TEST_F(PreviewButtons, CreationAndStartHandOverFromTheLauncherAndFromAnExport) {
+  EXPECT_TRUE(engine::Screen::neverSleep());
+  EXPECT_EQ(count("LuanchApp"), 0);
+  EXPECT_EQ(count("LoadVideo"), 0);
+  core->preferences().setInt("GoToMain", 1);
+  ShowToast::instance->isGotoPlayer = true;
+  ExportController::instance->VideoQuality = 360;
+  ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+  frames(2);
+  EXPECT_EQ(count("LuanchApp"), 1);
+  EXPECT_EQ(core->preferences().getInt("GoToMain", -1), 0);
+  EXPECT_EQ(count("LoadVideo"), 1);
+  EXPECT_FALSE(ShowToast::instance->isGotoPlayer);
+  EXPECT_EQ(ExportController::instance->VideoQuality, 720);
+}
+
+TEST_F(PreviewButtons, AToastIsKeptAndHandedToTheHost) {
+  ShowToast::instance->showToastOnUiThread("Saved to Lumo");
+  EXPECT_EQ(ShowToast::instance->toastString, "Saved to Lumo");
+  ASSERT_NE(last("showToast"), nullptr);
+  EXPECT_EQ(last("showToast")->args, (std::vector<std::string>{"currentActivity", "Saved to Lumo"}));
+}
+
+}  // namespace

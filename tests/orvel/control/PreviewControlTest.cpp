@@ -1,0 +1,267 @@
+// Pause, resume and replay of each kind of composition, the finished preview, and the aspect
+// change, through host messages and the frame clock.
+#include <gtest/gtest.h>
+
+#include "ControlFixture.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/doc/DocumentLoader.h"
+#include "engine/media/AudioSource.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/ShowToast.h"
+#include "orvel/core/TemplateRoots.h"
+#include "orvel/core/TextAccess.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/ParticleTexts.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+using namespace orvel;
+using control_test::PreviewScene;
+
+namespace {
+
+std::shared_ptr<engine::AnimatorController> controller(std::vector<std::string> states) {
+  std::vector<engine::AnimatorState> s;
+  for (auto& name : states) s.push_back({name, nullptr, false, 1});
+  std::vector<engine::AnimatorParameter> params;
+  for (int i = 0; i < 5; ++i) params.push_back({"Image" + std::to_string(i), false});
+  return std::make_shared<engine::AnimatorController>(s, params, std::vector<engine::AnimatorTransition>{});
+}
+
+enum class TemplateKind { ParticleOnly, SingleImage, MultipleImage };
+
+struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind> {
+  // Puts a photo template of the kind in place as the photo loader leaves it; returns its
+  // animator (null for a particle-only template).
+  engine::Animator* addPhotoTemplate(TemplateKind kind) {
+    TemplateLoader* loader = TemplateLoader::instance;
+    if (kind == TemplateKind::SingleImage) {
+      engine::Object* root = core->world().createObject("Filter", loader->SingleImageTemplateParent.get());
+      auto* animator = root->addComponent<engine::Animator>();
+      animator->controller = controller({"0", "1"});
+      root->addComponent<FilterData>()->_MyAnimator = animator;
+      loader->CurrentSingleImageTemplate = root;
+      return animator;
+    }
+    if (kind == TemplateKind::MultipleImage) {
+      engine::Object* root = core->world().createObject("Transition", loader->MultipleImageTemplateParent.get());
+      engine::Object* portrait = core->world().createObject("Portrait", root);
+      auto* animator = portrait->addComponent<engine::Animator>();
+      animator->controller = controller({"Image0", "Image1", "Image2"});
+      auto* manager = root->addComponent<MultipleImageManager>();
+      manager->_AnimatorPortrait = animator;
+      manager->PortraitObject = portrait;
+      loader->CurrentMultipleImageTemplate = root;
+      ExportController::instance->_IsMultiTransaction = true;
+      return animator;
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
+  frames(10);
+  engine::Animator* animator = addPhotoTemplate(GetParam());
+  frames(60);
+  engine::AudioSource* song = SelectMusic::songPlayer();
+  SeekbarManager* bar = SeekbarManager::instance;
+  SettingController* settings = SettingController::instance;
+  engine::Object* replay = settings->ReplayButton_MainPreview.get();
+  ASSERT_TRUE(song->isPlaying());
+  ASSERT_FALSE(replay->activeSelf());
+
+  send("TemplateLoader", "pauseAndPlayPreview");
+  frames(1);
+  const float timer = bar->CurrentTimer;
+  const double songAt = song->time();
+  const double stateAt = animator ? animator->stateTime() : 0;
+  frames(30);
+  EXPECT_EQ(timeScale(), 0);
+  EXPECT_FALSE(song->isPlaying());
+  EXPECT_TRUE(settings->_IsPaused);
+  EXPECT_TRUE(replay->activeSelf());
+  EXPECT_FLOAT_EQ(bar->CurrentTimer, timer);
+  EXPECT_NEAR(song->time(), songAt, 0.05);
+  if (animator) EXPECT_DOUBLE_EQ(animator->stateTime(), stateAt);
+
+  send("TemplateLoader", "pauseAndPlayPreview");
+  frames(30);
+  EXPECT_EQ(timeScale(), 1);
+  EXPECT_TRUE(song->isPlaying());
+  EXPECT_FALSE(settings->_IsPaused);
+  EXPECT_FALSE(replay->activeSelf());
+  EXPECT_NEAR(bar->CurrentTimer, timer + 1.0f, 0.1f);
+  EXPECT_NEAR(song->time(), songAt + 1.0, 0.15);
+
+  // Somewhere along the template's own steps.
+  if (GetParam() == TemplateKind::SingleImage) animator->play("1");
+  if (GetParam() == TemplateKind::MultipleImage) {
+    animator->play("Image2");
+    animator->setBool("Image0", true);
+    TemplateLoader::instance->CurrentMultipleImageTemplate->getComponent<MultipleImageManager>()->_imageManager.CurrentImage = 2;
+  }
+  send("SettingController", "OnReplayClick");
+  frames(2);
+  EXPECT_FALSE(settings->isThemeComplate);
+  EXPECT_NEAR(song->time(), 0.0, 0.15);
+  EXPECT_LT(bar->CurrentTimer, 0.15f);
+  EXPECT_FLOAT_EQ(bar->TotalSecond, 20);
+  if (GetParam() == TemplateKind::SingleImage) {
+    EXPECT_EQ(animator->currentState(), "0");
+    EXPECT_LT(animator->stateTime(), 0.15);
+  }
+  if (GetParam() == TemplateKind::MultipleImage) {
+    // The photo stepping starts over with the first photo.
+    EXPECT_EQ(animator->currentState(), "Image0");
+    EXPECT_LT(animator->stateTime(), 0.15);
+    auto* manager = TemplateLoader::instance->CurrentMultipleImageTemplate->getComponent<MultipleImageManager>();
+    EXPECT_TRUE(manager->DataReceived);
+    EXPECT_FALSE(manager->stop);
+    EXPECT_EQ(manager->_imageManager.CurrentImage, 0);
+    EXPECT_FALSE(animator->getBool("Image0"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Control, TemplateKinds,
+                         ::testing::Values(TemplateKind::ParticleOnly, TemplateKind::SingleImage,
+                                           TemplateKind::MultipleImage),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case TemplateKind::ParticleOnly: return "ParticleOnly";
+                             case TemplateKind::SingleImage: return "SingleImage";
+                             default: return "MultipleImage";
+                           }
+                         });
+
+using FinishedPreview = PreviewScene;
+
+TEST_F(FinishedPreview, APauseOnEitherOwnerReplaysFromTheStart) {
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "5", "7"));
+  frames(10);
+  engine::AudioSource* song = SelectMusic::songPlayer();
+  SeekbarManager* bar = SeekbarManager::instance;
+  SettingController* settings = SettingController::instance;
+  for (const char* owner : {"TemplateLoader", "TempletePreviewManager"}) {
+    SCOPED_TRACE(owner);
+    frames(90);  // past the 2 s cut
+    ASSERT_TRUE(settings->isThemeComplate);
+    ASSERT_EQ(timeScale(), 0);
+    ASSERT_TRUE(settings->ReplayButton_MainPreview->activeSelf());
+
+    send(owner, "pauseAndPlayPreview");
+    frames(2);
+    EXPECT_FALSE(settings->isThemeComplate);
+    EXPECT_EQ(timeScale(), 1);
+    EXPECT_TRUE(song->isPlaying());
+    EXPECT_NEAR(song->time(), 5.0, 0.15);
+    EXPECT_TRUE(bar->startTimeCalculation);
+    EXPECT_LT(bar->CurrentTimer, 0.15f);
+    EXPECT_FALSE(settings->ReplayButton_MainPreview->activeSelf());
+    EXPECT_FALSE(TempletePreviewManager::instance->replayBtn->activeSelf());
+  }
+}
+
+using OtherCompositions = PreviewScene;
+
+TEST_F(OtherCompositions, ASlideshowReplayRebuildsOneThemeInstance) {
+  ShowToast* state = ShowToast::instance;
+  state->isPhotoSlideshow = true;
+  state->SpamMovieTheme = std::make_shared<engine::TemplateObject>(std::make_unique<engine::Object>("Theme"));
+  engine::Object* parent = core->world().find("PhotoslideshowTheme");
+  ASSERT_NE(parent, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    send("SettingController", "OnReplayClick");
+    frames(1);
+  }
+  ASSERT_EQ(parent->childCount(), 1u);
+  EXPECT_EQ(parent->child(0)->name(), "Theme");
+  EXPECT_EQ(state->showPreview.get(), parent->child(0));
+  EXPECT_EQ(timeScale(), 1);
+  EXPECT_FALSE(SettingController::instance->ReplayButton_MainPreview->activeSelf());
+}
+
+TEST_F(OtherCompositions, FastTransitionAndUserVideoReplaysRunTheSeekBarForTheirLength) {
+  ExportController* ec = ExportController::instance;
+  SettingController* settings = SettingController::instance;
+  engine::AudioSource* song = SelectMusic::songPlayer();
+  ec->VideoLenght = 12;
+  ec->TotalVideoLength = 9;
+
+  ec->_IsFastTransition = true;
+  settings->showReplayButtons(true);
+  send("SettingController", "OnReplayClick");
+  frames(1);
+  EXPECT_FLOAT_EQ(SeekbarManager::instance->TotalSecond, 12);
+  EXPECT_FALSE(settings->ReplayButton_MainPreview->activeSelf());
+  EXPECT_FALSE(settings->ReplayButton_Second->activeSelf());
+
+  // A user video with the built-in song: the video's own sound plays, the song is muted.
+  ec->_IsFastTransition = false;
+  ec->IsSelectedVideo = true;
+  settings->isThemeComplate = true;
+  frames(1);
+  EXPECT_TRUE(settings->ReplayButton_MainPreview->activeSelf());
+  EXPECT_EQ(timeScale(), 0);
+  send("SettingController", "OnReplayClick");
+  frames(1);
+  EXPECT_FALSE(settings->isThemeComplate);
+  EXPECT_EQ(timeScale(), 1);
+  EXPECT_FLOAT_EQ(SeekbarManager::instance->TotalSecond, 9);
+  EXPECT_TRUE(song->mute);
+  EXPECT_FALSE(settings->ReplayButton_MainPreview->activeSelf());
+}
+
+using AspectChange = PreviewScene;
+
+TEST_F(AspectChange, TheCurrentAspectOrAnUnknownCodeChangesNothing) {
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20", "1"));
+  frames(10);
+  engine::Ref<engine::Object> first = SettingController::instance->_CurrentParticle;
+  ASSERT_NE(first.get(), nullptr);
+  const int footers = count("DisableFooter");
+  for (const char* code : {"1", "9", ""}) {
+    SCOPED_TRACE(code);
+    send("SettingController", "ChangeCanvas", code);
+    frames(5);
+    EXPECT_NE(first.get(), nullptr);
+    EXPECT_EQ(count("DisableFooter"), footers);
+    EXPECT_EQ(ExportController::instance->CurrentSize, "1");
+    EXPECT_FALSE(TemplateLoader::instance->IsCanvasChange);
+    EXPECT_FALSE(SettingController::instance->_MyLoadingPanel->activeSelf());
+  }
+}
+
+TEST_F(AspectChange, AnotherAspectReloadsTheTemplateWithTheUsersTexts) {
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20", "1"));
+  frames(10);
+  ASSERT_NE(SettingController::instance->_CurrentParticle.get(), nullptr);
+  // What an edit of the texts leaves.
+  applyParticleTexts(TextData{"", "", {"Anna", "Forever"}});
+
+  send("SettingController", "ChangeCanvas", "2");
+  frames(12);
+  ExportController* ec = ExportController::instance;
+  engine::Object* p = SettingController::instance->_CurrentParticle.get();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ec->CurrentSize, "2");
+  EXPECT_TRUE(p->findChild("_720X720")->activeSelf());
+  EXPECT_FALSE(p->findChild("_720X900")->activeSelf());
+  EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Anna", "Forever"}));
+  auto* data = p->getComponent<ParticleData>();
+  ASSERT_EQ(data->EditableText.size(), 2u);
+  for (auto& text : data->EditableText[0]._Lettrix) EXPECT_EQ(getText(text.get()), "Anna");
+  for (auto& text : data->EditableText[1]._Lettrix) EXPECT_EQ(getText(text.get()), "Forever");
+  EXPECT_FALSE(TemplateLoader::instance->IsCanvasChange);
+  EXPECT_FALSE(SettingController::instance->_MyLoadingPanel->activeSelf());
+  EXPECT_TRUE(SelectMusic::songPlayer()->isPlaying());
+
+  // The next template is a new one: its own placeholders, not the carried texts.
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20", "0"));
+  frames(12);
+  EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+}
+
+}  // namespace
