@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
@@ -17,6 +18,26 @@ class TemplateObject;
 }  // namespace engine
 
 namespace orvel {
+
+// One text overlay as the editor stores it for the export: the template it was made from, its
+// holder's local placement and rect size (canvas units), its string and font size.
+struct TextExportData {
+  std::shared_ptr<engine::TemplateObject> textObject;
+  engine::Vec2 textPosition;
+  engine::Quat Rotation;
+  engine::Vec3 localScale{1, 1, 1};
+  engine::Vec2 textSize;
+  std::string _TextString;
+  int _TextSize = 0;
+};
+
+// One sticker as stored for the export: its template and its holder's local placement.
+struct StickerExportData {
+  std::shared_ptr<engine::TemplateObject> StickerObject;
+  engine::Vec2 Sticker_Position;
+  engine::Quat Sticker_Rotation;
+  engine::Vec3 Sticker_localScale{1, 1, 1};
+};
 
 class ShowToast : public engine::Component {
  public:
@@ -44,6 +65,9 @@ class ShowToast : public engine::Component {
   int VideoMinutes = 0, VideoSeconds = 0;
   int totalThemeTime = 0;  // whole seconds
   std::string toastString;
+  // Written by the text and sticker editors when the user exports, read by the export scene.
+  std::vector<TextExportData> textData;
+  std::vector<StickerExportData> StickerData;
 
   void awake() override;
   void onDestroy() override;
