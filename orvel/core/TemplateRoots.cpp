@@ -1,8 +1,11 @@
 #include "orvel/core/TemplateRoots.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/effects/LineRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/World.h"
 #include "orvel/audio/SynchronizeColor.h"
 #include "orvel/audio/SynchronizeFlare.h"
 #include "orvel/audio/SynchronizeImageFill.h"
@@ -16,6 +19,7 @@
 #include "orvel/audio/SynchronizeUIGradient.h"
 #include "orvel/audio/SynchronizeUiEffectToneMode.h"
 #include "orvel/audio/SynchronizeVibration.h"
+#include "orvel/core/ExportController.h"
 
 namespace orvel {
 
@@ -110,6 +114,59 @@ void MultipleImageManager::reflect(engine::TypeBuilder<MultipleImageManager>& t)
       .field("stop", &MultipleImageManager::stop)
       .field("DataReceived", &MultipleImageManager::DataReceived);
   reflectThemeSynchronizers(t);
+}
+
+std::vector<ImageData>* MultipleImageManager::slots(const std::string& code) {
+  if (code == "0") return &_ImageDataPortrait;
+  if (code == "1") return &_ImageDataInstaPortrait;
+  if (code == "2") return &_ImageDataSquare;
+  return nullptr;
+}
+
+engine::Animator* MultipleImageManager::animator(const std::string& code) const {
+  const engine::Ref<engine::Component>* ref = code == "0"   ? &_AnimatorPortrait
+                                              : code == "1" ? &_AnimatorInstaPortrait
+                                              : code == "2" ? &_AnimatorSquare
+                                                            : nullptr;
+  return ref ? dynamic_cast<engine::Animator*>(ref->get()) : nullptr;
+}
+
+engine::Object* MultipleImageManager::variant(const std::string& code) const {
+  if (code == "0") return PortraitObject.get();
+  if (code == "1") return InstaPortraitObject.get();
+  if (code == "2") return SquareObject.get();
+  return nullptr;
+}
+
+void MultipleImageManager::setup(const std::vector<float>& transactions) {
+  _imageManager.reset();
+  stop = false;
+  _imageManager._TotalImages = transactions.empty() ? 0 : static_cast<int>(transactions[0]);
+  _imageManager.clipLength = transactions.size() > 1 ? transactions[1] : 0;
+  _imageManager.distance = kSecondsPerPhoto;
+  _imageManager.calculateDistance = kSecondsPerPhoto;
+  DataReceived = true;
+}
+
+void MultipleImageManager::update() {
+  if (!DataReceived || stop) return;
+  const engine::Clock& clock = world()->clock();
+  const auto dt = static_cast<float>(clock.deltaTime());
+  ImagesManager& m = _imageManager;
+  if (m.calculateDistance > 0) {
+    // Paused: the wait collapses, so the next frame steps.
+    if (clock.timeScale() == 0) m.calculateDistance = 0;
+    m.calculateDistance -= dt;
+  } else if (m.CurrentImage >= static_cast<float>(m._TotalImages - 1)) {
+    stop = true;
+  } else {
+    m.calculateDistance = m.distance;
+    const ExportController* ec = ExportController::instance;
+    if (engine::Animator* a = animator(ec ? ec->CurrentSize : "0"))
+      a->setBool(engine::cat("Image", static_cast<int>(m.CurrentImage)), true);
+    m.CurrentImage += 1;
+  }
+  m.Counter += dt;
 }
 
 void LineRendererPositionUpdater::reflect(engine::TypeBuilder<LineRendererPositionUpdater>& t) {

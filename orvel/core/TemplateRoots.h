@@ -12,6 +12,7 @@
 #include "orvel/audio/SynchronizablePlugins.h"
 
 namespace engine {
+class Animator;
 class Camera;
 class LineRenderer;
 class Object;
@@ -89,6 +90,9 @@ class FilterData : public engine::Component, public ThemeSynchronizers {
   static void reflect(engine::TypeBuilder<FilterData>& t);
 };
 
+// Steps a multiple-image template from photo to photo: every `distance` seconds of scaled time
+// it sets the animator flag "Image"k of the current aspect, k counting the steps taken, until the
+// last photo is reached. While the preview is paused a step is taken every second frame.
 class MultipleImageManager : public engine::Component, public ThemeSynchronizers {
  public:
   std::vector<ImageData> _ImageDataPortrait, _ImageDataInstaPortrait, _ImageDataSquare;
@@ -96,6 +100,19 @@ class MultipleImageManager : public engine::Component, public ThemeSynchronizers
   engine::Ref<engine::Object> PortraitObject, InstaPortraitObject, SquareObject;
   ImagesManager _imageManager;
   bool stop = false, DataReceived = false;
+
+  // Seconds each photo shows before the next step.
+  static constexpr float kSecondsPerPhoto = 4;
+
+  // `transactions` is [photo count, clip length in seconds, ...]; missing entries count as 0.
+  void setup(const std::vector<float>& transactions);
+  void update() override;
+
+  // By aspect code "0", "1", "2"; null (or empty) for any other code.
+  std::vector<ImageData>* slots(const std::string& code);
+  engine::Animator* animator(const std::string& code) const;
+  engine::Object* variant(const std::string& code) const;
+
   static void reflect(engine::TypeBuilder<MultipleImageManager>& t);
 };
 

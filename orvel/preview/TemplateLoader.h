@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
@@ -15,6 +16,7 @@
 namespace engine {
 class Bundle;
 class Object;
+class Sprite;
 class TemplateObject;
 }  // namespace engine
 
@@ -42,6 +44,16 @@ class TemplateLoader : public engine::Component {
   engine::Ref<engine::Object> SingleImageTemplateParent, MultipleImageTemplateParent;
   std::shared_ptr<engine::Bundle> CurrentSingleImageTemplateBundle, CurrentMultipleImageTemplateBundle;
   engine::Ref<engine::Object> _MyLoadingPanel, templetePreviewLoadingPanel, FullScreenView;
+  // Photo-loading progress: ISLoadingTemplate says the template object of the current load is
+  // in place; TransitionLoading that a filter change is running.
+  bool IsLoadingImages = false, ISLoadingTemplate = false, TransitionLoading = false;
+  int ImageCounter = 0, TotalNoOfImagePath = 0;
+  bool AllImageLoadingDone = false;
+
+  // A photo decodes at the smallest scale whose longer side still covers this many pixels.
+  static constexpr unsigned kPhotoDecodeSide = 1920;
+  // A multiple-image template shows at least this many photos; fewer are repeated from the start.
+  static constexpr std::size_t kMinTransitionPhotos = 6;
 
   void awake() override;
   void onDestroy() override;
@@ -60,6 +72,31 @@ class TemplateLoader : public engine::Component {
   // Restarts the photo stepping of the multiple-image template (replay, song restart).
   void RestartTransactionInPrafab();
 
+  // Photos and photo templates (host messages; arguments are '?'-joined fields).
+  void ChangeImages(std::string paths);
+  void ChangeImageTemplate(std::string bundleAndName);
+  void ChangeTemplate(std::string bundleAndName);
+  void changeTransitionParticle(std::string fields);
+  void LoadFasttransitionWithImage(std::string record);
+  void WithImage_withoutImage(std::string fields);
+  void defaultTransitionImage(std::string ignored);
+  void ResetTransitionImage(std::string ignored);
+  // Buttons.
+  void ResetTemplateImages();
+  void resetPhotoStoryImages(bool reload);
+  void ResetDripImages(bool reload);
+  // `record`: a multiple-images record JSON; `fields`: photo path?filter bundle path?object name.
+  void LoadMultiplePhotoWithBundle(std::string record);
+  void LoadSinglePhotoWithBundle(std::string fields);
+  // Puts `_UserImages` into the slots of the multiple-image template's current aspect and starts
+  // its stepping; `transactions` is [photo count, clip length, clip length / count].
+  void LoadPhotosToTransactionPrefab(const std::vector<float>& transactions);
+  // [n, L, L / n] for n photos and the song's cut length L.
+  static std::vector<float> transactionList(std::size_t photos);
+  // Repeats the list from its start until it holds kMinTransitionPhotos; longer or empty lists
+  // stay as they are.
+  static void padPhotos(std::vector<std::shared_ptr<engine::Sprite>>& photos);
+
   void DisableFooter();
   void EnableFooter();
   // Places a particle template instance (the instantiation step of a particle load).
@@ -77,6 +114,20 @@ class TemplateLoader : public engine::Component {
   engine::Routine bundleRoutine(std::string path, std::string name, bool particleOnly);
   engine::Routine effectRoutine(std::string path, std::string name);
   void pointEffectAtVideoTexture(engine::Object* effect);
+
+  engine::Routine loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out);
+  engine::Routine singleTemplateRoutine(std::string path, std::string name, bool applyPhoto);
+  engine::Routine singlePhotoRoutine(std::string path);
+  engine::Routine applySinglePhoto(std::shared_ptr<engine::Sprite> photo);
+  engine::Routine multipleTemplateRoutine(std::string path, std::string name, bool restartable);
+  engine::Routine photoChain(std::vector<std::string> paths);
+  engine::Routine photoWaiter();
+  void stopPhotoRoutines();
+  // A photo template that cannot be loaded ends the load as an applied one would.
+  void endFailedPhotoLoad(const std::string& why);
+  void playTemplateSong();
+  void buttonSprites(bool reset);
+  void showOnlyIndicator(const engine::Ref<engine::Object>& shown);
 };
 
 }  // namespace orvel
