@@ -29,6 +29,7 @@
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
+#include "orvel/export/StopCapturing.h"
 
 namespace fs = std::filesystem;
 using engine::test::runCommand;
@@ -52,7 +53,7 @@ const char* kRecordScene = R"({"format": "orvel.document", "version": 1, "object
                                    "fields": {"clip": {"asset": "songs/beat_20s.wav"}}}]},
   {"name": "ReplayCam", "components": [
      {"type": "ReplayCam", "fields": {"videoWidth": 320, "videoHeight": 240, "microphoneSource": {"ref": "song"}}},
-     {"type": "CaptureController"}]},
+     {"type": "CaptureController"}, {"type": "StopCapturing"}]},
   {"name": "LoadingPanel"},
   {"name": "NextButton", "active": false},
   {"name": "FillMusicText", "components": [{"type": "Text"}]},
@@ -354,6 +355,39 @@ TEST_F(Record, SoundBeginsAtTheCutStart) {
   // from 0 the sound would start with two seconds of silence.
   EXPECT_GT(soundLevel(file, 0.0, 0.03), 0.15);  // the first frame too
   EXPECT_GT(soundLevel(file, 0.03, 0.6), 0.15);
+}
+
+// Photo slideshows: the song loops between its start and end times while the recording runs,
+// the capture controller leaves the recording alone and the theme's end stops it.
+TEST_F(Record, PhotoSlideshowLoopsItsSongAndEndsWithItsTheme) {
+  ASSERT_NO_FATAL_FAILURE(enterExport(23, "0", 360));
+  ShowToast* st = ShowToast::instance;
+  st->isPhotoSlideshow = st->isDripSlideshow = true;
+  st->AudiostartTime = 5;
+  st->AudioendTime = 5.5f;
+  ReplayCam* cam = ReplayCam::instance;
+  startRecording(5);
+  EXPECT_TRUE(cam->isSoundPlaying);
+  EXPECT_TRUE(song->loop);
+  frames(10);  // and the start frame: 11 frame times
+  EXPECT_NEAR(cam->CurrentSoundTime, 5 + 11 / 30.0, 1e-3);
+  EXPECT_NEAR(song->time(), 5 + 11 / 30.0, 0.02);
+  frames(8);  // past 5.5: back to the start
+  EXPECT_LT(cam->CurrentSoundTime, 5.15f);
+  EXPECT_LT(song->time(), 5.2);
+  ExportController::instance->_IsFastTransition = true;  // its own timer drives the song
+  float held = cam->CurrentSoundTime;
+  frames(3);
+  EXPECT_EQ(cam->CurrentSoundTime, held);
+
+  Lumo::CaptureController::instance->StopCapture();
+  frames(1);
+  EXPECT_TRUE(cam->IsRecording);
+  Memora::StopCapturing::instance->stopCaptur();
+  EXPECT_FALSE(cam->IsRecording);
+  EXPECT_FALSE(song->isPlaying());
+  ASSERT_TRUE(framesUntil([&] { return !named("createVideo").empty(); }));
+  EXPECT_NEAR(probe(recordedFile()).frames, 1 + 10 + 8 + 3 + 1, 1);  // one picture a frame until the stop
 }
 
 }  // namespace
