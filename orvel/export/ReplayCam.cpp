@@ -159,9 +159,14 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
     CurrentFileName = fileNameFor(localNow ? localNow() : systemLocalTime());
 
     int sampleRate = 0, channels = 0;
+    engine::AudioSystem* audio = engine::AudioSystem::current();
+    if (recordMicrophone && (!audio || audio->usesDevice())) {
+      // A sound card pulls the mix on its own thread, where it cannot be taken: record the
+      // picture alone and let the host join the song, as below platform 24.
+      engine::log::warning("StartRecording: the sound output cannot be recorded here; the host joins the song");
+      recordMicrophone = false;
+    }
     if (recordMicrophone) {
-      engine::AudioSystem* audio = engine::AudioSystem::current();
-      if (!audio) throw std::runtime_error("no audio system to record the sound of");
       sampleRate = audio->sampleRate();
       channels = audio->speakerMode() == engine::SpeakerMode::Mono ? 1 : 2;
     }
@@ -189,7 +194,7 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
     StartMicrophone();
     if (recordMicrophone) {
       // The mix of the export scene, where only the recorder's song plays.
-      audioInput = std::make_unique<engine::AudioInput>(rec, *engine::AudioSystem::current());
+      audioInput = std::make_unique<engine::AudioInput>(rec, *audio);
     } else {
       ShowToast* st = ShowToast::instance;
       float length = ExportController::instance ? ExportController::instance->TotalVideoLength : 0;
