@@ -1,0 +1,274 @@
+// orvel render as a user runs it: a request file in, an MP4 out, host calls on standard output.
+// Every file is read back by ffprobe and ffmpeg, independent of the code that wrote it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kContent = ORVEL_CONTENT_DIR;
+
+bool onPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Rendered {
+  int status = -1;
+  std::vector<nlohmann::json> calls;  // host calls printed on stdout
+  std::string errors;                 // standard error
+  const nlohmann::json* call(const std::string& method) const {
+    for (const auto& c : calls)
+      if (c["method"] == method) return &c;
+    return nullptr;
+  }
+};
+
+nlohmann::json probe(const fs::path& file) {
+  auto r = engine::test::runCommand("ffprobe -v error -count_packets -show_streams -show_format -of json " +
+                                    quote(file));
+  return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+const nlohmann::json* streamOf(const nlohmann::json& info, const std::string& type) {
+  for (const auto& s : info["streams"])
+    if (s["codec_type"] == type) return &s;
+  return nullptr;
+}
+
+double number(const nlohmann::json& v) { return std::stod(v.get<std::string>()); }
+
+// Mono 44.1 kHz samples of a file's sound decoded by ffmpeg, optionally a cut of it.
+std::vector<float> pcm(const fs::path& file, const fs::path& scratch, double start = -1, double seconds = 0) {
+  std::string cut;
+  if (start >= 0) cut = " -ss " + std::to_string(start) + " -t " + std::to_string(seconds);
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + cut + " -map 0:a -ac 1 -ar 44100 -f f32le " +
+                           quote(scratch));
+  std::ifstream in(scratch, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out(bytes.size() / sizeof(float));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+  return out;
+}
+
+double correlation(const std::vector<float>& a, const std::vector<float>& b, int lag) {
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const long j = static_cast<long>(i) + lag;
+    if (j < 0 || j >= static_cast<long>(b.size())) continue;
+    ab += a[i] * b[j];
+    aa += a[i] * a[i];
+    bb += b[j] * b[j];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The best match of b against a within +-range samples: coarse steps, then refined.
+std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b, int range) {
+  int best = 0;
+  double value = -2;
+  for (int lag = -range; lag <= range; lag += 16)
+    if (double c = correlation(a, b, lag); c > value) value = c, best = lag;
+  for (int lag = best - 16; lag <= best + 16; ++lag)
+    if (double c = correlation(a, b, lag); c > value) value = c, best = lag;
+  return {best, value};
+}
+
+class RenderCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onPath("ffprobe") || !onPath("ffmpeg")) FAIL() << "ffprobe and ffmpeg must be on PATH";
+    dir_ = fs::temp_directory_path() /
+           ("orvel-render-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!std::getenv("KEEP")) fs::remove_all(dir_);
+  }
+
+  // A template record with paths relative to the content folder, where the command runs.
+  static nlohmann::json record(const std::string& start, const std::string& end) {
+    return {{"imagesPath", nlohmann::json::array()}, {"SongPath", "songs/beat_20s.wav"},
+            {"AudioStartTime", start}, {"AudioEndTime", end}, {"CurrentSize", "0"}, {"IsVideo", "0"}};
+  }
+  fs::path request(const nlohmann::json& body, const std::string& name = "request.json") {
+    fs::path file = dir_ / name;
+    std::ofstream(file) << body.dump();
+    return file;
+  }
+  Rendered render(const std::string& arguments) {
+    const fs::path err = dir_ / "stderr.txt";
+    auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " + arguments +
+                                      " --data-dir " + quote(dir_ / "data") + " 2>" + quote(err));
+    Rendered out;
+    out.status = r.status;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (auto j = nlohmann::json::parse(line, nullptr, false); !j.is_discarded()) out.calls.push_back(j);
+    std::ifstream e(err);
+    out.errors.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RenderCommand, EveryAspectAndQualityRecordsTheSizeTableAt30FpsForTheCutsLength) {
+  struct Case {
+    const char *aspect, *quality;
+    int width, height;
+  };
+  const fs::path req = request({{"template", record("3", "4")}});
+  for (const Case& c : {Case{"0", "720", 720, 1280}, Case{"0", "480", 480, 854}, Case{"0", "360", 360, 640},
+                        Case{"1", "720", 720, 900}, Case{"1", "480", 480, 600}, Case{"1", "360", 360, 450},
+                        Case{"2", "720", 720, 720}, Case{"2", "480", 480, 480}, Case{"2", "360", 360, 360},
+                        Case{"3", "720", 1280, 720}, Case{"3", "480", 854, 480}, Case{"3", "360", 640, 360}}) {
+    SCOPED_TRACE(std::string("aspect ") + c.aspect + " quality " + c.quality);
+    const fs::path out = dir_ / "out.mp4";
+    Rendered r = render(quote(req) + " -o " + quote(out) + " --aspect " + c.aspect + " --quality " + c.quality);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_NE(r.call("ExportVideo"), nullptr);
+    const nlohmann::json info = probe(out);
+    const auto* v = streamOf(info, "video");
+    ASSERT_NE(v, nullptr) << info.dump();
+    EXPECT_EQ((*v)["width"], c.width);
+    EXPECT_EQ((*v)["height"], c.height);
+    EXPECT_EQ((*v)["r_frame_rate"], "30/1");
+    EXPECT_NEAR(number(info["format"]["duration"]), 1.0, 1.0 / 30);
+    EXPECT_NEAR(std::stod((*v)["nb_read_packets"].get<std::string>()), 30, 1);
+    fs::remove(out);
+  }
+}
+
+TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasItsSound) {
+  // 5 s into the song for 2 s: a cut that does not start at 0, so taking the wrong part shows.
+  const fs::path req = request({{"template", record("5", "7")}});
+  const fs::path cutPcm = dir_ / "cut.pcm";
+  const std::vector<float> cut = pcm(kContent / "songs" / "beat_20s.wav", cutPcm, 5, 2);
+  ASSERT_GT(cut.size(), 80000u);
+  std::vector<float> sounds[2];
+  for (int api : {23, 24}) {
+    SCOPED_TRACE(::testing::Message() << "API " << api);
+    const fs::path out = dir_ / ("api" + std::to_string(api) + ".mp4");
+    const auto before = std::time(nullptr);
+    Rendered r = render(quote(req) + " -o " + quote(out) + " --quality 360 --api-level " + std::to_string(api));
+    const auto after = std::time(nullptr);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const nlohmann::json* prepare = r.call("prepareSongForCreateVideo");
+    const nlohmann::json* create = r.call("createVideo");
+    const nlohmann::json* withAudio = r.call("WithAudiocreateVideo");
+    std::string fileName;
+    if (api < 24) {
+      ASSERT_TRUE(prepare && create) << r.errors;
+      EXPECT_EQ(withAudio, nullptr);
+      // activity, song path, output folder, file name, storage flag[, video length]
+      const auto& args = (*create)["args"];
+      ASSERT_EQ(args.size(), 5u);
+      EXPECT_EQ(args[1], (kContent / "songs" / "beat_20s.wav").string());
+      EXPECT_EQ(args[2], (dir_ / "data").string());
+      EXPECT_EQ(args[4], "1");
+      EXPECT_EQ((*prepare)["args"][3], args[3]);
+      fileName = args[3];
+    } else {
+      ASSERT_NE(withAudio, nullptr) << r.errors;
+      EXPECT_EQ(prepare, nullptr);
+      EXPECT_EQ(create, nullptr);
+      const auto& args = (*withAudio)["args"];
+      ASSERT_EQ(args.size(), 3u);  // activity, output folder, file name
+      EXPECT_EQ(args[1], (dir_ / "data").string());
+      fileName = args[2];
+    }
+    // "Orvel music video-" and the local date-time ddMMyy-hhmmss, the hour on the 12-hour clock.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(fileName, m, std::regex(R"(Orvel music video-(\d{6})-(\d\d)(\d\d)(\d\d)\.mp4)")))
+        << fileName;
+    bool matchesRunTime = false;
+    for (std::time_t t = before; t <= after + 1; ++t) {
+      std::tm local{};
+      localtime_r(&t, &local);
+      char date[8], hour[3];
+      std::strftime(date, sizeof date, "%d%m%y", &local);
+      std::strftime(hour, sizeof hour, "%I", &local);
+      matchesRunTime |= m[1] == date && m[2] == hour;
+    }
+    EXPECT_TRUE(matchesRunTime) << fileName;
+    // Saved out of the app's folder under the final name only.
+    EXPECT_FALSE(fs::exists(dir_ / "data" / fileName));
+    EXPECT_FALSE(fs::exists(dir_ / ".api23.mp4.part"));
+
+    const nlohmann::json info = probe(out);
+    const auto* a = streamOf(info, "audio");
+    const auto* v = streamOf(info, "video");
+    ASSERT_TRUE(a && v) << info.dump();
+    EXPECT_EQ((*a)["codec_name"], "aac");
+    EXPECT_NEAR(number((*v)["duration"]), 2.0, 1.0 / 30);
+    EXPECT_NEAR(number((*a)["duration"]), 2.0, 1.0 / 30);
+    sounds[api - 23] = pcm(out, dir_ / "out.pcm");
+    // The sound is the song's cut: normalised correlation at least 0.9 (AAC at 128 kbit/s keeps
+    // it above 0.97 when aligned), at most one frame (1470 samples) out of step.
+    auto [lag, value] = bestLag(cut, sounds[api - 23], 1470);
+    EXPECT_GT(value, 0.9) << "best lag " << lag;
+    EXPECT_LE(std::abs(lag), 1470);
+  }
+  // Joined by the host or recorded by the core: the same sound.
+  auto [lag, value] = bestLag(sounds[0], sounds[1], 1470);
+  EXPECT_GT(value, 0.9) << "best lag " << lag;
+}
+
+TEST_F(RenderCommand, BadRequestsFailClearlyAndWriteNothing) {
+  const fs::path out = dir_ / "out.mp4";
+  std::ofstream(dir_ / "not.json") << "{\"template\": ";
+  nlohmann::json missingPhoto = record("0", "1");
+  missingPhoto["imagesPath"] = {"photos/landscape.jpg", "photos/no_such.jpg"};
+  nlohmann::json missingBundle = record("0", "1");
+  missingBundle["TransitionBundlePath"] = "bundles/no_such.bundle";
+  missingBundle["TransitionPrefabName"] = "SlideLeft";
+  nlohmann::json badSize = record("0", "1");
+  badSize["CurrentSize"] = "7";
+  struct Bad {
+    std::string arguments;
+    int status;
+    std::string says;
+  };
+  const std::string o = " -o " + quote(out);
+  for (const Bad& b : std::vector<Bad>{
+           {"", 2, "render takes one REQUEST.json"},
+           {quote(request({{"template", record("0", "1")}})), 2, "render needs -o"},
+           {quote(dir_ / "request.json") + o + " --quality 1080", 2, "--quality must be"},
+           {quote(dir_ / "request.json") + o + " --aspect 4", 2, "--aspect must be"},
+           {quote(dir_ / "none.json") + o, 1, "none.json"},
+           {quote(dir_ / "not.json") + o, 1, "not.json"},
+           {quote(request(nlohmann::json{{"record", record("0", "1")}}, "a.json")) + o, 1, "needs a \"template\""},
+           {quote(request({{"template", record("0", "1")}, {"extra", 1}}, "b.json")) + o, 1, "unknown member \"extra\""},
+           {quote(request({{"template", missingPhoto}}, "c.json")) + o, 1, "imagesPath 'photos/no_such.jpg'"},
+           {quote(request({{"template", missingBundle}}, "d.json")) + o, 1, "TransitionBundlePath"},
+           {quote(request({{"template", badSize}}, "e.json")) + o, 1, "CurrentSize '7'"},
+           {quote(dir_ / "request.json") + " -o " + quote(dir_ / "no_folder" / "out.mp4"), 1, "does not exist"},
+       }) {
+    SCOPED_TRACE(b.arguments);
+    Rendered r = render(b.arguments);
+    EXPECT_EQ(r.status, b.status);
+    EXPECT_NE(r.errors.find(b.says), std::string::npos) << r.errors;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+}  // namespace

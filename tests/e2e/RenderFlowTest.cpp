@@ -1,0 +1,214 @@
+// The desktop host and a whole export in process: host messages in, host calls and files out, as
+// in the desktop command, with the scene state the host cannot see checked as well.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Command.h"
+#include "DesktopHost.h"
+#include "engine/scene/Object.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostCalls.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/core/ShowToast.h"
+#include "orvel/preview/SettingController.h"
+
+namespace fs = std::filesystem;
+using orvel::cli::DesktopHost;
+using orvel::cli::DesktopHostOptions;
+using orvel::cli::ExportRun;
+
+namespace {
+
+const fs::path kContent = ORVEL_CONTENT_DIR;
+
+std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::vector<float> pcm(const fs::path& file, const fs::path& scratch, double start, double seconds) {
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -ss " + std::to_string(start) + " -t " +
+                           std::to_string(seconds) + " -map 0:a -ac 1 -ar 44100 -f f32le " + quote(scratch));
+  std::ifstream in(scratch, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out(bytes.size() / sizeof(float));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+  return out;
+}
+
+double correlation(const std::vector<float>& a, const std::vector<float>& b) {
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    ab += a[i] * b[i];
+    aa += a[i] * a[i];
+    bb += b[i] * b[i];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+struct Flow : ::testing::Test {
+  fs::path dir;
+  std::unique_ptr<orvel::Core> core;
+  std::shared_ptr<DesktopHost> host;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("orvel-flow-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    host.reset();
+    core.reset();
+    if (!std::getenv("KEEP")) fs::remove_all(dir);
+  }
+  void start(bool render, DesktopHostOptions options) {
+    orvel::CoreOptions o;
+    o.dataDir = dir / "data";
+    o.render = render;
+    core = std::make_unique<orvel::Core>(o);
+    options.catalogueDir = kContent;
+    options.output = dir / "out.mp4";
+    host = std::make_shared<DesktopHost>(core->host(), options);
+    core->host().setSink(host);
+  }
+  // Six photos in a sliding transition, a particle and a short cut of a content song.
+  static orvel::UserData record(const std::string& start, const std::string& end) {
+    orvel::UserData r;
+    for (const char* p : {"landscape", "portrait", "square", "portrait_rotated", "upside_down", "tall_rotated"})
+      r.imagesPath.push_back((kContent / "photos" / (std::string(p) + ".jpg")).string());
+    r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();
+    r.PrefabName = "Sparkle";
+    r.TransitionBundlePath = (kContent / "bundles" / "transition_slide.bundle").string();
+    r.TransitionPrefabName = "SlideLeft";
+    r.IsUserPlusModual = "0";
+    r.SongPath = (kContent / "songs" / "beat_20s.wav").string();
+    r.AudioStartTime = start;
+    r.AudioEndTime = end;
+    r.CurrentSize = "0";
+    r.IsVideo = "0";
+    return r;
+  }
+  bool stepUntil(int frames, const std::function<bool()>& done) {
+    for (int i = 0; i < frames && !done(); ++i) {
+      host->poll();
+      core->step();
+    }
+    return done();
+  }
+};
+
+TEST_F(Flow, AfterTheHandOverAndNextThePreviewReturnsClean) {
+  start(true, {.quality = "360", .apiLevel = 23});
+  ExportRun run(*core, *host, record("2", "3"));
+  std::optional<fs::path> saved = run.run();
+  ASSERT_TRUE(saved) << run.error();
+  EXPECT_EQ(*saved, dir / "out.mp4");
+  EXPECT_TRUE(fs::exists(*saved));
+  EXPECT_EQ(host->count("createVideo"), 1u);
+  // The hand-over's clean-up ran after addAudioSuccessTovan.
+  orvel::ShowToast* state = orvel::ShowToast::instance;
+  orvel::ExportController* ec = orvel::ExportController::instance;
+  ASSERT_TRUE(state && ec);
+  EXPECT_EQ(state->SDCardorDefalt, "0");
+  EXPECT_EQ(state->AudioPath, "");
+  EXPECT_FALSE(ec->IsExport);
+  EXPECT_FALSE(ec->isStorageSound);
+  EXPECT_EQ(host->count("RefressGellary"), 1u);
+
+  // Next: back to the preview, which tells the host it is back and shows no leftover.
+  host->send({"ApplyExportSetting", "ChangeScene", ""});
+  ASSERT_TRUE(stepUntil(300, [&] { return core->scenes().activeSceneName() == "_PreviewScreen"; }));
+  stepUntil(5, [] { return false; });
+  EXPECT_EQ(host->count("LoadVideo"), 1u);
+  EXPECT_EQ(orvel::ExportController::instance, ec);  // the one export state survived
+  EXPECT_EQ(ec->_UserImage, nullptr);
+  engine::Object* particles = core->world().find("ParticleSystem");
+  ASSERT_NE(particles, nullptr);
+  EXPECT_EQ(particles->childCount(), 0u);
+  EXPECT_FALSE(host->failure()) << *host->failure();
+  // Nothing was left in the app's folder: the recording went out as the saved file.
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    files += e.path().extension() == ".mp4" || e.path().extension() == ".part";
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(Flow, ATransitionMissingAtExportEndsWithAHostVisibleErrorAndNoFile) {
+  start(true, {.quality = "360", .apiLevel = 24});
+  ExportRun run(*core, *host, record("0", "2"));
+  // The transition's bundle is gone by the time the export scene rebuilds the composition.
+  run.onPreviewReady = [](orvel::Core&) {
+    orvel::ExportController* ec = orvel::ExportController::instance;
+    ASSERT_NE(ec, nullptr);
+    ASSERT_TRUE(ec->_IsMultiTransaction);
+    ec->_CurrentMultipleTransaction.reset();
+    ec->_CurrentTransitionBundle.reset();
+  };
+  std::optional<fs::path> saved = run.run();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(host->count("ExportFailed"), 1u);
+  EXPECT_NE(run.error().find("SlideLeft"), std::string::npos) << run.error();
+  EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+  EXPECT_EQ(host->count("WithAudiocreateVideo"), 0u);
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    EXPECT_NE(e.path().extension(), ".mp4") << e.path();
+}
+
+TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
+  start(false, {});
+  // A recording without sound, as the core makes below API 24.
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  ASSERT_EQ(engine::test::runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=30:duration=1 "
+                                     "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
+                                     quote(data / "rec.mp4"))
+                .status,
+            0);
+  const std::string song = (kContent / "songs" / "beat_75s.wav").string();
+  orvel::UserData sent;
+  sent.SongPath = song;
+  sent.AudioStartTime = "12.5";
+  sent.AudioEndTime = "20";
+  host->send({"TemplateLoader", "LoadWholeData", orvel::toJson(sent)});
+
+  struct Case {
+    std::string path, flag;
+    fs::path expectedSong;
+    double expectedStart;
+  };
+  for (const Case& c : {Case{"builtin.mp3", "0", kContent / "songs" / "builtin.wav", 0},
+                        Case{song, "1", song, 12.5}}) {
+    SCOPED_TRACE(c.path);
+    fs::copy_file(data / "rec.mp4", data / "take.mp4", fs::copy_options::overwrite_existing);
+    host->hostCall({orvel::kPluginClass, "createVideo", {"currentActivity", c.path, data.string(), "take.mp4", c.flag}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host->saving() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host->poll();
+    }
+    ASSERT_FALSE(host->failure()) << *host->failure();
+    ASSERT_TRUE(host->saved());
+    EXPECT_EQ(*host->saved(), dir / "out.mp4");
+    EXPECT_FALSE(fs::exists(data / "take.mp4"));
+    const double c1 = correlation(pcm(dir / "out.mp4", dir / "a.pcm", 0, 1),
+                                  pcm(c.expectedSong, dir / "b.pcm", c.expectedStart, 1));
+    EXPECT_GT(c1, 0.97);
+    fs::remove(dir / "out.mp4");
+  }
+  // A built-in song the catalogue does not have: the host reports it and saves nothing.
+  host->hostCall({orvel::kPluginClass, "createVideo", {"currentActivity", "nothing.mp3", data.string(), "rec.mp4", "0"}});
+  ASSERT_TRUE(host->failure());
+  EXPECT_NE(host->failure()->find("no catalogue song 'nothing'"), std::string::npos) << *host->failure();
+  EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+}
+
+}  // namespace
