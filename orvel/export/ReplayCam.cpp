@@ -218,7 +218,7 @@ void ReplayCam::StartMicrophone() {
   // No microphone is ever opened, so its recording position is 0.
   constexpr std::int64_t kMicrophonePosition = 0;
   if (st && st->isPhotoSlideshow) {
-    // The slideshow's final song is already on the player (the slideshow exporter puts it there).
+    mic->setClip(st->FinalAudioClip);
     mic->setTimeSamples(kMicrophonePosition);
     mic->setLoop(true);
     mic->setMute(false);

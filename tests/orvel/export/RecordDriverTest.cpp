@@ -365,6 +365,8 @@ TEST_F(Record, PhotoSlideshowLoopsItsSongAndEndsWithItsTheme) {
   st->isPhotoSlideshow = st->isDripSlideshow = true;
   st->AudiostartTime = 5;
   st->AudioendTime = 5.5f;
+  st->FinalAudioClip = song->clip;
+  song->setClip(nullptr);  // the driver puts the slideshow's song on the player
   ReplayCam* cam = ReplayCam::instance;
   startRecording(5);
   EXPECT_TRUE(cam->isSoundPlaying);
