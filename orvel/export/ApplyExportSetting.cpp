@@ -1,5 +1,14 @@
 #include "orvel/export/ApplyExportSetting.h"
 
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/bundle/Bundle.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+#include "engine/doc/SceneManager.h"
 #include "engine/media/AudioClipAsset.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoSource.h"
@@ -7,9 +16,22 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/render/Screen.h"
 #include "engine/render/UiText.h"
 #include "engine/doc/DocumentLoader.h"
+#include "engine/scene/World.h"
+#include "orvel/audio/BeatApplier.h"
+#include "orvel/core/ExportComposition.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostCalls.h"
+#include "orvel/core/ObjectAccess.h"
+#include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
+#include "orvel/core/TextAccess.h"
+#include "orvel/export/AddAudioLoding.h"
+#include "orvel/export/CaptureController.h"
+#include "orvel/export/EditTextData.h"
+#include "orvel/export/ReplayCam.h"
 
 namespace Lumo {
 
@@ -85,27 +107,780 @@ void ApplyExportSetting::reflect(engine::TypeBuilder<ApplyExportSetting>& t) {
       .method("ChangeScene", &A::ChangeScene);
 }
 
+
+using orvel::ExportController;
+using orvel::ShowToast;
+
+namespace {
+
+// Fills its parent: local position 0, corner offsets 0, scale 1.
+void fillParent(engine::Object& o) {
+  auto& t = o.transform();
+  t.setLocalPosition({0, 0, 0});
+  t.setLocalScale(engine::Vec3::one());
+  if (t.isRect()) {
+    t.setOffsetMin({0, 0});
+    t.setOffsetMax({0, 0});
+  }
+}
+
+std::shared_ptr<engine::RenderTexture>* compositionTexture(ExportController& ec, const std::string& code) {
+  if (code == "0") return &ec._RenderTexture_720X1280;
+  if (code == "1") return &ec._RenderTexture_720X900;
+  if (code == "2") return &ec._RenderTexture_720X720;
+  if (code == "3") return &ec._RenderTexture_1280X720;
+  return nullptr;
+}
+
+std::shared_ptr<engine::RenderTexture>* videoTexture(ExportController& ec, const std::string& code) {
+  if (code == "0") return &ec._myRenderTexture_720X1280_Video;
+  if (code == "1") return &ec._myRenderTexture_720X900_Video;
+  if (code == "2") return &ec._myRenderTexture_720X720_Video;
+  if (code == "3") return &ec._myRenderTexture_1280X720_Video;
+  return nullptr;
+}
+
+std::shared_ptr<engine::RenderTexture> makeTarget(int width, int height) {
+  // 16-bit colour with a depth buffer, like every preview and export target.
+  return std::make_shared<engine::RenderTexture>(width, height, engine::ColorFormat::Rgb565,
+                                                 engine::DepthFormat::Depth24);
+}
+
+// Only the variant of `code` active; other codes leave the variants alone.
+void showVariant(const std::string& code, engine::Object* portrait, engine::Object* insta, engine::Object* square) {
+  if (!orvel::isTemplateAspect(code)) return;
+  if (portrait) portrait->setActive(code == "0");
+  if (insta) insta->setActive(code == "1");
+  if (square) square->setActive(code == "2");
+}
+
+// Calls a reflected method on every component of `o` that has it.
+void callNamed(engine::Object* o, std::string_view method, std::string_view arg) {
+  if (!o) return;
+  for (std::size_t i = 0; i < o->componentCount(); ++i) {
+    engine::Component* c = o->component(i);
+    const engine::TypeInfo* t = c ? c->typeInfo() : nullptr;
+    if (const engine::MethodInfo* m = t ? t->findMethod(method) : nullptr) m->invoke(c, arg);
+  }
+}
+
+const engine::Object* rootOf(const std::shared_ptr<engine::TemplateObject>& t) { return t ? t->root() : nullptr; }
+
+}  // namespace
+
 void ApplyExportSetting::awake() { instance = this; }
+
 void ApplyExportSetting::onDestroy() {
   if (instance == this) instance = nullptr;
 }
-void ApplyExportSetting::start() {}
-void ApplyExportSetting::update() {}
-void ApplyExportSetting::LoadLumoMusic() {}
-void ApplyExportSetting::GenerateVideoEffect(std::shared_ptr<engine::TemplateObject>) {}
-void ApplyExportSetting::LoadVideo(std::string) {}
-void ApplyExportSetting::StartCapturing() {}
-void ApplyExportSetting::LoadMySound() {}
-void ApplyExportSetting::LoadMyFilterOrTransition() {}
-void ApplyExportSetting::LoadMyParticle() {}
-void ApplyExportSetting::RestartTransactionInPrafab() {}
-void ApplyExportSetting::ApplyTexts(orvel::ParticleData*) {}
-void ApplyExportSetting::ApplayText() {}
-void ApplyExportSetting::SetText(const orvel::TextData&, engine::Object*) {}
-void ApplyExportSetting::applySticker() {}
-void ApplyExportSetting::applyVideoPosition() {}
-void ApplyExportSetting::ChangeScene() {}
-std::vector<float> ApplyExportSetting::ManageTransaction(float n, float len) { return {n, len, len / n}; }
-void ApplyExportSetting::failExport(const std::string&) {}
+
+// ---- Start-up ----
+
+void ApplyExportSetting::start() {
+  if (started_) return;
+  started_ = true;
+  instance = this;
+  world()->clock().setTimeScale(1);
+  engine::Screen::setNeverSleep(true);
+  ExportController* ec = ExportController::instance;
+  if (!ec) {
+    failExport("there is no export state");
+    return;
+  }
+  engine::guarded("Language change failed: ", [&] { callNamed(world()->find("SetLanguage"), "ChangeLanguage", ec->Userlanguage); });
+  orvel::setActive(NextButton, false);
+  orvel::setActive(ExportSuccessText, false);
+  orvel::setActive(FillMusicText, true);
+  orvel::setActive(plaeseWaitText, true);
+  engine::guarded("Layer Image Set Error === ", [&] {
+    engine::UiImage* layer = _LayerImage.get();
+    if (!layer) throw std::runtime_error("no layer image in the scene");
+    layer->sprite = ec->_LayerSprite;
+    // Without a sprite the image would draw as a white sheet over the whole composition.
+    layer->object().setActive(ec->_LayerSprite != nullptr);
+  });
+  if (!setUpTargets(*ec)) return;
+  dispatch(*ec);
+}
+
+bool ApplyExportSetting::setUpTargets(ExportController& ec) {
+  const std::string code = ec.CurrentSize;
+  std::shared_ptr<engine::RenderTexture>* rt = compositionTexture(ec, code);
+  std::shared_ptr<engine::RenderTexture>* vrt = videoTexture(ec, code);
+  orvel::AspectSize size = orvel::aspectPixels(code);
+  if (!rt || !vrt || size.width <= 0) {
+    failExport(engine::cat("unknown aspect '", code, "'"));
+    return false;
+  }
+  // Entered without the preview's textures (the preview made none, or they were released):
+  // the export makes its own at the aspect's nominal size.
+  if (!*rt) {
+    engine::log::warning(engine::cat("No composition texture for aspect ", code, ": making one of ", size.width, " x ", size.height));
+    *rt = makeTarget(size.width, size.height);
+  }
+  if (!*vrt) *vrt = makeTarget(size.width, size.height);
+  if (auto* cam = _MainCamera.get()) cam->targetTexture = *rt;
+  if (auto* cam = _VideoCamera.get()) cam->targetTexture = *vrt;
+  engine::Ref<engine::UiRawImage>* display = nullptr;
+  engine::Ref<engine::UiRawImage>* output = nullptr;
+  if (code == "0") display = &_ProjectorDisplay_9_16, output = &_FinalOutPut_9_16;
+  if (code == "1") display = &_ProjectorDisplay_4_5, output = &_FinalOutPut_4_5;
+  if (code == "2") display = &_ProjectorDisplay_1_1, output = &_FinalOutPut_1_1;
+  if (code == "3") display = &_ProjectorDisplay_16_9, output = &_FinalOutPut_16_9;
+  for (engine::Ref<engine::UiRawImage>* surface : {&_Projector, display, output})
+    if (auto* raw = surface->get()) raw->renderTexture = *rt;
+  orvel::setActive(*display, true);
+  orvel::setActive(*output, true);
+  bool made = engine::guarded("Failed to set in final out cam ", [&] {
+    finalOutput_ = makeTarget((*rt)->width(), (*rt)->height());
+    engine::Camera* cam = _FinalOutputCamera.get();
+    if (!cam) throw std::runtime_error("no final output camera");
+    cam->targetTexture = finalOutput_;
+  });
+  if (!made) engine::log::error("Failed to set in final out cam");
+  return true;
+}
+
+void ApplyExportSetting::dispatch(ExportController& ec) {
+  ShowToast* state = ShowToast::instance;
+  if (ec._IsFastTransition) {
+    // The fast-transition builder is not part of this build: the export cannot go on.
+    engine::log::error("Fast transitions are not available in this build");
+    failExport("fast transitions are not available");
+    return;
+  }
+  if (state && (state->isPhotoSlideshow || state->isDripSlideshow)) {
+    startRoutine("LoadSlideshowTheme", LoadSlideshowTheme());
+    return;
+  }
+  if (!ec.IsSelectedVideo) {
+    LoadLumoMusic();
+    return;
+  }
+  videoBranch(ec);
+}
+
+// ---- Video branch ----
+
+void ApplyExportSetting::videoBranch(ExportController& ec) {
+  IsParticleInstantiated = false;
+  IsFilterOrTransitionGenerated = false;
+  IsSoundLoaded = false;
+  orvel::setActive(VideoEffectParent, true);
+  if (ec.VideoEffect) {
+    orvel::setActive(DefaultVideoEffct, false);
+    GenerateVideoEffect(ec.VideoEffect);
+  } else {
+    pointAtVideoTexture(DefaultVideoEffct.get());
+  }
+  orvel::setActive(_VideoParent, true);
+  orvel::setActive(_VideoRenderer, true);
+  orvel::setActive(_VideoRendererBack, true);
+  if (auto* back = _VideoRendererBack.get()) {
+    back->transform().setRectSize(ec._VideoRendererBackHeightWight);
+    back->transform().setLocalScale(ec._VideoRendererBackScale);
+  }
+  if (ec.isStorageSound) {
+    LoadVideo(ec.OriginalVidePath);
+  } else {
+    if (auto* player = _Audio.get()) {
+      // One second of silence, two channels at the output rate: the video's own sound is heard
+      // through its player.
+      int rate = engine::AudioClipAsset::decodeRate();
+      player->setClip(std::make_shared<engine::AudioClipAsset>(
+          engine::AudioClip::create("VideoSound", 2, rate, std::vector<float>(static_cast<std::size_t>(rate) * 2))));
+    }
+    startRoutine("PlayVideo", PlayVideo(ec.OriginalVidePath));
+  }
+  orvel::setActive(_SetOriginal, true);
+  if (auto* original = _SetOriginal.get()) original->transform().setRectSize({ec.RawImageWidth, ec.RawImageHeight});
+}
+
+void ApplyExportSetting::pointAtVideoTexture(engine::Object* effect) {
+  ExportController* ec = ExportController::instance;
+  if (!effect || !ec || !orvel::isTemplateAspect(ec->CurrentSize)) return;
+  std::shared_ptr<engine::RenderTexture> texture = *videoTexture(*ec, ec->CurrentSize);
+  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true)) cam->targetTexture = texture;
+  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true)) raw->renderTexture = texture;
+}
+
+void ApplyExportSetting::GenerateVideoEffect(std::shared_ptr<engine::TemplateObject> VideoEffect) {
+  const engine::Object* root = rootOf(VideoEffect);
+  if (!root) {
+    engine::log::error("The video effect template is empty");
+    return;
+  }
+  engine::Object* effect = world()->instantiate(*root, VideoEffectParent.get(), false);
+  if (!effect) return;
+  fillParent(*effect);
+  effect->transform().setLocalRotation({});
+  effect->setActive(true);
+  pointAtVideoTexture(effect);
+}
+
+void ApplyExportSetting::LoadVideo(std::string path) {
+  ExportController* ec = ExportController::instance;
+  engine::guarded("Video package player failed: ", [&] {
+    engine::Object* vcr = VCR.get();
+    engine::VideoSource* player = vcr ? vcr->getComponent<engine::VideoSource>() : nullptr;
+    if (!player) throw std::runtime_error("no video player on VCR");
+    if (videoHandler_ == 0) {
+      videoHandler_ = player->addEventHandler([this](engine::VideoSource& source, engine::VideoEventType type, const std::string&) {
+        if (type == engine::VideoEventType::FirstFrameReady) onVideoFirstFrame(source);
+      });
+    }
+    player->open(path, true);
+    if (ec) player->seek(ec->videoStartTime);
+  });
+}
+
+void ApplyExportSetting::onVideoFirstFrame(engine::VideoSource& source) {
+  for (engine::Ref<engine::UiRawImage>* surface : {&_VideoRendererBack, &_SetFitTOScale, &_SetOriginal, &_SetStretch})
+    if (auto* raw = surface->get()) raw->texture = source.texture();
+  ExportController* ec = ExportController::instance;
+  if (ec && ec->IsExport && !firstFrameSeen_) {
+    firstFrameSeen_ = true;
+    LoadLumoMusic();
+  }
+}
+
+engine::Routine ApplyExportSetting::PlayVideo(std::string filePath) {
+  engine::VideoSource* player = _videoPlayer.get();
+  if (auto* song = _Audio.get()) song->setMute(true);
+  bool opened = player && engine::guarded("Video player failed: ", [&] {
+    player->autoPlay = false;
+    player->open(filePath, false);
+  });
+  _retryCount = 0;
+  while (opened && !player->isReady() && !player->hasFailed()) {
+    co_await engine::seconds(0.5);
+    _retryCount += 1;
+    if (_retryCount >= _maximumRetries) break;
+  }
+  while (opened && player->isPlaying()) co_await engine::nextFrame();
+  ExportController* ec = ExportController::instance;
+  LoadVideo(ec ? ec->OriginalVidePath : filePath);
+  if (opened) {
+    engine::guarded("Video player failed: ", [&] {
+      player->play();
+      if (ec) player->seek(ec->videoStartTime);
+    });
+  }
+  IsSoundLoaded = true;
+}
+
+// ---- Template build ----
+
+void ApplyExportSetting::LoadLumoMusic() {
+  IsParticleInstantiated = false;
+  IsFilterOrTransitionGenerated = false;
+  if (!engine::guarded("Export texts and stickers failed: ", [&] { ApplayText(); })) {
+    failExport("the texts or stickers could not be rebuilt");
+    return;
+  }
+  LoadMyParticle();
+  if (failed_) return;
+  startRoutine("LoadFilterOrTransition", LoadFilterOrTransition());
+  startRoutine("LoadAudioFile", LoadAudioFile());
+  startRoutine("StartMyVideoRec", StartMyVideoRec());
+}
+
+engine::Routine ApplyExportSetting::LoadFilterOrTransition() {
+  while (!IsParticleInstantiated && !failed_) co_await engine::nextFrame();
+  if (failed_) co_return;
+  ExportController* ec = ExportController::instance;
+  if (ec && ec->IsSelectedVideo)
+    IsFilterOrTransitionGenerated = true;
+  else
+    LoadMyFilterOrTransition();
+}
+
+engine::Routine ApplyExportSetting::LoadAudioFile() {
+  while (!IsFilterOrTransitionGenerated && !failed_) co_await engine::nextFrame();
+  if (failed_) co_return;
+  LoadMySound();
+}
+
+engine::Routine ApplyExportSetting::StartMyVideoRec() {
+  while (!IsSoundLoaded && !failed_) co_await engine::nextFrame();
+  if (failed_) co_return;
+  engine::guarded("BEAT APPLIER === ", [&] {
+    if (auto* beats = orvel::BeatApplier::instance) beats->BeatsController();
+  });
+  StartCapturing();
+}
+
+void ApplyExportSetting::LoadMySound() {
+  if (ExportController* ec = ExportController::instance) _LumoClip = ec->_CurrentAudioClip;
+  IsSoundLoaded = true;
+}
+
+// ---- Particle ----
+
+void ApplyExportSetting::LoadMyParticle() {
+  ExportController* ec = ExportController::instance;
+  if (!ec) return;
+  if (ec->IsParticleRemove) {
+    IsParticleInstantiated = true;
+    return;
+  }
+  if (ec->_IsBundle) {
+    startRoutine("particleBundle", loadBundleParticle(ec->_currentParticleAssetBundle, ec->_particleObjectName));
+    return;
+  }
+  bool placed = engine::guarded("Particle set-up failed: ", [&] {
+    engine::Object* prefab = ec->_CurrentParticlePrefab.get();
+    if (!prefab) throw std::runtime_error("no particle template");
+    engine::Object* particle = world()->instantiate(*prefab, engine::Vec3{}, engine::Quat{});
+    if (!particle) throw std::runtime_error("the particle template gave no object");
+    particle->setActive(true);
+    placeParticle(*particle);
+    _CurrentParticle = particle;
+  });
+  if (placed)
+    IsParticleInstantiated = true;
+  else
+    failExport("the particle template could not be placed");
+}
+
+engine::Routine ApplyExportSetting::loadBundleParticle(std::shared_ptr<engine::Bundle> bundle, std::string name) {
+  if (!bundle || bundle->released()) {
+    failExport(engine::cat("the particle bundle of '", name, "' is not open"));
+    co_return;
+  }
+  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  auto loaded = engine::request(load);
+  co_await loaded;
+  std::shared_ptr<engine::TemplateObject> tmpl = load->error().empty() ? load->object() : nullptr;
+  if (!rootOf(tmpl)) {
+    failExport(engine::cat("particle template '", name, "' not loaded: ", load->error()));
+    co_return;
+  }
+  bool placed = engine::guarded("Particle set-up failed: ", [&] {
+    engine::Object* particle = world()->instantiate(*tmpl->root(), engine::Vec3{}, engine::Quat{});
+    if (!particle) throw std::runtime_error("the particle template gave no object");
+    placeParticle(*particle);
+    startRoutine("beatSetting", applyBeatSetting(particle));
+  });
+  if (!placed) {
+    failExport(engine::cat("particle template '", name, "' could not be placed"));
+    co_return;
+  }
+  IsParticleInstantiated = true;
+}
+
+void ApplyExportSetting::placeParticle(engine::Object& particle) {
+  ExportController* ec = ExportController::instance;
+  particle.setParent(_ParticleParent.get(), false);
+  fillParent(particle);
+  orvel::exportComposition().particle = &particle;
+  auto* data = particle.getComponent<orvel::ParticleData>();
+  if (!data || !ec) return;
+  const std::string code = ec->CurrentSize;
+  showVariant(code, data->_720X1280.get(), data->_720X900.get(), data->_720X720.get());
+  ApplyTexts(data);
+  if (orvel::isTemplateAspect(code))
+    for (auto& cam : data->_Cameras)
+      if (auto* c = cam.get()) c->targetTexture = *compositionTexture(*ec, code);
+}
+
+engine::Routine ApplyExportSetting::applyBeatSetting(engine::Ref<engine::Object> particle) {
+  co_await engine::seconds(0.01);
+  engine::guarded("BEAT APPLIER === ", [&] {
+    engine::Object* o = particle.get();
+    orvel::BeatApplier* beats = orvel::BeatApplier::instance;
+    if (!o || !beats) throw std::runtime_error(o ? "no beat applier" : "the particle is gone");
+    auto* data = o->getComponent<orvel::ParticleData>();
+    beats->ApplyBeatSettingForParticles(data);
+    beats->SimulationController(data);
+  });
+}
+
+void ApplyExportSetting::ApplyTexts(orvel::ParticleData* _myParticleData) {
+  ExportController* ec = ExportController::instance;
+  if (!_myParticleData || !ec) return;
+  // Groups past a failure keep their template texts.
+  engine::guarded("", [&] {
+    const std::vector<std::string>& strings = ec->_myTextData_particle.data;
+    for (std::size_t i = 0; i < _myParticleData->EditableText.size() && i < strings.size(); ++i) {
+      for (auto& t : _myParticleData->EditableText[i]._Text) orvel::setText(t.get(), strings[i]);
+      for (auto& t : _myParticleData->EditableText[i]._Lettrix) orvel::setText(t.get(), strings[i]);
+    }
+  });
+}
+
+// ---- Filter or transition ----
+
+void ApplyExportSetting::LoadMyFilterOrTransition() {
+  ExportController* ec = ExportController::instance;
+  orvel::setActive(_VideoParent, false);
+  if (!ec) return;
+  if (!ec->_IsMultiTransaction) {
+    startRoutine("LoadFilter", LoadFilter(ec->_CurrentThemePrefab));
+  } else {
+    IsLoadedManager = false;
+    startRoutine("LoadTransition", LoadTransition(ec->_CurrentMultipleTransaction));
+  }
+}
+
+engine::Routine ApplyExportSetting::resolveTemplate(std::shared_ptr<engine::TemplateObject>* out,
+                                                    std::shared_ptr<engine::Bundle> bundle, std::string name) {
+  // The preview's template object when it is still whole; else the bundle it came from.
+  if (rootOf(*out) || !bundle || bundle->released() || name.empty()) co_return;
+  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  auto loaded = engine::request(load);
+  co_await loaded;
+  if (load->error().empty()) *out = load->object();
+  else engine::log::error(engine::cat("Template '", name, "' not loaded: ", load->error()));
+}
+
+engine::Routine ApplyExportSetting::LoadFilter(std::shared_ptr<engine::TemplateObject> Filter) {
+  co_await engine::nextFrame();
+  ExportController* ec = ExportController::instance;
+  if (!ec) co_return;
+  const bool chosen = Filter || !ec->_CurrentFilterPrefabName.empty();
+  auto resolve = resolveTemplate(&Filter, ec->_CurrentFilterBundle, ec->_CurrentFilterPrefabName);
+  co_await resolve;
+  if (chosen) {
+    const engine::Object* root = rootOf(Filter);
+    if (!root) {
+      failExport(engine::cat("the filter template '", ec->_CurrentFilterPrefabName, "' is not available"));
+      co_return;
+    }
+    bool placed = engine::guarded("Filter set-up failed: ", [&] { placeFilter(*root, *ec); });
+    if (!placed) {
+      failExport("the filter template could not be placed");
+      co_return;
+    }
+  }
+  auto frame = LoadFrameIfSelected();
+  co_await frame;
+  IsFilterOrTransitionGenerated = true;
+}
+
+void ApplyExportSetting::placeFilter(const engine::Object& root, ExportController& ec) {
+  engine::Object* theme = world()->instantiate(root, engine::Vec3{}, engine::Quat{});
+  if (!theme) throw std::runtime_error("the filter template gave no object");
+  theme->setActive(true);
+  theme->setParent(_ThemeParent.get(), false);
+  fillParent(*theme);
+  _CurrentTheme = theme;
+  orvel::exportComposition().theme = theme;
+  auto* data = theme->getComponent<orvel::FilterData>();
+  const std::string code = ec.CurrentSize;
+  if (!data || !orvel::isTemplateAspect(code)) return;
+  showVariant(code, data->Portrait.get(), data->InstaPortrait.get(), data->Square.get());
+  std::vector<orvel::UserImageList>& lists = code == "0"   ? data->_ImageLists_Portrait
+                                             : code == "1" ? data->_ImageLists_InstaPortrait
+                                                           : data->_ImageLists_Square;
+  for (auto& list : lists)
+    for (auto& ref : list._Images) {
+      auto* image = dynamic_cast<engine::UiImage*>(ref.get());
+      if (!image) continue;
+      if (ec._UserImage) image->sprite = ec._UserImage;
+      if (data->AssignLight) image->material = ec._LightMaterial;
+    }
+}
+
+engine::Routine ApplyExportSetting::LoadTransition(std::shared_ptr<engine::TemplateObject> Transition) {
+  co_await engine::nextFrame();
+  ExportController* ec = ExportController::instance;
+  if (!ec) co_return;
+  auto resolve = resolveTemplate(&Transition, ec->_CurrentTransitionBundle, ec->_CurrentTransitionPrefabname);
+  co_await resolve;
+  const engine::Object* root = rootOf(Transition);
+  if (!root) {
+    failExport(engine::cat("the transition template '", ec->_CurrentTransitionPrefabname, "' is not available"));
+    co_return;
+  }
+  bool placed = engine::guarded("Transition set-up failed: ", [&] { placeTransition(*root, *ec); });
+  if (!placed) {
+    failExport("the transition template could not be placed");
+    co_return;
+  }
+  auto frame = LoadFrameIfSelected();
+  co_await frame;
+  IsFilterOrTransitionGenerated = true;
+}
+
+void ApplyExportSetting::placeTransition(const engine::Object& root, ExportController& ec) {
+  engine::Object* theme = world()->instantiate(root, engine::Vec3{}, engine::Quat{});
+  if (!theme) throw std::runtime_error("the transition template gave no object");
+  theme->setActive(true);
+  theme->setParent(_ThemeParent.get(), false);
+  fillParent(*theme);
+  CurrentMultipleImageTemplate = theme;
+  orvel::exportComposition().multiple = theme;
+  auto* manager = theme->getComponent<orvel::MultipleImageManager>();
+  _manager = manager;
+  const std::string code = ec.CurrentSize;
+  if (manager && orvel::isTemplateAspect(code)) {
+    std::vector<orvel::ImageData>& slots = code == "0"   ? manager->_ImageDataPortrait
+                                           : code == "1" ? manager->_ImageDataInstaPortrait
+                                                         : manager->_ImageDataSquare;
+    // Slots beyond the user's photos keep their template images.
+    for (std::size_t i = 0; i < slots.size() && i < ec._UserImages.size(); ++i)
+      for (auto& ref : slots[i]._Image)
+        if (auto* image = dynamic_cast<engine::UiImage*>(ref.get())) image->sprite = ec._UserImages[i];
+    showVariant(code, manager->PortraitObject.get(), manager->InstaPortraitObject.get(), manager->SquareObject.get());
+  }
+  IsLoadedManager = true;
+}
+
+// ---- Frame ----
+
+engine::Routine ApplyExportSetting::LoadFrameIfSelected() {
+  ExportController* ec = ExportController::instance;
+  if (!ec || !ec->_IsFrameSelected) co_return;
+  auto frame = loadFrame(ec->_CurrentFrame, ec->_FramePrefabName);
+  co_await frame;
+}
+
+engine::Routine ApplyExportSetting::loadFrame(std::shared_ptr<engine::Bundle> bundle, std::string name) {
+  // A frame that cannot be rebuilt is logged; the composition records without it.
+  if (!bundle || bundle->released()) {
+    engine::log::error(engine::cat("Frame '", name, "': its bundle is not open"));
+    co_return;
+  }
+  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  auto loaded = engine::request(load);
+  co_await loaded;
+  std::shared_ptr<engine::TemplateObject> tmpl = load->error().empty() ? load->object() : nullptr;
+  if (!rootOf(tmpl)) {
+    engine::log::error(engine::cat("Frame '", name, "' not loaded: ", load->error()));
+    co_return;
+  }
+  engine::guarded("Frame set-up failed: ", [&] {
+    engine::Object* frame = world()->instantiate(*tmpl->root(), engine::Vec3{}, engine::Quat{});
+    if (!frame) return;
+    frame->setActive(true);
+    frame->setParent(FrameParent.get(), false);
+    fillParent(*frame);
+  });
+}
+
+// ---- Texts, stickers, video placement ----
+
+void ApplyExportSetting::ApplayText() {
+  ShowToast* state = ShowToast::instance;
+  if (auto* parent = textParent.get()) parent->transform().setLocalScale(engine::Vec3::one());
+  if (state) {
+    for (const orvel::TextExportData& record : state->textData) {
+      engine::Object* holder = makeHolder(textParent.get());
+      holder->transform().setLocalPosition({record.textPosition.x, record.textPosition.y, 0});
+      holder->transform().setRotation(record.Rotation);
+      holder->transform().setLocalScale(record.localScale);
+      holder->transform().setRectSize(record.textSize);
+      engine::Object* copy = placeInHolder(record.textObject, *holder);
+      if (auto* edit = copy->getComponent<orvel::EditTextData>(); edit && !edit->_Text.empty()) {
+        engine::Object* style = edit->_TextStyleGameObject.get();
+        const float size = static_cast<float>(record._TextSize);
+        if (edit->_Text[0]._Text.empty()) {
+          // The text-mesh text of the style object: any text component that is not plain UI text.
+          for (std::size_t i = 0; style && i < style->componentCount(); ++i)
+            if (!dynamic_cast<engine::UiText*>(style->component(i)) && orvel::setFloatField(style->component(i), "fontSize", size))
+              break;
+        } else if (auto* plain = style ? style->getComponent<engine::UiText>() : nullptr) {
+          plain->fontSize = size;
+        }
+      }
+      _NewTextData = orvel::TextData{};
+      _NewTextData.data = {record._TextString};
+      SetText(_NewTextData, copy);
+    }
+  }
+  applySticker();
+}
+
+engine::Object* ApplyExportSetting::makeHolder(engine::Object* parent) {
+  engine::Object* tmpl = textSizeObject.get();
+  if (!tmpl) throw std::runtime_error("no holder template (textSizeObject) in the scene");
+  if (!parent) throw std::runtime_error("no parent for the holder");
+  engine::Object* holder = world()->instantiate(*tmpl, parent, false);
+  if (!holder) throw std::runtime_error("the holder template gave no object");
+  holder->setActive(true);
+  return holder;
+}
+
+engine::Object* ApplyExportSetting::placeInHolder(const std::shared_ptr<engine::TemplateObject>& tmpl,
+                                                  engine::Object& holder) {
+  const engine::Object* root = rootOf(tmpl);
+  if (!root) throw std::runtime_error("an exported text or sticker has no template");
+  engine::Object* copy = world()->instantiate(*root, holder.transform().position(), engine::Quat{});
+  if (!copy) throw std::runtime_error("a text or sticker template gave no object");
+  copy->setParent(&holder, false);
+  copy->setActive(true);
+  return copy;
+}
+
+void ApplyExportSetting::SetText(const orvel::TextData& _myTextList, engine::Object* textobject) {
+  auto* edit = textobject ? textobject->getComponent<orvel::EditTextData>() : nullptr;
+  if (!edit) return;
+  for (std::size_t i = 0; i < edit->_Text.size() && i < _myTextList.data.size(); ++i) {
+    for (auto& t : edit->_Text[i]._Text) orvel::setText(t.get(), _myTextList.data[i]);
+    for (auto& t : edit->_Text[i]._Lettrix) orvel::setText(t.get(), _myTextList.data[i]);
+  }
+}
+
+void ApplyExportSetting::applySticker() {
+  ShowToast* state = ShowToast::instance;
+  if (auto* parent = StickerParent.get()) parent->transform().setLocalScale(engine::Vec3::one());
+  if (state) {
+    for (const orvel::StickerExportData& record : state->StickerData) {
+      engine::Object* holder = makeHolder(StickerParent.get());
+      holder->transform().setLocalPosition({record.Sticker_Position.x, record.Sticker_Position.y, 0});
+      holder->transform().setRotation(record.Sticker_Rotation);
+      holder->transform().setLocalScale(record.Sticker_localScale);
+      placeInHolder(record.StickerObject, *holder);
+    }
+  }
+  applyVideoPosition();
+}
+
+void ApplyExportSetting::applyVideoPosition() {
+  ExportController* ec = ExportController::instance;
+  engine::UiRawImage* original = _SetOriginal.get();
+  if (!ec || !original) return;
+  auto& t = original->transform();
+  t.setLocalPosition({ec->Video_Position.x, ec->Video_Position.y, 0});
+  t.setRotation({ec->Video_Rotation.x, ec->Video_Rotation.y, ec->Video_Rotation.z, ec->Video_Rotation.w});
+  t.setLocalScale(ec->Video_localScale);
+}
+
+// ---- Recording ----
+
+std::vector<float> ApplyExportSetting::ManageTransaction(float NoOfImages, float ClipLength) {
+  return {NoOfImages, ClipLength, ClipLength / NoOfImages};
+}
+
+void ApplyExportSetting::RestartTransactionInPrafab() {
+  engine::Object* tmpl = CurrentMultipleImageTemplate.get();
+  orvel::MultipleImageManager* manager = _manager.get();
+  ExportController* ec = ExportController::instance;
+  if (!tmpl || !manager || !ec || !orvel::isTemplateAspect(ec->CurrentSize)) return;
+  const std::string code = ec->CurrentSize;
+  engine::Component* ref = code == "0"   ? manager->_AnimatorPortrait.get()
+                           : code == "1" ? manager->_AnimatorInstaPortrait.get()
+                                         : manager->_AnimatorSquare.get();
+  auto* animator = dynamic_cast<engine::Animator*>(ref);
+  if (!animator) return;
+  animator->play("Image0");
+  manager->stop = false;
+  manager->setup(ManageTransaction(static_cast<float>(ec->_UserImages.size()), ec->endTime - ec->startTime));
+  for (int i = 0; i < 5; ++i) animator->setBool(engine::cat("Image", i), false);
+}
+
+void ApplyExportSetting::StartCapturing() {
+  ExportController* ec = ExportController::instance;
+  if (!ec) return;
+  RestartTransactionInPrafab();
+  VarnexLumo::ReplayCam* recorder = VarnexLumo::ReplayCam::instance;
+  if (!recorder) {
+    failExport("there is no recorder in the export scene");
+    return;
+  }
+  recorder->StartRecording(ec->AudioPath, VarnexLumo::ReplayCam::persistentDataPath());
+  if (auto* capture = Lumo::CaptureController::instance) capture->IsCapturing = true;
+  TotalLength = ec->IsSelectedVideo ? ec->TotalVideoLength : ec->endTime - ec->startTime;
+  CurrentTime = TotalLength;
+  startCalculate = true;
+  if (auto* song = _Audio.get()) song->setTime(ec->startTime);
+  CurrentSoundTime = ec->startTime;
+  isSoundPlaying = true;
+  orvel::setActive(MainLoader, true);
+  orvel::setActive(DataLoaders, false);
+}
+
+engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
+  co_await engine::nextFrame();
+  ShowToast* state = ShowToast::instance;
+  const engine::Object* root = state ? rootOf(state->SpamMovieTheme) : nullptr;
+  if (!root) {
+    failExport("the slideshow theme is not available");
+    co_return;
+  }
+  bool placed = engine::guarded("Slideshow theme set-up failed: ", [&] {
+    engine::Object* theme = world()->instantiate(*root, engine::Vec3{}, engine::Quat{});
+    if (!theme) throw std::runtime_error("the slideshow theme gave no object");
+    state->showPreview = theme;
+    if (engine::Object* parent = world()->find("PhotoslideshowTheme")) theme->setParent(parent, false);
+  });
+  if (!placed) {
+    failExport("the slideshow theme could not be placed");
+    co_return;
+  }
+  VarnexLumo::ReplayCam* recorder = VarnexLumo::ReplayCam::instance;
+  if (!recorder) {
+    failExport("there is no recorder in the export scene");
+    co_return;
+  }
+  recorder->StartRecording(state->MovieAudioPath, VarnexLumo::ReplayCam::persistentDataPath());
+  orvel::setActive(MainLoader, true);
+  TotalLength = CurrentTime = static_cast<float>(state->totalThemeTime);
+  startCalculate = true;
+}
+
+// ---- Each frame ----
+
+void ApplyExportSetting::update() {
+  const float dt = static_cast<float>(world()->clock().deltaTime());
+  ExportController* ec = ExportController::instance;
+  ShowToast* state = ShowToast::instance;
+  if (startCalculate) {
+    CurrentTime -= dt;
+    // A length of zero or less is done at once. The small allowance keeps sums of frame times
+    // (1/30 s is not exact in float) from truncating a whole percent away.
+    int percent = TotalLength > 0 ? static_cast<int>(std::floor((TotalLength - CurrentTime) * 100 / TotalLength + 1e-3f)) : 100;
+    orvel::setText(_Percentage.get(), engine::cat(percent, "%"));
+    if (auto* fill = Loader.get()) fill->fillAmount = TotalLength > 0 ? 1 - CurrentTime / TotalLength : 1;
+    if (percent >= 100) VideoReadyNow = true;
+  }
+  if (VideoReadyNow && !stopIssued_) {
+    stopIssued_ = true;
+    startCalculate = false;
+    if (state && state->isDripSlideshow) {
+      if (auto* recorder = VarnexLumo::ReplayCam::instance)
+        recorder->StopRecording(state->AudioPath, VarnexLumo::ReplayCam::persistentDataPath(), recorder->CurrentFileName);
+    } else if (ec && ec->IsSelectedVideo) {
+      if (auto* capture = Lumo::CaptureController::instance) capture->StopCapture();
+    }
+  }
+  const bool photoSlideshow = state && state->isPhotoSlideshow;
+  const bool fastTransition = ec && ec->_IsFastTransition;
+  if (!photoSlideshow && !fastTransition && isSoundPlaying && ec) {
+    if (CurrentSoundTime >= ec->endTime) {
+      isSoundPlaying = false;
+      if (auto* song = _Audio.get()) song->stop();
+    } else {
+      CurrentSoundTime += dt;
+    }
+  }
+}
+
+// ---- Leaving ----
+
+void ApplyExportSetting::ChangeScene() {
+  if (ShowToast* state = ShowToast::instance) state->isGotoPlayer = true;
+  if (ExportController* ec = ExportController::instance) ec->_UserImage = nullptr;
+  if (auto* cleanup = orvel::AddAudioLoding::instance) cleanup->addAudioSuccessTovan("");
+  if (auto* scenes = engine::SceneManager::current()) scenes->loadSceneAsync("_PreviewScreen");
+}
+
+// Every stage that can fail runs before the recording starts, so no file is begun, let alone
+// named: the waiting routines see the failure and end.
+void ApplyExportSetting::failExport(const std::string& reason) {
+  if (failed_) return;
+  failed_ = true;
+  engine::log::error(engine::cat("Export failed: ", reason));
+  orvel::hostCall("ExportFailed", {reason});
+  startCalculate = false;
+  isSoundPlaying = false;
+  if (auto* capture = Lumo::CaptureController::instance) capture->IsCapturing = false;
+  if (auto* song = _Audio.get()) song->stop();
+  for (engine::Ref<engine::Object>* panel : {&_LoadingPanel, &MainLoader, &DataLoaders}) orvel::setActive(*panel, false);
+  orvel::setActive(FillMusicText, false);
+  orvel::setActive(plaeseWaitText, false);
+  orvel::setActive(NextButton, true);
+}
 
 }  // namespace Lumo

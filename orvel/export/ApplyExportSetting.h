@@ -28,6 +28,7 @@ class VideoSource;
 }  // namespace engine
 
 namespace orvel {
+class ExportController;
 class MultipleImageManager;
 class ParticleData;
 }  // namespace orvel
@@ -131,11 +132,30 @@ class ApplyExportSetting : public engine::Component {
   engine::Routine LoadTransition(std::shared_ptr<engine::TemplateObject> Transition);
   engine::Routine loadBundleParticle(std::shared_ptr<engine::Bundle> bundle, std::string name);
   engine::Routine applyBeatSetting(engine::Ref<engine::Object> particle);
+  // Given the open bundle file and the object name, places the frame under FrameParent.
   engine::Routine loadFrame(std::shared_ptr<engine::Bundle> bundle, std::string name);
+  engine::Routine LoadFrameIfSelected();
+  // Loads `name` from `bundle` into *out unless *out is already a whole template.
+  engine::Routine resolveTemplate(std::shared_ptr<engine::TemplateObject>* out, std::shared_ptr<engine::Bundle> bundle,
+                                  std::string name);
+
+  bool setUpTargets(orvel::ExportController& ec);
+  void dispatch(orvel::ExportController& ec);
+  void videoBranch(orvel::ExportController& ec);
+  void pointAtVideoTexture(engine::Object* effect);
+  void onVideoFirstFrame(engine::VideoSource& source);
+  void placeParticle(engine::Object& particle);
+  void placeFilter(const engine::Object& root, orvel::ExportController& ec);
+  void placeTransition(const engine::Object& root, orvel::ExportController& ec);
+  // Throw on a scene without the holder or parent: the text and sticker steps fail as a whole.
+  engine::Object* makeHolder(engine::Object* parent);
+  engine::Object* placeInHolder(const std::shared_ptr<engine::TemplateObject>& tmpl, engine::Object& holder);
 
   bool started_ = false;
   bool stopIssued_ = false;
   bool failed_ = false;
+  bool firstFrameSeen_ = false;
+  int videoHandler_ = 0;
   std::shared_ptr<engine::RenderTexture> finalOutput_;
 };
 

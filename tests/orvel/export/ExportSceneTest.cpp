@@ -1,0 +1,516 @@
+// The export scene end to end: a template is loaded in the real preview scene, the export is
+// chosen with OnSelectQuality, and the export scene is stepped on the frame clock. What the
+// preview does not fill yet (photo templates, texts, stickers, frame) is put into the export
+// state from small bundles of our own before the export is chosen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Command.h"
+#include "engine/bundle/Bundle.h"
+#include "engine/host/HostBridge.h"
+#include "engine/media/AudioClipAsset.h"
+#include "engine/media/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MaterialAsset.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiImage.h"
+#include "engine/render/UiRawImage.h"
+#include "engine/render/UiText.h"
+#include "engine/scene/Scene.h"
+#include "engine/textrender/UiTextMesh.h"
+#include "engine/ui/Button.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/ExportComposition.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/core/ShowToast.h"
+#include "orvel/core/TemplateRoots.h"
+#include "orvel/core/TextAccess.h"
+#include "orvel/export/AddAudioLoding.h"
+#include "orvel/export/ApplyExportSetting.h"
+#include "orvel/export/CaptureController.h"
+#include "orvel/export/ReplayCam.h"
+
+namespace fs = std::filesystem;
+using Lumo::ApplyExportSetting;
+using orvel::ExportController;
+using orvel::ShowToast;
+
+namespace {
+
+const fs::path kContent = ORVEL_CONTENT_DIR;
+const fs::path kBundles = EXPORT_TEST_BUNDLES;
+
+struct Export : ::testing::Test {
+  bool render = false;  // drawing (and so recording files) only where a test needs it
+  std::unique_ptr<orvel::Core> core;
+  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
+  fs::path dataDir;
+  std::vector<std::shared_ptr<engine::Bundle>> bundles;
+
+  void SetUp() override {
+    orvel::CoreOptions o;
+    dataDir = fs::temp_directory_path() /
+              ("orvel-export-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dataDir);
+    o.dataDir = dataDir;
+    o.render = render;
+    core = std::make_unique<orvel::Core>(o);
+    core->host().setSink(calls);
+    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+    frames(2);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) core->step();
+  }
+  void send(const std::string& object, const std::string& method, const std::string& arg) {
+    core->host().post({object, method, arg});
+  }
+  int count(const std::string& method) const {
+    int n = 0;
+    for (auto& c : calls->calls) n += c.method == method;
+    return n;
+  }
+  // A template in the preview: the sparkle particle (or none) over a cut of the 20 s song.
+  void loadTemplate(bool particle, const std::string& size, const std::string& end = "2") {
+    orvel::UserData r;
+    if (particle) {
+      r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();
+      r.PrefabName = "Sparkle";
+    }
+    r.SongPath = (kContent / "songs" / "beat_20s.wav").string();
+    r.AudioStartTime = "0";
+    r.AudioEndTime = end;
+    r.CurrentSize = size;
+    r.IsVideo = "0";
+    send("TemplateLoader", "LoadWholeData", orvel::toJson(r));
+    frames(10);
+  }
+  // Chooses the export; returns with the export scene started.
+  void exportNow() {
+    send("SettingController", "OnSelectQuality", "720");
+    frames(2);
+    ASSERT_EQ(core->world().activeScene().name(), "_ExportScene");
+    ASSERT_NE(ApplyExportSetting::instance, nullptr);
+  }
+  std::shared_ptr<engine::Bundle> bundle(const std::string& name) {
+    auto b = engine::Bundle::open(kBundles / (name + ".bundle"));
+    bundles.push_back(b);
+    return b;
+  }
+  std::shared_ptr<engine::TemplateObject> object(const std::string& bundleName, const std::string& name) {
+    return bundle(bundleName)->loadObject(name);
+  }
+  static std::shared_ptr<engine::Sprite> sprite() {
+    return std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(4, 4));
+  }
+  ExportController& state() { return *ExportController::instance; }
+  ApplyExportSetting& assembler() { return *ApplyExportSetting::instance; }
+  engine::Object* find(const std::string& path) { return core->world().find(path); }
+  bool anyRecording() const {
+    for (auto& e : fs::recursive_directory_iterator(dataDir))
+      if (e.path().extension() == ".mp4") return true;
+    return false;
+  }
+};
+
+engine::UiImage* imageAt(engine::Object* root, const std::string& path) {
+  engine::Object* o = root ? root->findChild(path) : nullptr;
+  return o ? o->getComponent<engine::UiImage>() : nullptr;
+}
+
+TEST_F(Export, ATemplateRebuildsTheParticleOnTheAspectTexturesRecordsAndStopsAtTheCutEnd) {
+  loadTemplate(true, "1");
+  state()._myTextData_particle.data = {"Anna", "Forever"};
+  exportNow();
+  frames(4);
+  ApplyExportSetting& a = assembler();
+  ExportController& ec = state();
+  engine::Object* parent = find("ParticleSystem");
+  ASSERT_NE(parent, nullptr);
+  ASSERT_EQ(parent->childCount(), 1u);
+  engine::Object* particle = parent->child(0);
+  EXPECT_EQ(orvel::exportComposition().particle.get(), particle);
+  EXPECT_EQ(a._CurrentParticle.get(), nullptr);  // the bundle path leaves it unset
+  EXPECT_TRUE(particle->findChild("_720X900")->activeSelf());
+  EXPECT_FALSE(particle->findChild("_720X1280")->activeSelf());
+  EXPECT_FALSE(particle->findChild("_720X720")->activeSelf());
+  auto* data = particle->getComponent<orvel::ParticleData>();
+  EXPECT_EQ(orvel::getText(data->EditableText[0]._Lettrix[0].get()), "Anna");
+  EXPECT_EQ(orvel::getText(data->EditableText[1]._Lettrix[2].get()), "Forever");
+  // The preview's 4:5 texture carries the composition: particle camera, main camera, surfaces.
+  auto rt = ec._RenderTexture_720X900;
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(particle->findChild("ParticleCamera")->getComponent<engine::Camera>()->targetTexture, rt);
+  EXPECT_EQ(a._MainCamera->targetTexture, rt);
+  EXPECT_EQ(a._VideoCamera->targetTexture, ec._myRenderTexture_720X900_Video);
+  EXPECT_EQ(a._Projector->renderTexture, rt);
+  EXPECT_TRUE(a._FinalOutPut_4_5->object().activeSelf());
+  EXPECT_FALSE(a._FinalOutPut_9_16->object().activeSelf());
+  EXPECT_EQ(a._FinalOutPut_4_5->renderTexture, rt);
+  auto final = a._FinalOutputCamera->targetTexture;
+  ASSERT_NE(final, nullptr);
+  EXPECT_NE(final, rt);
+  EXPECT_EQ(final->width(), rt->width());
+  EXPECT_EQ(final->height(), rt->height());
+  EXPECT_EQ(final->desc().color, engine::ColorFormat::Rgb565);
+
+  // Recording: the chain ran through, the song is the template's, progress and timer run.
+  EXPECT_TRUE(a.IsParticleInstantiated && a.IsFilterOrTransitionGenerated && a.IsSoundLoaded);
+  EXPECT_EQ(a._LumoClip, ec._CurrentAudioClip);
+  EXPECT_TRUE(Lumo::CaptureController::instance->IsCapturing);
+  EXPECT_FLOAT_EQ(a.TotalLength, 2);
+  EXPECT_TRUE(a.startCalculate);
+  EXPECT_TRUE(a.isSoundPlaying);
+  EXPECT_TRUE(a.MainLoader->activeSelf());
+  EXPECT_FALSE(a.DataLoaders->activeSelf());
+  EXPECT_FALSE(a.NextButton->activeSelf());
+  EXPECT_TRUE(a.FillMusicText->object().activeSelf());
+  EXPECT_FALSE(a.ExportSuccessText->object().activeSelf());
+  EXPECT_EQ(count("ExportFailed"), 0);
+
+  frames(70);
+  EXPECT_FALSE(a.isSoundPlaying);
+  EXPECT_FALSE(a._Audio->isPlaying());
+  EXPECT_GE(a.CurrentSoundTime, 2.0f);
+  EXPECT_LT(a.CurrentSoundTime, 2.1f);
+  EXPECT_TRUE(a.VideoReadyNow);
+}
+
+struct RecordedExport : Export {
+  RecordedExport() { render = true; }
+};
+
+TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisplay) {
+  loadTemplate(true, "0", "1");
+  send("SettingController", "OnSelectQuality", "360");
+  frames(2);
+  ASSERT_EQ(core->world().activeScene().name(), "_ExportScene");
+  ApplyExportSetting& a = assembler();
+  VarnexLumo::ReplayCam* recorder = VarnexLumo::ReplayCam::instance;
+  ASSERT_NE(recorder, nullptr);
+  frames(4);
+  ASSERT_TRUE(recorder->IsRecording);
+  // The recording captures the final output camera.
+  EXPECT_TRUE(a._FinalOutputCamera->isMain);
+  for (int i = 0; i < 200 && !a.NextButton->activeSelf(); ++i) frames(1);
+  EXPECT_TRUE(a.NextButton->activeSelf());
+  EXPECT_TRUE(a.ExportSuccessText->object().activeSelf());
+  EXPECT_FALSE(a.FillMusicText->object().activeSelf());
+  const fs::path file = dataDir / recorder->CurrentFileName;
+  ASSERT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(count("ExportFailed"), 0);
+  // The picture is the composition (dark, with the particle's texts and sparks), not a sheet
+  // over it: the mean of a frame's grey levels, read back independently.
+  ASSERT_EQ(engine::test::runCommand("command -v ffmpeg").status, 0) << "ffmpeg must be on PATH";
+  auto mean = engine::test::runCommand("ffmpeg -v error -ss 0.8 -i '" + file.string() +
+                                       "' -frames:v 1 -vf scale=1:1 -pix_fmt gray -f rawvideo - | od -An -tu1");
+  ASSERT_EQ(mean.status, 0);
+  int grey = std::stoi(mean.out);
+  EXPECT_GT(grey, 2);
+  EXPECT_LT(grey, 100);
+}
+
+TEST_F(Export, LandscapeSetsUpTheTexturesButLeavesTheTemplateVariantsAndCamerasAlone) {
+  loadTemplate(true, "3");
+  exportNow();
+  frames(4);
+  ApplyExportSetting& a = assembler();
+  engine::Object* particle = find("ParticleSystem")->child(0);
+  for (const char* v : {"_720X1280", "_720X900", "_720X720"}) EXPECT_TRUE(particle->findChild(v)->activeSelf()) << v;
+  EXPECT_EQ(particle->findChild("ParticleCamera")->getComponent<engine::Camera>()->targetTexture, nullptr);
+  auto rt = state()._RenderTexture_1280X720;
+  EXPECT_EQ(a._MainCamera->targetTexture, rt);
+  EXPECT_TRUE(a._FinalOutPut_16_9->object().activeSelf());
+  EXPECT_TRUE(a._ProjectorDisplay_16_9->object().activeSelf());
+  EXPECT_EQ(a._FinalOutputCamera->targetTexture->width(), 1280);
+  EXPECT_EQ(a._FinalOutputCamera->targetTexture->height(), 720);
+}
+
+TEST_F(Export, WithoutThePreviewsTexturesTheExportMakesItsOwnAtTheAspectSize) {
+  loadTemplate(false, "2");
+  state()._RenderTexture_720X720 = nullptr;
+  state()._myRenderTexture_720X720_Video = nullptr;
+  exportNow();
+  auto rt = assembler()._MainCamera->targetTexture;
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(rt->width(), 720);
+  EXPECT_EQ(rt->height(), 720);
+  EXPECT_EQ(state()._RenderTexture_720X720, rt);
+  EXPECT_EQ(count("ExportFailed"), 0);
+}
+
+TEST_F(Export, WithTheParticleRemovedTheFilterIsPlacedAtOnceWithThePhotoTheLightAndTheFrame) {
+  loadTemplate(false, "2");
+  ExportController& ec = state();
+  ASSERT_TRUE(ec.IsParticleRemove);
+  auto photo = sprite();
+  auto light = std::make_shared<engine::MaterialAsset>();
+  ec._CurrentThemePrefab = object("export_filter", "Glow");
+  ec._CurrentFilterPrefabName = "Glow";
+  ec._UserImage = photo;
+  ec._LightMaterial = light;
+  ec._IsFrameSelected = true;
+  ec._CurrentFrame = bundle("export_frame");
+  ec._FramePrefabName = "Border";
+  send("SettingController", "OnSelectQuality", "720");
+  frames(1);
+  ASSERT_EQ(core->world().activeScene().name(), "_ExportScene");
+  frames(3);
+  ApplyExportSetting& a = assembler();
+  EXPECT_EQ(find("ParticleSystem")->childCount(), 0u);
+  engine::Object* theme = a._CurrentTheme.get();
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->parent(), a._ThemeParent.get());
+  EXPECT_EQ(orvel::exportComposition().theme.get(), theme);
+  EXPECT_TRUE(theme->findChild("Square")->activeSelf());
+  EXPECT_FALSE(theme->findChild("Portrait")->activeSelf());
+  for (const char* slot : {"Square/Photo0", "Square/Photo1"}) {
+    EXPECT_EQ(imageAt(theme, slot)->sprite, photo) << slot;
+    EXPECT_EQ(imageAt(theme, slot)->material, light) << slot;
+  }
+  EXPECT_EQ(imageAt(theme, "Portrait/Photo0")->sprite, nullptr);
+  ASSERT_EQ(a.FrameParent->childCount(), 1u);
+  EXPECT_EQ(a.FrameParent->child(0)->name(), "Border");
+  EXPECT_TRUE(a.FrameParent->child(0)->activeInHierarchy());
+  EXPECT_TRUE(a.IsFilterOrTransitionGenerated);
+}
+
+TEST_F(Export, ATransitionWithMoreSlotsThanPhotosKeepsTheTemplateImagesOfTheRest) {
+  loadTemplate(false, "0");
+  ExportController& ec = state();
+  auto first = sprite(), second = sprite();
+  ec._IsMultiTransaction = true;
+  ec._CurrentMultipleTransaction = object("export_transition", "Slides");
+  ec._CurrentTransitionPrefabname = "Slides";
+  ec._UserImages = {first, second};
+  exportNow();
+  frames(4);
+  ApplyExportSetting& a = assembler();
+  engine::Object* slides = a.CurrentMultipleImageTemplate.get();
+  ASSERT_NE(slides, nullptr);
+  EXPECT_EQ(orvel::exportComposition().multiple.get(), slides);
+  EXPECT_EQ(a._manager.get(), slides->getComponent<orvel::MultipleImageManager>());
+  EXPECT_TRUE(a.IsLoadedManager);
+  EXPECT_EQ(imageAt(slides, "PortraitObject/Slot0")->sprite, first);
+  EXPECT_EQ(imageAt(slides, "PortraitObject/Slot0b")->sprite, first);
+  EXPECT_EQ(imageAt(slides, "PortraitObject/Slot1")->sprite, second);
+  EXPECT_EQ(imageAt(slides, "PortraitObject/Slot2")->sprite, nullptr);
+  EXPECT_TRUE(slides->findChild("PortraitObject")->activeSelf());
+  EXPECT_FALSE(slides->findChild("SquareObject")->activeSelf());
+  EXPECT_TRUE(a.startCalculate);
+}
+
+TEST_F(Export, AMissingTransitionEndsTheExportVisiblyWithoutARecording) {
+  loadTemplate(false, "0");
+  ExportController& ec = state();
+  auto gone = bundle("export_transition");
+  gone->release(true);
+  ec._IsMultiTransaction = true;
+  ec._CurrentMultipleTransaction = nullptr;
+  ec._CurrentTransitionBundle = gone;
+  ec._CurrentTransitionPrefabname = "Slides";
+  exportNow();
+  frames(10);
+  ApplyExportSetting& a = assembler();
+  EXPECT_TRUE(a.exportFailed());
+  ASSERT_EQ(count("ExportFailed"), 1);
+  EXPECT_FALSE(a.IsFilterOrTransitionGenerated);
+  EXPECT_FALSE(VarnexLumo::ReplayCam::instance->IsRecording);
+  EXPECT_TRUE(a.NextButton->activeSelf());
+  EXPECT_FALSE(a.MainLoader->activeSelf());
+  EXPECT_FALSE(a.FillMusicText->object().activeSelf());
+  EXPECT_FALSE(a.plaeseWaitText->object().activeSelf());
+  frames(60);
+  EXPECT_FALSE(anyRecording());
+  EXPECT_EQ(count("ExportFailed"), 1);
+}
+
+TEST_F(Export, FastTransitionsAreRefusedAndSlideshowsGetTheirTheme) {
+  loadTemplate(false, "0");
+  state()._IsFastTransition = true;
+  exportNow();
+  EXPECT_EQ(count("ExportFailed"), 1);
+  EXPECT_TRUE(assembler().NextButton->activeSelf());
+
+  // Back to the preview; a photo slideshow this time.
+  assembler().ChangeScene();
+  frames(20);
+  ASSERT_EQ(core->world().activeScene().name(), "_PreviewScreen");
+  state()._IsFastTransition = false;
+  ShowToast& st = *ShowToast::instance;
+  st.isPhotoSlideshow = true;
+  st.SpamMovieTheme = object("export_frame", "Border");
+  st.totalThemeTime = 7;
+  exportNow();
+  frames(3);
+  engine::Object* theme = st.showPreview.get();
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->parent()->name(), "PhotoslideshowTheme");
+  EXPECT_FLOAT_EQ(assembler().TotalLength, 7);
+  EXPECT_TRUE(assembler().startCalculate);
+  EXPECT_TRUE(assembler().MainLoader->activeSelf());
+  EXPECT_EQ(count("ExportFailed"), 1);
+}
+
+TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
+  loadTemplate(false, "0");
+  ExportController& ec = state();
+  ec.IsSelectedVideo = true;
+  ec.isStorageSound = false;
+  ec.OriginalVidePath = (kContent / "videos" / "portrait.mp4").string();
+  ec.TotalVideoLength = 3;
+  ec.RawImageWidth = 360;
+  ec.RawImageHeight = 640;
+  exportNow();
+  ApplyExportSetting& a = assembler();
+  EXPECT_TRUE(a._VideoParent->activeSelf());
+  EXPECT_TRUE(a._SetOriginal->object().activeSelf());
+  EXPECT_EQ(a._SetOriginal->transform().rectSize(), (engine::Vec2{360, 640}));
+  ASSERT_NE(a._Audio->clip, nullptr);
+  EXPECT_NEAR(a._Audio->clip->lengthSeconds(), 1.0, 1e-6);
+  EXPECT_EQ(a._Audio->clip->clip()->channels(), 2);
+  frames(30);
+  EXPECT_NE(a._SetOriginal->texture, nullptr);
+  EXPECT_TRUE(a.IsSoundLoaded);
+  EXPECT_TRUE(Lumo::CaptureController::instance->IsCapturing);
+  EXPECT_FLOAT_EQ(a.TotalLength, 3);
+  EXPECT_EQ(count("ExportFailed"), 0);
+}
+
+TEST_F(Export, TextsAndStickersAreRebuiltAtTheirPlacesAndTheVideoPlacementIsApplied) {
+  loadTemplate(false, "0");
+  ExportController& ec = state();
+  ec.Video_Position = {12, -30};
+  ec.Video_localScale = {1.5f, 1.5f, 1};
+  ec.Video_Rotation = {0, 0, 0, 1};
+  exportNow();
+  ApplyExportSetting& a = assembler();
+  EXPECT_EQ(a.textParent->childCount(), 0u);
+  EXPECT_EQ(a.StickerParent->childCount(), 0u);
+  EXPECT_EQ(a._SetOriginal->transform().localPosition(), (engine::Vec3{12, -30, 0}));
+  EXPECT_EQ(a._SetOriginal->transform().localScale(), (engine::Vec3{1.5f, 1.5f, 1}));
+
+  a.ChangeScene();
+  frames(20);
+  ShowToast& st = *ShowToast::instance;
+  orvel::TextExportData plain;
+  plain.textObject = object("export_overlays", "Caption");
+  plain.textPosition = {100, 200};
+  plain.localScale = {2, 2, 1};
+  plain.textSize = {300, 90};
+  plain._TextString = "Happy day";
+  plain._TextSize = 55;
+  orvel::TextExportData mesh = plain;
+  mesh.textObject = object("export_overlays", "MeshCaption");
+  mesh.textPosition = {-50, 0};
+  mesh._TextString = "Again";
+  mesh._TextSize = 61;
+  st.textData = {plain, mesh};
+  orvel::StickerExportData star;
+  star.StickerObject = object("export_overlays", "Star");
+  star.Sticker_Position = {7, 8};
+  star.Sticker_localScale = {3, 3, 1};
+  st.StickerData = {star};
+  exportNow();
+  ApplyExportSetting& b = assembler();
+  ASSERT_EQ(b.textParent->childCount(), 2u);
+  engine::Object* holder = b.textParent->child(0);
+  EXPECT_EQ(holder->transform().localPosition(), (engine::Vec3{100, 200, 0}));
+  EXPECT_EQ(holder->transform().localScale(), (engine::Vec3{2, 2, 1}));
+  EXPECT_EQ(holder->transform().rectSize(), (engine::Vec2{300, 90}));
+  engine::Object* caption = holder->findChild("Caption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->activeInHierarchy());
+  auto* style = caption->findChild("Style")->getComponent<engine::UiText>();
+  EXPECT_EQ(style->text, "Happy day");
+  EXPECT_FLOAT_EQ(style->fontSize, 55);
+  EXPECT_EQ(caption->findChild("Shadow")->getComponent<engine::UiText>()->text, "Happy day");
+  // Only text-mesh texts in the first group: the size goes on the text mesh.
+  engine::Object* meshCaption = b.textParent->child(1)->findChild("MeshCaption");
+  auto* meshStyle = meshCaption->findChild("Style")->getComponent<engine::UiTextMesh>();
+  EXPECT_FLOAT_EQ(meshStyle->fontSize, 61);
+  EXPECT_EQ(orvel::getText(meshStyle), "Again");
+  EXPECT_EQ(b._NewTextData.data, (std::vector<std::string>{"Again"}));
+  ASSERT_EQ(b.StickerParent->childCount(), 1u);
+  engine::Object* stickerHolder = b.StickerParent->child(0);
+  EXPECT_EQ(stickerHolder->transform().localPosition(), (engine::Vec3{7, 8, 0}));
+  EXPECT_EQ(stickerHolder->transform().localScale(), (engine::Vec3{3, 3, 1}));
+  EXPECT_NE(stickerHolder->findChild("Star"), nullptr);
+  EXPECT_EQ(count("ExportFailed"), 0);
+
+  // A record without its template cannot be rebuilt: the export ends instead of waiting.
+  b.ChangeScene();
+  frames(20);
+  st.StickerData = {orvel::StickerExportData{}};
+  exportNow();
+  EXPECT_EQ(count("ExportFailed"), 1);
+  EXPECT_FALSE(assembler().IsParticleInstantiated);
+}
+
+TEST_F(Export, ProgressShowsTheTruncatedPercentAndTheFillOfTheElapsedShare) {
+  loadTemplate(false, "0", "12");
+  exportNow();
+  ApplyExportSetting& a = assembler();
+  while (!a.startCalculate) frames(1);
+  EXPECT_FLOAT_EQ(a.TotalLength, 12);
+  frames(180);
+  EXPECT_EQ(a._Percentage->text, "50%");
+  EXPECT_NEAR(a.Loader->fillAmount, 0.5f, 1e-3f);
+  frames(3);
+  EXPECT_EQ(a._Percentage->text, "50%");
+  frames(3);
+  EXPECT_EQ(a._Percentage->text, "51%");
+  EXPECT_FALSE(a.VideoReadyNow);
+
+  EXPECT_EQ(a.ManageTransaction(4, 10), (std::vector<float>{4, 10, 2.5f}));
+}
+
+TEST_F(Export, NextCleansUpAtOnceAndTheHostsLaterAnswerChangesNothingMore) {
+  loadTemplate(true, "0");
+  exportNow();
+  frames(4);
+  orvel::AddAudioLoding* survivor = orvel::AddAudioLoding::instance;
+  ASSERT_NE(survivor, nullptr);
+  ShowToast& st = *ShowToast::instance;
+  ExportController& ec = state();
+  st.SDCardorDefalt = "1";
+  st.AudioPath = "/sdcard/Music/song.mp3";
+  st.isDripSlideshow = true;
+  auto particleBundle = ec._currentParticleAssetBundle;
+  ASSERT_NE(particleBundle, nullptr);
+  ec._UserImage = sprite();
+
+  engine::Object* next = assembler().NextButton.get();
+  next->setActive(true);
+  next->getComponent<engine::Button>()->press();
+  EXPECT_TRUE(st.isGotoPlayer);
+  EXPECT_EQ(ec._UserImage, nullptr);
+  frames(20);
+  EXPECT_EQ(core->world().activeScene().name(), "_PreviewScreen");
+  EXPECT_EQ(orvel::AddAudioLoding::instance, survivor);
+  EXPECT_EQ(core->world().findObjectsOfType<orvel::AddAudioLoding>(true).size(), 1u);
+  EXPECT_EQ(count("RefressGellary"), 1);
+  EXPECT_EQ(st.SDCardorDefalt, "0");
+  EXPECT_EQ(st.AudioPath, "");
+  EXPECT_FALSE(st.isDripSlideshow);
+  EXPECT_FALSE(ec.IsExport);
+  EXPECT_FALSE(ec.isStorageSound);
+  EXPECT_TRUE(particleBundle->released());
+
+  // The host's answer arrives after the clean-up: it runs again and finds everything reset.
+  send("AddAudioLoding", "addAudioSuccessTovan", "1");
+  frames(40);
+  EXPECT_EQ(count("RefressGellary"), 2);
+  EXPECT_EQ(st.SDCardorDefalt, "0");
+  EXPECT_EQ(st.AudioPath, "");
+  EXPECT_FALSE(ec.IsExport);
+  send("AddAudioLoding", "addAudioFail", "");
+  frames(2);
+  EXPECT_EQ(count("RefressGellary"), 2);
+}
+
+}  // namespace
