@@ -192,39 +192,34 @@ TEST_F(PreviewButtons, TheFavouriteLookAndThePlatformVersion) {
   EXPECT_EQ(ShowToast::instance->androidVertion, 33);
 }
 
-TEST_F(PreviewButtons, TheSliderResetsPutBackTenAndFifteenThroughTheSliders) {
+TEST_F(PreviewButtons, TheSliderResetsPutBackTenAndFifteenAndTheBeatSettingsFollow) {
   SettingController* settings = SettingController::instance;
-  auto slider = [&](engine::Ref<engine::Component>& field, const char* name, int& changes) {
-    auto* s = dynamic_cast<engine::Slider*>(field.get());
-    if (!s) {
-      s = core->world().createObject(name)->addComponent<engine::Slider>();
-      field = s;
-    }
-    s->setMinValue(-20);
-    s->setMaxValue(20);
-    s->setValue(-3);
-    s->onValueChanged.addListener([&changes](float) { ++changes; });
-    return s;
-  };
-  int beatChanges = 0, simChanges = 0;
-  engine::Slider* beats = slider(settings->Beats, "BeatsSlider", beatChanges);
-  engine::Slider* sim = slider(settings->Simmulation, "SimulationSlider", simChanges);
+  ExportController* ec = ExportController::instance;
+  auto* beats = dynamic_cast<engine::Slider*>(settings->Beats.get());
+  auto* sim = dynamic_cast<engine::Slider*>(settings->Simmulation.get());
+  ASSERT_NE(beats, nullptr);
+  ASSERT_NE(sim, nullptr);
+  beats->setValue(-12);
+  sim->setValue(-15);
+  ASSERT_FLOAT_EQ(ec->_beatsValue, 12);
 
+  // The reset goes through the slider, so its change event runs the beat settings.
   settings->RefreshBeatsSlider();
   EXPECT_FLOAT_EQ(beats->value, 10);
-  EXPECT_FLOAT_EQ(sim->value, -3);
+  EXPECT_FLOAT_EQ(ec->_beatsValue, 10);
+  EXPECT_FLOAT_EQ(sim->value, -15);
   settings->RefreshSimulationSlider();
   EXPECT_FLOAT_EQ(sim->value, 15);
-  EXPECT_EQ(beatChanges, 1);
-  EXPECT_EQ(simChanges, 1);
+  EXPECT_FLOAT_EQ(ec->_sumulationValue, 15);
 
   beats->setValue(-12);
   sim->setValue(-15);
-  settings->resetBeatAndSimulationSlider();
+  send("SettingController", "resetBeatAndSimulationSlider");
+  frames(1);
   EXPECT_FLOAT_EQ(beats->value, 10);
   EXPECT_FLOAT_EQ(sim->value, 15);
-  EXPECT_EQ(beatChanges, 3);
-  EXPECT_EQ(simChanges, 3);
+  EXPECT_FLOAT_EQ(ec->_beatsValue, 10);
+  EXPECT_FLOAT_EQ(ec->_sumulationValue, 15);
 }
 
 TEST_F(PreviewButtons, CreationAndStartHandOverFromTheLauncherAndFromAnExport) {

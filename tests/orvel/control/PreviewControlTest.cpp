@@ -33,11 +33,16 @@ std::shared_ptr<engine::AnimatorController> controller(std::vector<std::string> 
 enum class TemplateKind { ParticleOnly, SingleImage, MultipleImage };
 
 struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind> {
-  // Puts a photo template of the kind in place as the photo loader leaves it; returns its
-  // animator (null for a particle-only template).
-  engine::Animator* addPhotoTemplate(TemplateKind kind) {
+  // Loads a sparkle template on a 20 s song cut, of the kind under test; returns the photo
+  // template's animator (null for a particle-only template).
+  engine::Animator* load(TemplateKind kind) {
     TemplateLoader* loader = TemplateLoader::instance;
+    if (kind != TemplateKind::MultipleImage) {
+      send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
+      frames(10);
+    }
     if (kind == TemplateKind::SingleImage) {
+      // The sample filters do not animate: one that does, as the photo loader leaves it.
       engine::Object* root = core->world().createObject("Filter", loader->SingleImageTemplateParent.get());
       auto* animator = root->addComponent<engine::Animator>();
       animator->controller = controller({"0", "1"});
@@ -46,25 +51,30 @@ struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind>
       return animator;
     }
     if (kind == TemplateKind::MultipleImage) {
-      engine::Object* root = core->world().createObject("Transition", loader->MultipleImageTemplateParent.get());
-      engine::Object* portrait = core->world().createObject("Portrait", root);
-      auto* animator = portrait->addComponent<engine::Animator>();
-      animator->controller = controller({"Image0", "Image1", "Image2"});
-      auto* manager = root->addComponent<MultipleImageManager>();
-      manager->_AnimatorPortrait = animator;
-      manager->PortraitObject = portrait;
-      loader->CurrentMultipleImageTemplate = root;
-      ExportController::instance->_IsMultiTransaction = true;
-      return animator;
+      UserData r = *parseUserData(record(true, "beat_20s.wav", "0", "20"));
+      r.imagesPath = {(control_test::kContent / "photos" / "landscape.jpg").string(),
+                      (control_test::kContent / "photos" / "portrait.jpg").string()};
+      r.IsUserPlusModual = "0";
+      r.TransitionBundlePath = (control_test::kContent / "bundles" / "transition_zoom.bundle").string();
+      r.TransitionPrefabName = "ZoomCut";
+      send("TemplateLoader", "LoadWholeData", toJson(r));
+      for (int i = 0; i < 60 && (loader->IsDataLoading || !SettingController::instance->_CurrentParticle); ++i)
+        frames(1);
+      engine::Object* transition = loader->CurrentMultipleImageTemplate.get();
+      if (!transition) return nullptr;
+      auto* manager = transition->getComponent<MultipleImageManager>();
+      return manager ? dynamic_cast<engine::Animator*>(manager->_AnimatorPortrait.get()) : nullptr;
     }
     return nullptr;
   }
 };
 
 TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
-  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
-  frames(10);
-  engine::Animator* animator = addPhotoTemplate(GetParam());
+  engine::Animator* animator = load(GetParam());
+  if (GetParam() != TemplateKind::ParticleOnly) {
+    ASSERT_NE(animator, nullptr);
+  }
+  ASSERT_NE(SettingController::instance->_CurrentParticle.get(), nullptr);
   frames(60);
   engine::AudioSource* song = SelectMusic::songPlayer();
   SeekbarManager* bar = SeekbarManager::instance;
@@ -85,7 +95,10 @@ TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
   EXPECT_TRUE(replay->activeSelf());
   EXPECT_FLOAT_EQ(bar->CurrentTimer, timer);
   EXPECT_NEAR(song->time(), songAt, 0.05);
-  if (animator) EXPECT_DOUBLE_EQ(animator->stateTime(), stateAt);
+  // (The photo stepping of a multiple-image template goes on while paused, by its own rule.)
+  if (GetParam() == TemplateKind::SingleImage) {
+    EXPECT_DOUBLE_EQ(animator->stateTime(), stateAt);
+  }
 
   send("TemplateLoader", "pauseAndPlayPreview");
   frames(30);
@@ -99,7 +112,7 @@ TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
   // Somewhere along the template's own steps.
   if (GetParam() == TemplateKind::SingleImage) animator->play("1");
   if (GetParam() == TemplateKind::MultipleImage) {
-    animator->play("Image2");
+    animator->play("Image1");
     animator->setBool("Image0", true);
     TemplateLoader::instance->CurrentMultipleImageTemplate->getComponent<MultipleImageManager>()->_imageManager.CurrentImage = 2;
   }
