@@ -4,10 +4,15 @@
 
 #include "engine/core/Guard.h"
 #include "engine/media/AudioSource.h"
+#include "engine/render/UiImage.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ShowToast.h"
+#include "orvel/core/TextAccess.h"
 #include "orvel/export/ReplayCam.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SettingController.h"
 
 namespace Memora {
 
@@ -42,10 +47,31 @@ void StopCapturing::stopCaptur() {
     });
     return;
   }
-  // The preview scene: a slideshow preview reached its end, and holds there.
+  // The preview scene: a slideshow preview reached its end, and holds there until replayed.
   w->clock().setTimeScale(0);
+  engine::guarded("Audio Ex : ", [] {
+    throw std::runtime_error("the photo slideshow song player is not available");
+  });
   engine::guarded("Slideshow StopAnim : ", [] {
-    throw std::runtime_error("the photo slideshow preview (its song timer and replay display) is not available");
+    orvel::SettingController* settings = orvel::SettingController::instance;
+    if (!settings) throw std::runtime_error("no preview settings in the scene");
+    settings->isThemeComplate = true;
+    if (engine::Object* replay = settings->ReplayButton_MainPreview.get()) replay->setActive(true);
+  });
+  startRoutine("WaitforSliderComplete", showComplete());
+}
+
+engine::Routine StopCapturing::showComplete() {
+  co_await engine::realSeconds(0);
+  engine::guarded("Slideshow StopAnim : ", [this] {
+    if (orvel::SeekbarManager* bar = orvel::SeekbarManager::instance) {
+      bar->startTimeCalculation = false;
+      if (engine::UiImage* fill = bar->VideoBar.get()) fill->fillAmount = 1;
+      orvel::setText(bar->_CurrentTime.get(), orvel::getText(bar->_TotalTime.get()));
+    }
+    if (orvel::SettingController* settings = orvel::SettingController::instance)
+      if (engine::Object* replay = settings->ReplayButton_MainPreview.get()) replay->setActive(true);
+    world()->clock().setTimeScale(0);
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
+#include "engine/scene/Routine.h"
 
 namespace Memora {
 
@@ -17,6 +18,10 @@ class StopCapturing : public engine::Component {
   void stopCaptur();
 
   static void reflect(engine::TypeBuilder<StopCapturing>& t);
+
+ private:
+  // The end display of a finished slideshow preview: full seek bar, total time, replay button.
+  engine::Routine showComplete();
 };
 
 }  // namespace Memora

@@ -30,6 +30,10 @@
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
 #include "orvel/export/StopCapturing.h"
+#include "orvel/core/TextAccess.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SettingController.h"
+#include "engine/render/UiImage.h"
 
 namespace fs = std::filesystem;
 using engine::test::runCommand;
@@ -390,6 +394,35 @@ TEST_F(Record, PhotoSlideshowLoopsItsSongAndEndsWithItsTheme) {
   EXPECT_FALSE(song->isPlaying());
   ASSERT_TRUE(framesUntil([&] { return !named("createVideo").empty(); }));
   EXPECT_NEAR(probe(recordedFile()).frames, 1 + 10 + 8 + 3 + 1, 1);  // one picture a frame until the stop
+}
+
+// In the preview scene the same call ends a slideshow preview: it holds on its last frame with
+// a full seek bar, the total time shown and the replay button, until replayed.
+TEST_F(Record, SlideshowPreviewEndHoldsWithTheReplayButton) {
+  fs::copy_file(orvel::Core::defaultScenesDir() / "_PreviewScreen.json", dir / "scenes" / "_PreviewScreen.json");
+  ShowToast::instance->isPhotoSlideshow = true;
+  ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+  frames(2);
+  orvel::SettingController* settings = orvel::SettingController::instance;
+  orvel::SeekbarManager* bar = orvel::SeekbarManager::instance;
+  ASSERT_TRUE(settings && bar && bar->VideoBar && settings->ReplayButton_MainPreview);
+  orvel::setText(bar->_TotalTime.get(), "00:12");
+  orvel::setText(bar->_CurrentTime.get(), "00:03");
+  bar->VideoBar->fillAmount = 0.25f;
+  bar->startTimeCalculation = true;
+  settings->ReplayButton_MainPreview->setActive(false);
+  core->world().clock().setTimeScale(1);
+
+  auto* stop = core->world().createObject("Theme")->addComponent<Memora::StopCapturing>();
+  stop->stopCaptur();
+  EXPECT_EQ(core->world().clock().timeScale(), 0);
+  EXPECT_TRUE(settings->isThemeComplate);
+  EXPECT_TRUE(settings->ReplayButton_MainPreview->activeSelf());
+  frames(2);
+  EXPECT_FALSE(bar->startTimeCalculation);
+  EXPECT_EQ(bar->VideoBar->fillAmount, 1);
+  EXPECT_EQ(orvel::getText(bar->_CurrentTime.get()), "00:12");
+  EXPECT_EQ(core->world().clock().timeScale(), 0);
 }
 
 }  // namespace
