@@ -40,8 +40,10 @@ void AddAudioLoding::addAudioSuccessTovan(std::string) {
 
 void AddAudioLoding::addAudioFail(std::string) {}
 
+// Waits in real time: the host's answer may arrive while the preview is paused (time scale 0),
+// and the clean-up must not wait for the user to resume.
 engine::Routine AddAudioLoding::waitforCardpath() {
-  co_await engine::seconds(0.5);
+  co_await engine::realSeconds(0.5);
   ShowToast* state = ShowToast::instance;
   std::string path = state ? state->videoDir + state->videoOutputPath : std::string();
   hostCall("RefressGellary", {path}, "");
@@ -60,7 +62,7 @@ engine::Routine AddAudioLoding::waitforCardpath() {
       if (ec->_currentParticleAssetBundle) ec->_currentParticleAssetBundle->release(true);
     });
   }
-  co_await engine::seconds(0.5);
+  co_await engine::realSeconds(0.5);
 }
 
 }  // namespace orvel

@@ -329,6 +329,8 @@ void ApplyExportSetting::LoadVideo(std::string path) {
         if (type == engine::VideoEventType::FirstFrameReady) onVideoFirstFrame(source);
       });
     }
+    // Its picture only: the sound is the song, or the second player's when the video keeps it.
+    player->setMuted(true);
     player->open(path, true);
     if (ec) player->seek(ec->videoStartTime);
   });
