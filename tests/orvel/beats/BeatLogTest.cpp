@@ -1,0 +1,109 @@
+// A sample particle template on a sample song, run headless through the host messages: the beats
+// one of its synchronizers plays must fall on the song's kicks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/host/HostBridge.h"
+#include "engine/media/AudioSource.h"
+#include "orvel/app/Core.h"
+#include "orvel/audio/SynchronizeParticle.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/core/TemplateRoots.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/SettingController.h"
+
+using namespace orvel;
+
+namespace {
+
+const std::filesystem::path kContent = ORVEL_CONTENT_DIR;
+
+struct Beat {
+  double songTime;  // seconds into the song file
+  bool rising;      // the value went above the threshold (else it fell below it)
+};
+
+// Plays `bundle`'s template on `song` for `seconds` of the frame clock and returns the beats of
+// the particle synchronizer on the portrait variant's "Sparks".
+std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& prefab, const std::string& song,
+                                 double seconds) {
+  CoreOptions o;
+  o.dataDir = std::filesystem::temp_directory_path() / ("orvel-beatlog-" + prefab);
+  std::filesystem::remove_all(o.dataDir);
+  Core core(o);
+  core.host().setSink(std::make_shared<engine::MemoryHostSink>());
+  EXPECT_TRUE(core.scenes().loadScene("_PreviewScreen"));
+  core.step();
+  UserData r;
+  r.ParticleBundlePath = (kContent / "bundles" / (bundle + ".bundle")).string();
+  r.PrefabName = prefab;
+  r.SongPath = (kContent / "songs" / song).string();
+  r.AudioStartTime = "0";
+  r.AudioEndTime = "30";
+  r.CurrentSize = "0";
+  r.IsVideo = "0";
+  core.host().post({"TemplateLoader", "LoadWholeData", toJson(r)});
+
+  std::vector<Beat> beats;
+  SynchronizeParticle* sync = nullptr;
+  float lastTimer = 0;
+  const int frames = static_cast<int>(seconds * 30);
+  for (int i = 0; i < frames; ++i) {
+    core.step();
+    if (!sync) {
+      engine::Object* p = SettingController::instance->_CurrentParticle.get();
+      engine::Object* sparks = p ? p->findChild("_720X1280/Sparks") : nullptr;
+      sync = sparks ? sparks->getComponent<SynchronizeParticle>() : nullptr;
+      if (sync) lastTimer = sync->m_timer;
+      continue;
+    }
+    const float dt = 1.0f / 30;
+    // A beat resets the timer before this frame's time is added to it.
+    if (std::fabs(sync->m_timer - (lastTimer + dt)) > 1e-4f) {
+      const double t = SelectMusic::instance->_AudioSource->time();
+      const bool rising = sync->m_audioValue > sync->Beats;
+      beats.push_back({t, rising});
+      engine::log::info(engine::cat("beat at ", t, " s (", rising ? "rising" : "falling", ", value ",
+                                    sync->m_audioValue, ", threshold ", sync->Beats, ")"));
+    }
+    lastTimer = sync->m_timer;
+  }
+  EXPECT_NE(sync, nullptr) << "no particle synchronizer on " << prefab;
+  return beats;
+}
+
+// The sample songs' kicks start on every beat (0.5 s at 120 bpm, 0.6 s at 100 bpm). With the
+// analyser's gain of 50 each kick crosses the default threshold once upwards and once down. A beat
+// counts as on its kick when its song time (read after the frame that played it) is at most
+// 0.15 s after the kick's start: the kick must fill the analyser's 256-sample window, the value
+// reaches the synchronizer in the next frame's update, and the song has moved on by that frame's
+// sound (measured: 0.100 s late at 30 frames per second, every beat).
+TEST(BeatLog, ThePulseTemplatesSparksBeatOnceOnEveryKickOfTheSampleSongs) {
+  constexpr double kTolerance = 0.15;
+  struct Case {
+    const char* song;
+    double beatSeconds;
+  } cases[] = {{"beat_20s.wav", 0.5}, {"beat_75s.wav", 0.6}};
+  for (const Case& c : cases) {
+    const double run = 6;
+    std::vector<Beat> beats = runAndLogBeats("particle_pulse", "Pulse", c.song, run);
+    std::vector<double> rising;
+    for (const Beat& b : beats)
+      if (b.rising) rising.push_back(b.songTime);
+    ASSERT_GE(rising.size(), static_cast<std::size_t>((run - 2) / c.beatSeconds)) << c.song;
+    for (std::size_t i = 0; i < rising.size(); ++i) {
+      const double kick = std::floor(rising[i] / c.beatSeconds + 1e-6) * c.beatSeconds;
+      EXPECT_LT(rising[i] - kick, kTolerance) << c.song << " beat at " << rising[i];
+      // One beat per kick: none missed, none doubled.
+      if (i > 0) {
+        EXPECT_EQ(std::lround((rising[i] - rising[i - 1]) / c.beatSeconds), 1) << c.song << " beat at " << rising[i];
+      }
+    }
+  }
+}
+
+}  // namespace
