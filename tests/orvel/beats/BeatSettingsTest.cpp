@@ -285,4 +285,33 @@ TEST_F(BeatSettings, WithoutAParticleTheBeatSliderStillReachesThePhotoTemplates)
       on<SynchronizeScale>(SettingController::instance->_CurrentMultipleTransaction.get(), "Grow")->Beats, 12);
 }
 
+TEST_F(BeatSettings, TheSliderResetsOfTheSettingsComponentReachTheTemplates) {
+  engine::Object* p = loadParticle();
+  beatSlider()->setValue(-3);
+  simulationSlider()->setValue(-5);
+  auto* particle = on<SynchronizeParticle>(p, "Sparks");
+  ASSERT_FLOAT_EQ(particle->Beats, 3);
+  core->host().post({"SettingController", "resetBeatAndSimulationSlider", ""});
+  frames(1);
+  EXPECT_FLOAT_EQ(beatSlider()->value, 10);
+  EXPECT_FLOAT_EQ(simulationSlider()->value, 15);
+  EXPECT_FLOAT_EQ(ExportController::instance->_beatsValue, 10);
+  EXPECT_FLOAT_EQ(ExportController::instance->_sumulationValue, 15);
+  EXPECT_FLOAT_EQ(particle->Beats, 10);
+  EXPECT_FLOAT_EQ(particle->beatSimulation, 15);
+}
+
+// The particle pass visits particle, noise, colour, fill, light, scale, vibration, ... in that
+// order; a synchronizer gone from the light list ends it there.
+TEST_F(BeatSettings, ASynchronizerGoneFromItsListEndsTheParticlePassWhereItIs) {
+  engine::Object* p = loadParticle();
+  core->world().destroy(on<SynchronizeLight>(p, "Shake"));
+  frames(1);
+  beatSlider()->setValue(-12);
+  EXPECT_FLOAT_EQ(on<SynchronizeParticle>(p, "Sparks")->Beats, 12);
+  EXPECT_FLOAT_EQ(on<SynchronizeParticleNoice>(p, "Sparks")->Beats, 12);
+  EXPECT_FLOAT_EQ(on<SynchronizeVibration>(p, "Shake")->Beats, 10);
+  EXPECT_FLOAT_EQ(on<SynchronizeRotation>(p, "Spin")->Beats, 10);
+}
+
 }  // namespace
