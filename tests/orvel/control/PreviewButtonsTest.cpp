@@ -119,6 +119,7 @@ TEST_F(PreviewButtons, AKnownQualityNamesTheBuiltInSongForTheExport) {
   EXPECT_TRUE(ec->IsExport);
   EXPECT_EQ(ec->VideoQuality, 480);
   EXPECT_EQ(ShowToast::instance->AudioPath, clip + ".mp3");
+  EXPECT_EQ(core->scenes().activeSceneName(), "_ExportScene");
 }
 
 TEST_F(PreviewButtons, ThreeTapsOnTheFitButtonReturnToFitToScreen) {
