@@ -700,6 +700,9 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
     fillParent(*instance);
     CurrentSingleImageTemplate = instance;
     if (ec) ec->_CurrentThemePrefab = load->object();
+    // The main camera draws the photo template: it goes to the aspect's preview texture now,
+    // not only once a particle template comes (a template may have none).
+    if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
     if (auto* data = instance->getComponent<FilterData>()) {
       std::string code = ec ? ec->CurrentSize : "0";
       if (isTemplateAspect(code)) {
@@ -871,6 +874,7 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
     fillParent(*instance);
     CurrentMultipleImageTemplate = instance;
     instance->setActive(true);
+    if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
     if (auto* m = instance->getComponent<MultipleImageManager>()) {
       std::string code = ec ? ec->CurrentSize : "0";
       if (isTemplateAspect(code))
