@@ -1,0 +1,352 @@
+// The user's photos in filter and transition templates, driven through host messages and the
+// frame clock as the host drives them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/anim/Animator.h"
+#include "engine/host/HostBridge.h"
+#include "engine/media/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiImage.h"
+#include "engine/scene/World.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/core/TemplateRoots.h"
+#include "orvel/core/TextAccess.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+using namespace orvel;
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kContent = ORVEL_CONTENT_DIR;
+
+std::string bundle(const std::string& name) { return (kContent / "bundles" / (name + ".bundle")).string(); }
+std::shared_ptr<engine::Sprite> tinySprite() { return std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2)); }
+
+struct Photos : ::testing::Test {
+  std::unique_ptr<Core> core;
+  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
+  fs::path dir;  // the test's own photo copies, free to delete
+
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    CoreOptions o;
+    o.dataDir = fs::temp_directory_path() / ("orvel-photos-" + name);
+    fs::remove_all(o.dataDir);
+    dir = o.dataDir / "photos";
+    fs::create_directories(dir);
+    core = std::make_unique<Core>(o);
+    core->host().setSink(calls);
+    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+    frames(2);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) core->step();
+  }
+  // Steps until `done` holds; false after `limit` frames.
+  bool until(const std::function<bool()>& done, int limit = 150) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      core->step();
+    }
+    return done();
+  }
+  bool applied() {
+    return until([] { return !TemplateLoader::instance->IsDataLoading && TemplateLoader::instance->isImagesOrVideoLoadedComplete; });
+  }
+  void send(const std::string& method, const std::string& arg) { core->host().post({"TemplateLoader", method, arg}); }
+  int count(const std::string& method) const {
+    int n = 0;
+    for (auto& c : calls->calls) n += c.method == method;
+    return n;
+  }
+  // Copies of the sample photos (names from <content>/photos), in order.
+  std::vector<std::string> copies(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      fs::path to = dir / (std::to_string(i) + "_" + names[i] + ".jpg");
+      fs::copy_file(kContent / "photos" / (names[i] + ".jpg"), to, fs::copy_options::overwrite_existing);
+      out.push_back(to.string());
+    }
+    return out;
+  }
+  static std::string record(const std::vector<std::string>& photos, const std::string& userPlus,
+                            const std::string& size = "0") {
+    UserData r;
+    r.imagesPath = photos;
+    r.IsUserPlusModual = userPlus;
+    r.FilterBundlePath = bundle("filter_frame");
+    r.FilterPrefabName = "FramedPhoto";
+    r.TransitionBundlePath = bundle("transition_zoom");
+    r.TransitionPrefabName = "ZoomCut";
+    r.CurrentSize = size;
+    r.IsVideo = "0";
+    return toJson(r);
+  }
+  static engine::Object* transition() { return TemplateLoader::instance->CurrentMultipleImageTemplate.get(); }
+  static engine::Object* filter() { return TemplateLoader::instance->CurrentSingleImageTemplate.get(); }
+  static MultipleImageManager* manager() {
+    engine::Object* t = transition();
+    return t ? t->getComponent<MultipleImageManager>() : nullptr;
+  }
+  // The sprite each slot of an aspect shows (the first image of the slot).
+  static std::vector<std::shared_ptr<engine::Sprite>> slotSprites(const std::string& code) {
+    std::vector<std::shared_ptr<engine::Sprite>> out;
+    for (auto& slot : *manager()->slots(code))
+      out.push_back(dynamic_cast<engine::UiImage*>(slot._Image.at(0).get())->sprite);
+    return out;
+  }
+  static std::shared_ptr<engine::Sprite> filterPhoto(const std::string& variant) {
+    return filter()->findChild(variant + "/Canvas/Photo")->getComponent<engine::UiImage>()->sprite;
+  }
+  static bool loadingShown() { return SettingController::instance->_MyLoadingPanel->activeSelf(); }
+};
+
+TEST_F(Photos, OnePhotoOutsideTheUserPlusModeFillsEverySlotOfTheTransition) {
+  send("LoadWholeData", record(copies({"square"}), "0"));
+  ASSERT_TRUE(applied());
+  ExportController* ec = ExportController::instance;
+  EXPECT_TRUE(ec->_IsMultiTransaction);
+  ASSERT_EQ(ec->_UserImages.size(), 6u);
+  ASSERT_TRUE(ec->_UserImages[0]);
+  for (auto& s : ec->_UserImages) EXPECT_EQ(s, ec->_UserImages[0]);
+  // A sprite of the whole photo, centred, at 100 pixels per unit.
+  const engine::Sprite& photo = *ec->_UserImages[0];
+  EXPECT_EQ(photo.texture()->width(), 1000);
+  EXPECT_EQ(photo.pivot(), (engine::Vec2{0.5f, 0.5f}));
+  EXPECT_FLOAT_EQ(photo.pixelsPerUnit(), 100);
+  for (auto& s : slotSprites("0")) EXPECT_EQ(s, ec->_UserImages[0]);
+  EXPECT_EQ(transition()->parent()->name(), "MultipleImage");
+  EXPECT_EQ(filter(), nullptr);
+  EXPECT_FALSE(loadingShown());
+  bool particleTheme = false;
+  for (auto& c : calls->calls) particleTheme |= c.method == "currentThemeType" && c.args.back() == "particle";
+  EXPECT_TRUE(particleTheme);
+}
+
+TEST_F(Photos, SevenPhotosFillSevenSlotsInPathOrderAndTheEighthKeepsTheTemplateImage) {
+  auto paths = copies({"landscape", "portrait", "square", "upside_down", "tall_rotated", "portrait_rotated", "square"});
+  UserData r = *parseUserData(record(paths, "0"));
+  r.TransitionBundlePath = bundle("transition_fade8");
+  r.TransitionPrefabName = "FadeEight";
+  send("LoadWholeData", toJson(r));
+  ASSERT_TRUE(applied());
+  auto sprites = slotSprites("0");
+  ASSERT_EQ(sprites.size(), 8u);
+  // Upright widths of the photos, in the order given.
+  const int widths[] = {1200, 900, 1000, 1000, 720, 900, 1000};
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(sprites[i]) << i;
+    EXPECT_EQ(sprites[i]->texture()->width(), widths[i]) << i;
+  }
+  EXPECT_EQ(sprites[7], nullptr);
+  EXPECT_EQ(ExportController::instance->_UserImages.size(), 7u);
+}
+
+TEST(PhotoPadding, FewerThanSixPhotosRepeatFromTheStart) {
+  auto a = tinySprite(), b = tinySprite(), c = tinySprite(), d = tinySprite();
+  using List = std::vector<std::shared_ptr<engine::Sprite>>;
+  struct Case {
+    List in, out;
+  };
+  for (const Case& k : {Case{{a}, {a, a, a, a, a, a}}, Case{{a, b}, {a, b, a, b, a, b}},
+                        Case{{a, b, c, d}, {a, b, c, d, a, b}}, Case{{a, b, c, d, a, b, c}, {a, b, c, d, a, b, c}},
+                        Case{{}, {}}}) {
+    List list = k.in;
+    TemplateLoader::padPhotos(list);
+    EXPECT_EQ(list, k.out) << k.in.size();
+  }
+}
+
+TEST_F(Photos, SixPhotosStepEveryFourSecondsAndStopAtTheLast) {
+  send("LoadWholeData", record(copies({"landscape", "portrait", "square", "upside_down", "tall_rotated", "portrait"}), "0"));
+  ASSERT_TRUE(applied());
+  auto* animator = manager()->animator("0");
+  ASSERT_NE(animator, nullptr);
+  const double start = core->world().clock().time();
+  std::vector<double> at(6, -1);
+  for (int i = 0; i < 26 * 30 && !manager()->stop; ++i) {
+    core->step();
+    for (int k = 0; k < 6; ++k)
+      if (at[k] < 0 && animator->getBool("Image" + std::to_string(k))) at[k] = core->world().clock().time() - start;
+  }
+  // Each wait is 4 s counted down frame by frame, plus the frame that takes the step.
+  EXPECT_NEAR(at[0], 4.0, 0.1);
+  for (int k = 1; k < 5; ++k) EXPECT_NEAR(at[k] - at[k - 1], 4.0, 0.1) << "Image" << k;
+  EXPECT_NEAR(at[4], 20.0, 0.5);
+  EXPECT_LT(at[5], 0);  // six photos: five steps
+  EXPECT_TRUE(manager()->stop);
+  EXPECT_EQ(animator->currentState(), "Image5");
+}
+
+TEST_F(Photos, APausedPreviewStepsEverySecondFrameUntilTheLastPhoto) {
+  send("LoadWholeData", record(copies({"landscape", "portrait"}), "0"));
+  ASSERT_TRUE(applied());
+  auto* m = manager();
+  auto* animator = m->animator("0");
+  // Paused: the song stops playing and the time scale is 0.
+  SelectMusic::songPlayer()->pause();
+  core->world().clock().setTimeScale(0);
+  std::vector<int> steppedAt;
+  float last = m->_imageManager.CurrentImage;
+  for (int frame = 1; frame <= 14; ++frame) {
+    core->step();
+    if (m->_imageManager.CurrentImage != last) steppedAt.push_back(frame);
+    last = m->_imageManager.CurrentImage;
+  }
+  EXPECT_EQ(steppedAt, (std::vector<int>{2, 4, 6, 8, 10}));
+  EXPECT_TRUE(m->stop);
+  EXPECT_TRUE(animator->getBool("Image4"));
+}
+
+TEST_F(Photos, ChangeImagesReturnsToPortraitWhateverTheAspect) {
+  send("LoadWholeData", record(copies({"landscape", "portrait"}), "0", "2"));
+  ASSERT_TRUE(applied());
+  ASSERT_TRUE(manager()->SquareObject->activeSelf());
+  auto next = copies({"square", "upside_down", "tall_rotated"});
+  send("ChangeImages", next[0] + "?" + next[1] + "?" + next[2]);
+  frames(1);
+  ASSERT_TRUE(applied());
+  ExportController* ec = ExportController::instance;
+  EXPECT_EQ(ec->CurrentSize, "0");
+  EXPECT_EQ(TemplateLoader::instance->_UserData.CurrentSize, "0");
+  EXPECT_EQ(Projector::instance->MainCamera->targetTexture, Projector::instance->_myRenderTexture_720X1280);
+  EXPECT_TRUE(manager()->PortraitObject->activeSelf());
+  EXPECT_FALSE(manager()->SquareObject->activeSelf());
+  ASSERT_EQ(ec->_UserImages.size(), 6u);
+  EXPECT_EQ(ec->_UserImages[3], ec->_UserImages[0]);
+  EXPECT_EQ(ec->_UserImages[0]->texture()->width(), 1000);
+  EXPECT_EQ(slotSprites("0")[2]->texture()->width(), 720);
+  EXPECT_EQ(core->world().find("MultipleImage")->childCount(), 1u);
+}
+
+TEST_F(Photos, ChangeTemplateReappliesThePhotosWithoutReadingThemAgain) {
+  send("LoadWholeData", record(copies({"landscape", "square"}), "0"));
+  ASSERT_TRUE(applied());
+  auto before = ExportController::instance->_UserImages;
+  // A second read would now fail and give no sprite.
+  fs::remove_all(dir);
+  send("ChangeTemplate", bundle("transition_slide") + "?SlideLeft");
+  frames(1);
+  ASSERT_TRUE(until([&] { return transition() && transition()->name() == "SlideLeft" && manager()->DataReceived; }));
+  EXPECT_EQ(slotSprites("0"), before);
+  EXPECT_EQ(core->world().find("MultipleImage")->childCount(), 1u);
+  EXPECT_EQ(TemplateLoader::instance->multipleImagesData.TransitionPrefabName, "SlideLeft");
+  EXPECT_EQ(TemplateLoader::instance->multipleImagesData.ImagesPath.size(), 2u);
+  EXPECT_EQ(TemplateLoader::instance->_UserData.TransitionPrefabName, "SlideLeft");
+  EXPECT_FALSE(TemplateLoader::instance->IsDataLoading);
+}
+
+TEST_F(Photos, ChangeImageTemplateKeepsTheUsersPhoto) {
+  send("LoadWholeData", record(copies({"portrait"}), "1", "1"));
+  ASSERT_TRUE(applied());
+  auto photo = ExportController::instance->_UserImage;
+  ASSERT_TRUE(photo);
+  EXPECT_FALSE(ExportController::instance->_IsMultiTransaction);
+  EXPECT_EQ(filterPhoto("InstaPortrait"), photo);
+  EXPECT_TRUE(filter()->findChild("InstaPortrait")->activeSelf());
+  EXPECT_FALSE(filter()->findChild("Portrait")->activeSelf());
+  fs::remove_all(dir);
+  send("ChangeImageTemplate", bundle("filter_tint") + "?TintedPhoto");
+  frames(1);
+  EXPECT_TRUE(TemplateLoader::instance->TransitionLoading);
+  ASSERT_TRUE(until([] { return !TemplateLoader::instance->TransitionLoading; }));
+  ASSERT_TRUE(applied());
+  EXPECT_EQ(filter()->name(), "TintedPhoto");
+  EXPECT_EQ(filterPhoto("InstaPortrait"), photo);
+  EXPECT_EQ(TemplateLoader::instance->_UserData.FilterPrefabName, "TintedPhoto");
+  EXPECT_EQ(core->world().find("SingleImage")->childCount(), 1u);
+  EXPECT_FALSE(loadingShown());
+}
+
+TEST_F(Photos, APhotoTemplateThatCannotBeOpenedEndsTheLoadWithThePanelClosed) {
+  const fs::path bad = dir / "bad.bundle";
+  { std::ofstream(bad) << "not a bundle"; }
+  struct Case {
+    std::string userPlus, path, name;
+  };
+  for (const Case& c : {Case{"1", "/no/such/filter.bundle", "FramedPhoto"}, Case{"1", bad.string(), "FramedPhoto"},
+                        Case{"1", bundle("filter_frame"), "NoSuchObject"}, Case{"0", "/no/such/transition.bundle", "X"},
+                        Case{"0", bundle("transition_zoom"), "NoSuchObject"}}) {
+    SCOPED_TRACE(c.path + "?" + c.name);
+    UserData r = *parseUserData(record(copies({"square"}), c.userPlus));
+    (c.userPlus == "1" ? r.FilterBundlePath : r.TransitionBundlePath) = c.path;
+    (c.userPlus == "1" ? r.FilterPrefabName : r.TransitionPrefabName) = c.name;
+    int footers = count("EnableFooter");
+    send("LoadWholeData", toJson(r));
+    frames(1);
+    ASSERT_TRUE(applied());
+    EXPECT_FALSE(loadingShown());
+    EXPECT_GT(count("EnableFooter"), footers);
+    EXPECT_FALSE(TemplateLoader::instance->isRoutineRunning("singlePhotoRoutine"));
+    EXPECT_FALSE(TemplateLoader::instance->isRoutineRunning("photoChain"));
+    EXPECT_FALSE(TemplateLoader::instance->isRoutineRunning("photoWaiter"));
+  }
+}
+
+TEST_F(Photos, TheResetIndicatorsShowOneKindAtATime) {
+  SettingController* s = SettingController::instance;
+  s->_DefautparticleSprite = tinySprite();
+  s->_resetparticleSprite = tinySprite();
+  auto buttonSprite = [&] { return s->ResetTransitionButton->getComponent<engine::UiImage>()->sprite; };
+  auto shown = [&] {
+    std::string out;
+    for (auto* o : {s->Intro_Particle_DefaultImage.get(), s->Intro_Particle_UserImage.get(), s->Intro_PhotoStory_DefaultImage.get(),
+                    s->Intro_PhotoStory_UserImage.get(), s->Intro_Drip_DefaultImage.get(), s->Intro_Drip_UserImage.get()})
+      out += o->activeSelf() ? "1" : "0";
+    return out;
+  };
+  auto buttons = [&] {
+    return std::string(s->ResetTransitionButton->activeSelf() ? "1" : "0") + (s->ResetPhotoStoryButton->activeSelf() ? "1" : "0") +
+           (s->ResetDripButton->activeSelf() ? "1" : "0");
+  };
+  send("WithImage_withoutImage", "drip?with_img?CropTempImg");
+  frames(1);
+  EXPECT_EQ(buttons(), "001");
+  EXPECT_EQ(shown(), "000010");
+  EXPECT_EQ(getText(s->Intro_Drip_Text.get()), "Set Image");
+  EXPECT_EQ(buttonSprite(), s->_DefautparticleSprite);
+  // Any other argument only puts the default looks back.
+  send("WithImage_withoutImage", "particle?without_img?CropTempImg");
+  frames(1);
+  EXPECT_EQ(buttons(), "001");
+  send("WithImage_withoutImage", "particle?with_img?CropTempImg");
+  frames(1);
+  EXPECT_EQ(buttons(), "100");
+  EXPECT_EQ(shown(), "100000");
+  send("ResetTransitionImage", "");
+  frames(1);
+  EXPECT_EQ(shown(), "010000");
+  EXPECT_EQ(getText(s->Intro_Particle_Text.get()), "Reset Image");
+  EXPECT_EQ(buttonSprite(), s->_resetparticleSprite);
+  send("defaultTransitionImage", "");
+  frames(1);
+  EXPECT_EQ(shown(), "100000");
+  EXPECT_EQ(getText(s->Intro_Particle_Text.get()), "Set Image");
+  EXPECT_EQ(buttonSprite(), s->_DefautparticleSprite);
+  // The template image button: reset looks and the host is asked for the user's image.
+  s->ResetTransitionButton->setActive(false);
+  TemplateLoader::instance->ResetTemplateImages();
+  EXPECT_TRUE(s->ResetTransitionButton->activeSelf());
+  EXPECT_EQ(buttonSprite(), s->_resetparticleSprite);
+  EXPECT_EQ(count("SetuserImage"), 1);
+  // Without a slideshow the photo-story and drip toggles show their default indicators.
+  TemplateLoader::instance->ResetDripImages(true);
+  EXPECT_EQ(shown(), "000010");
+  TemplateLoader::instance->resetPhotoStoryImages(false);
+  EXPECT_EQ(shown(), "001000");
+  EXPECT_EQ(getText(s->Intro_PhotoStory_Text.get()), "Set Image");
+}
+
+}  // namespace
