@@ -236,6 +236,8 @@ TEST_F(PreviewButtons, CreationAndStartHandOverFromTheLauncherAndFromAnExport) {
   EXPECT_EQ(core->preferences().getInt("GoToMain", -1), 0);
   EXPECT_EQ(count("LoadVideo"), 1);
   EXPECT_FALSE(ShowToast::instance->isGotoPlayer);
+  // The preview state of the first load survives; the reloaded scene's copy removed itself.
+  EXPECT_EQ(core->world().findObjectsOfType<ShowToast>().size(), 1u);
   EXPECT_EQ(ExportController::instance->VideoQuality, 720);
 }
 
