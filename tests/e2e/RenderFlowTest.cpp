@@ -15,7 +15,13 @@
 
 #include "Command.h"
 #include "DesktopHost.h"
+#include "engine/media/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/scene/Object.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/Projector.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -81,12 +87,14 @@ struct Flow : ::testing::Test {
     core->host().setSink(host);
   }
   // Six photos in a sliding transition, a particle and a short cut of a content song.
-  static orvel::UserData record(const std::string& start, const std::string& end) {
+  static orvel::UserData record(const std::string& start, const std::string& end, bool particle = true) {
     orvel::UserData r;
     for (const char* p : {"landscape", "portrait", "square", "portrait_rotated", "upside_down", "tall_rotated"})
       r.imagesPath.push_back((kContent / "photos" / (std::string(p) + ".jpg")).string());
-    r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();
-    r.PrefabName = "Sparkle";
+    if (particle) {
+      r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();
+      r.PrefabName = "Sparkle";
+    }
     r.TransitionBundlePath = (kContent / "bundles" / "transition_slide.bundle").string();
     r.TransitionPrefabName = "SlideLeft";
     r.IsUserPlusModual = "0";
@@ -209,6 +217,82 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
   ASSERT_TRUE(host->failure());
   EXPECT_NE(host->failure()->find("no catalogue song 'nothing'"), std::string::npos) << *host->failure();
   EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+}
+
+// Frame `index` of a video as RGBA at the given size, decoded by ffmpeg.
+std::vector<std::uint8_t> videoFrame(const fs::path& file, int index, int width, int height, const fs::path& scratch) {
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -vf 'select=eq(n\\," + std::to_string(index) +
+                           "),scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                           "' -frames:v 1 -f rawvideo -pix_fmt rgba " + quote(scratch));
+  std::ifstream in(scratch, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Difference {
+  double mean = 255;     // mean absolute difference of R, G and B, 0..255
+  double outliers = 1;   // share of pixels whose largest channel difference is over 48
+};
+Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  Difference d;
+  if (a.size() != b.size() || a.empty()) return d;
+  double sum = 0;
+  std::size_t far = 0;
+  for (std::size_t i = 0; i < a.size(); i += 4) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int diff = std::abs(int(a[i + c]) - int(b[i + c]));
+      sum += diff;
+      worst = std::max(worst, diff);
+    }
+    far += worst > 48;
+  }
+  const double pixels = static_cast<double>(a.size() / 4);
+  d.mean = sum / (pixels * 3);
+  d.outliers = static_cast<double>(far) / pixels;
+  return d;
+}
+
+TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
+  start(true, {.quality = "720", .apiLevel = 24});
+  // Photos and transition only: a particle runs on its own clock from when it is placed, which
+  // is after the photos in the preview and before the recording in the export.
+  ExportRun run(*core, *host, record("4", "7", false));
+  struct Shot {
+    double at;         // seconds into the cut
+    int frame = 0;     // the video frame shown then
+    engine::PixelImage preview;
+  };
+  std::vector<Shot> shots{{0.5}, {1.2}, {2.0}};
+  run.onPreviewReady = [&](orvel::Core& c) {
+    engine::AudioSource* song = orvel::SelectMusic::songPlayer();
+    orvel::ExportController* ec = orvel::ExportController::instance;
+    engine::Camera* camera = orvel::Projector::instance ? orvel::Projector::instance->MainCamera.get() : nullptr;
+    ASSERT_TRUE(song && ec && camera && camera->targetTexture);
+    // The composition's clock is its song: the preview frame is taken on the frame whose song
+    // time reaches the shot's time, and compared with the video frame of that time.
+    for (Shot& s : shots) {
+      for (int i = 0; i < 120 && song->time() - ec->startTime < s.at; ++i) c.step();
+      s.frame = static_cast<int>(std::lround((song->time() - ec->startTime) * 30));
+      s.preview = c.render()->readTexture(*camera->targetTexture);
+    }
+  };
+  std::optional<fs::path> saved = run.run();
+  ASSERT_TRUE(saved) << run.error();
+  for (const Shot& s : shots) {
+    SCOPED_TRACE(::testing::Message() << "at " << s.at << " s, frame " << s.frame);
+    ASSERT_EQ(s.preview.width, 720);
+    ASSERT_EQ(s.preview.height, 1280);
+    const fs::path raw = dir / ("frame" + std::to_string(s.frame) + ".rgba");
+    Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, 720, 1280, raw));
+    if (std::getenv("KEEP"))  // beside the video frame, to look at both
+      std::ofstream(dir / ("preview" + std::to_string(s.frame) + ".rgba"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(s.preview.rgba.data()), static_cast<std::streamsize>(s.preview.rgba.size()));
+    // Same composition at the same time: what remains is the encoder's loss (about 0.7 of 255 on
+    // average, well under 0.1 % of pixels off by more than 48). A photo one slide-step (a few
+    // frames) out of time is several times that.
+    EXPECT_LT(d.mean, 3.0);
+    EXPECT_LT(d.outliers, 0.02);
+  }
 }
 
 }  // namespace
