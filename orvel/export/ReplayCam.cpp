@@ -151,6 +151,11 @@ void ReplayCam::stopCameraInput() { cameraInput.reset(); }
 
 void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
   engine::log::info(engine::cat("StartRecording AudioPath: ", AudioPath, " videopath: ", videopath));
+  if (videoRecorder && videoRecorder->isRecording()) {
+    // One recording at a time: renaming now would hand the running file over under a wrong name.
+    engine::log::warning(engine::cat("StartRecording: already recording ", CurrentFileName));
+    return;
+  }
   engine::guarded("QRX Start video recording Ex :", [&] {
     engine::guarded("Loading panel ", [] {
       if (auto* a = Lumo::ApplyExportSetting::instance) setActive(a->_LoadingPanel.get(), false);
@@ -324,12 +329,13 @@ void ReplayCam::onRecordingComplete(const engine::RecordingResult& result) {
       if (a->ExportSuccessText) setActive(&a->ExportSuccessText->object(), true);
     });
   }
+  // The finished file's name: CurrentFileName unless a new recording has started since the stop.
+  const std::string name = result.path.filename().string();
   ShowToast* st = ShowToast::instance;
   if (recordMicrophone)
-    orvel::hostCall("WithAudiocreateVideo", {persistentDataPath(), CurrentFileName}, "Error  createVideo === ");
+    orvel::hostCall("WithAudiocreateVideo", {persistentDataPath(), name}, "Error  createVideo === ");
   else
-    orvel::hostCall("createVideo",
-                    {st ? st->AudioPath : "", persistentDataPath(), CurrentFileName, st ? st->SDCardorDefalt : "0"},
+    orvel::hostCall("createVideo", {st ? st->AudioPath : "", persistentDataPath(), name, st ? st->SDCardorDefalt : "0"},
                     "Error  createVideo === ");
 }
 

@@ -290,6 +290,10 @@ TEST_P(RecordOnPlatform, TemplateExportRecordsHandsOverAndStopsOnce) {
   song->stop();
   frames(3);
   EXPECT_TRUE(cam->IsRecording);
+  // One recording at a time: a start while recording is refused and keeps the running file's name.
+  ReplayCam::localNow = [] { return at(9, 0, 0); };
+  startRecording();
+  EXPECT_EQ(cam->CurrentFileName, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, RecordOnPlatform,
