@@ -248,6 +248,24 @@ TEST_F(Photos, ChangeTemplateReappliesThePhotosWithoutReadingThemAgain) {
   EXPECT_FALSE(TemplateLoader::instance->IsDataLoading);
 }
 
+TEST_F(Photos, ChangeTransitionParticleReplacesBothWithOneOfEach) {
+  UserData r = *parseUserData(record(copies({"landscape", "square"}), "0"));
+  r.ParticleBundlePath = bundle("particle_sparkle");
+  r.PrefabName = "Sparkle";
+  send("LoadWholeData", toJson(r));
+  ASSERT_TRUE(applied());
+  ASSERT_TRUE(until([] { return SettingController::instance->_CurrentParticle.get() != nullptr; }));
+  send("changeTransitionParticle", bundle("transition_fade8") + "?FadeEight?" + bundle("particle_hearts") + "?Hearts");
+  frames(1);
+  ASSERT_TRUE(until([&] {
+    engine::Object* p = SettingController::instance->_CurrentParticle.get();
+    return transition() && transition()->name() == "FadeEight" && p && p->name() == "Hearts" && manager()->DataReceived;
+  }));
+  EXPECT_EQ(core->world().find("MultipleImage")->childCount(), 1u);
+  EXPECT_EQ(core->world().find("ParticleSystem")->childCount(), 1u);
+  EXPECT_EQ(slotSprites("0")[1], ExportController::instance->_UserImages[1]);
+}
+
 TEST_F(Photos, ChangeImageTemplateKeepsTheUsersPhoto) {
   send("LoadWholeData", record(copies({"portrait"}), "1", "1"));
   ASSERT_TRUE(applied());
