@@ -65,6 +65,9 @@ void SynchronizeColor::reflect(engine::TypeBuilder<SynchronizeColor>& t) {
 
 void SynchronizeColor::start() {
   random_.reseed(sync::seedFor(*this, randomSeed));
+  // A copy of a started synchronizer starts afresh: the original's targets are not ours.
+  m_img = nullptr, m_txt = nullptr, m_ParticleSystem = nullptr, m_Light = nullptr, m_Light2D = nullptr;
+  m_ParticleMaterial = nullptr;
   if (auto* image = getComponent<engine::UiImage>()) {
     m_img = image;
   } else if (auto* text = getComponent<engine::UiText>()) {
@@ -77,11 +80,9 @@ void SynchronizeColor::start() {
   } else if (auto* light2D = getComponent<engine::Light2D>()) {
     m_Light2D = light2D;
   }
-  if (UseWithoutSelf) {
-    // A copy of a started synchronizer starts afresh: the original's materials are not ours.
-    _m_particleMaterial.clear();
+  _m_particleMaterial.clear();
+  if (UseWithoutSelf)
     for (auto& system : _ParticleSystem) _m_particleMaterial.push_back(system ? &system->material() : nullptr);
-  }
 }
 
 void SynchronizeColor::OnBeat() {

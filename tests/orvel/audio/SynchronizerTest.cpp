@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/effects/LensFlare.h"
 #include "engine/effects/Light.h"
 #include "engine/effects/UiGradient.h"
@@ -523,6 +524,47 @@ TEST_F(Sync, ImageFillShowsTheSegmentsBelowTheFill) {
   image->fillAmount = 1.5f;
   world.step();
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(segments[i]->activeSelf()) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Templates name the enumerations as stored; a wrong name lists the valid ones.
+TEST(SynchronizerDocument, EnumerationsReadByNameAndRejectBadNames) {
+  registerAudioTypes();
+  auto load = [](const std::string& type, const std::string& fields) {
+    const std::string text = R"({"format": "orvel.document", "version": 1, "objects": [{"name": "o",
+        "components": [{"type": ")" + type + R"(", "fields": {)" + fields + "}}]}]}";
+    return engine::DocumentLoader::buildFromText(text, "sync.json", nullptr);
+  };
+  auto roots = load("SynchronizeLight", R"("_LigthType": "_3D", "beatIntensity": 2)");
+  EXPECT_EQ(roots.at(0)->getComponent<SynchronizeLight>()->_LigthType, LightType::_3D);
+  roots = load("SynchronizeParticleSize", R"("_SelectAxis": "XYZ")");
+  EXPECT_EQ(roots.at(0)->getComponent<SynchronizeParticleSize>()->_SelectAxis, Axis::XYZ);
+  roots = load("SynchronizeScale", R"("_ScaleOnAxis": "z")");
+  EXPECT_EQ(roots.at(0)->getComponent<SynchronizeScale>()->_ScaleOnAxis, Axiss::z);
+  roots = load("SynchronizeUIGradient", R"("Type": "Inherent")");
+  EXPECT_EQ(roots.at(0)->getComponent<SynchronizeUIGradient>()->Type, RotationType::Inherent);
+
+  const struct {
+    const char* type;
+    const char* fields;
+    const char* valid;
+  } bad[] = {
+      {"SynchronizeLight", R"("_LigthType": "3D")", "_2D, _3D"},
+      {"SynchronizeParticleSize", R"("_SelectAxis": "w")", "x, y, z, XYZ"},
+      {"SynchronizeScale", R"("_ScaleOnAxis": "all")", "All, x, y, z"},
+      {"SynchronizeUIGradient", R"("Type": 0)", "BySpeed, Inherent"},
+  };
+  for (const auto& b : bad) {
+    try {
+      load(b.type, b.fields);
+      ADD_FAILURE() << b.type << " accepted " << b.fields;
+    } catch (const engine::DocumentError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.valid), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
