@@ -45,7 +45,7 @@ void AddAudioLoding::addAudioFail(std::string) {}
 engine::Routine AddAudioLoding::waitforCardpath() {
   co_await engine::realSeconds(0.5);
   ShowToast* state = ShowToast::instance;
-  std::string path = state ? state->videoDir + state->videoOutputPath : std::string();
+  std::string path = state ? engine::cat(state->videoDir, state->videoOutputPath) : std::string();
   hostCall("RefressGellary", {path}, "");
   ExportController* ec = ExportController::instance;
   if (state) {

@@ -171,6 +171,11 @@ const engine::Object* rootOf(const std::shared_ptr<engine::TemplateObject>& t) {
 void ApplyExportSetting::awake() { instance = this; }
 
 void ApplyExportSetting::onDestroy() {
+  // The video player may outlive this component within the scene's teardown.
+  if (videoHandler_)
+    if (engine::Object* vcr = VCR.get())
+      if (auto* player = vcr->getComponent<engine::VideoSource>()) player->removeEventHandler(videoHandler_);
+  videoHandler_ = 0;
   if (instance == this) instance = nullptr;
 }
 
