@@ -12,6 +12,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <unistd.h>
 
 #include "Command.h"
 #include "engine/host/HostBridge.h"
@@ -135,8 +136,9 @@ struct Record : ::testing::Test {
 
   void SetUp() override {
     requireTools();
-    dir = fs::temp_directory_path() /
-          ("orvel-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // Per process too: two builds may run these tests at once.
+    dir = fs::temp_directory_path() / ("orvel-record-" + std::to_string(::getpid())) /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "_RecordState.json") << kStateScene;
@@ -157,6 +159,10 @@ struct Record : ::testing::Test {
     ReplayCam::localNow = savedNow;
     core.reset();
     Lumo::ApplyExportSetting::instance = nullptr;
+    if (HasFailure()) return;  // kept to look at
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::remove(dir.parent_path(), ec);  // once empty
   }
 
   void frames(int n) {
@@ -225,6 +231,10 @@ struct Platform {
   const char* aspect;
   int quality, width, height;
 };
+
+void PrintTo(const Platform& p, std::ostream* os) {
+  *os << "platform " << p.api << ", aspect " << p.aspect << ", quality " << p.quality;
+}
 
 struct RecordOnPlatform : Record, ::testing::WithParamInterface<Platform> {};
 
