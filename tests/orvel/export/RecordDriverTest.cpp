@@ -3,6 +3,7 @@
 // messages and frames in, host calls and MP4 files out, read back with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -137,8 +138,9 @@ struct Record : ::testing::Test {
   void SetUp() override {
     requireTools();
     // Per process too: two builds may run these tests at once.
-    dir = fs::temp_directory_path() / ("orvel-record-" + std::to_string(::getpid())) /
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir = fs::temp_directory_path() / ("orvel-record-" + std::to_string(::getpid())) / name;
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "_RecordState.json") << kStateScene;
