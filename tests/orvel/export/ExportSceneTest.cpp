@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Command.h"
+#include "engine/anim/Animator.h"
 #include "engine/bundle/Bundle.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioClipAsset.h"
@@ -304,6 +305,30 @@ TEST_F(Export, ATransitionWithMoreSlotsThanPhotosKeepsTheTemplateImagesOfTheRest
   EXPECT_TRUE(a.startCalculate);
 }
 
+TEST_F(Export, TheSampleTransitionRestartsItsPhotoSteppingOverTheCutWhenRecordingStarts) {
+  loadTemplate(false, "1");
+  ExportController& ec = state();
+  ec._IsMultiTransaction = true;
+  ec._CurrentMultipleTransaction =
+      engine::Bundle::open(kContent / "bundles" / "transition_slide.bundle")->loadObject("SlideLeft");
+  ec._UserImages = {sprite(), sprite(), sprite()};
+  exportNow();
+  frames(4);
+  ApplyExportSetting& a = assembler();
+  orvel::MultipleImageManager* manager = a._manager.get();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(a.startCalculate);
+  EXPECT_TRUE(manager->DataReceived);
+  EXPECT_EQ(manager->_imageManager._TotalImages, 3);
+  EXPECT_FLOAT_EQ(manager->_imageManager.clipLength, 2);
+  auto* animator = dynamic_cast<engine::Animator*>(manager->_AnimatorInstaPortrait.get());
+  ASSERT_NE(animator, nullptr);
+  EXPECT_EQ(animator->currentState(), "Image0");
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(animator->getBool("Image" + std::to_string(i))) << i;
+  EXPECT_TRUE(manager->InstaPortraitObject->activeSelf());
+  EXPECT_FALSE(manager->PortraitObject->activeSelf());
+}
+
 TEST_F(Export, AMissingTransitionEndsTheExportVisiblyWithoutARecording) {
   loadTemplate(false, "0");
   ExportController& ec = state();
@@ -471,10 +496,13 @@ TEST_F(Export, ProgressShowsTheTruncatedPercentAndTheFillOfTheElapsedShare) {
 
 TEST_F(Export, NextCleansUpAtOnceAndTheHostsLaterAnswerChangesNothingMore) {
   loadTemplate(true, "0");
-  exportNow();
-  frames(4);
+  // The preview's copy survives; the export scene's own removes itself.
   orvel::AddAudioLoding* survivor = orvel::AddAudioLoding::instance;
   ASSERT_NE(survivor, nullptr);
+  exportNow();
+  frames(4);
+  EXPECT_EQ(orvel::AddAudioLoding::instance, survivor);
+  EXPECT_EQ(core->world().findObjectsOfType<orvel::AddAudioLoding>(true).size(), 1u);
   ShowToast& st = *ShowToast::instance;
   ExportController& ec = state();
   st.SDCardorDefalt = "1";
