@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeColor : public SynchronizerAdder<SynchronizeColor, &SynchronizerLists::_SynchronizeColors> {
+class AddInSynchronizeColor
+    : public SynchronizerAdder<SynchronizeColor, &SynchronizerLists::_SynchronizeColors> {
  public:
   float Beats = 10;  // threshold, passed on
   bool UseWithoutSelf = false;

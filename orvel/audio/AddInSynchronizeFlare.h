@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeFlare : public SynchronizerAdder<SynchronizeFlare, &SynchronizerLists::_SynchronizeFlare> {
+class AddInSynchronizeFlare
+    : public SynchronizerAdder<SynchronizeFlare, &SynchronizerLists::_SynchronizeFlare> {
  public:
   float Beats = 10;  // threshold, passed on
   float beatBrightness = 10;

@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeImageFill : public SynchronizerAdder<SynchronizeImageFill, &SynchronizerLists::_SynchronizeImageFill> {
+class AddInSynchronizeImageFill
+    : public SynchronizerAdder<SynchronizeImageFill, &SynchronizerLists::_SynchronizeImageFill> {
  public:
   float Beats = 10;  // threshold, passed on
   float BeatAmount = 1;

@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeLight : public SynchronizerAdder<SynchronizeLight, &SynchronizerLists::_SynchronizeLight> {
+class AddInSynchronizeLight
+    : public SynchronizerAdder<SynchronizeLight, &SynchronizerLists::_SynchronizeLight> {
  public:
   float Beats = 10;  // threshold, passed on
   float beatIntensity = 0;

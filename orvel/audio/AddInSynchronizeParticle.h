@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeParticle : public SynchronizerAdder<SynchronizeParticle, &SynchronizerLists::_SynchronizeParticle> {
+class AddInSynchronizeParticle
+    : public SynchronizerAdder<SynchronizeParticle, &SynchronizerLists::_SynchronizeParticle> {
  public:
   float Beats = 10;  // threshold, passed on
   float beatSimulation = 0;

@@ -7,7 +7,9 @@
 
 namespace orvel {
 
-class AddInSynchronizeParticleNoice : public SynchronizerAdder<SynchronizeParticleNoice, &SynchronizerLists::_SynchronizeParticleNoice> {
+class AddInSynchronizeParticleNoice
+    : public SynchronizerAdder<SynchronizeParticleNoice,
+                               &SynchronizerLists::_SynchronizeParticleNoice> {
  public:
   float Beats = 10;  // threshold, passed on
   float beatNoice = 0;

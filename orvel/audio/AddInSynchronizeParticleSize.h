@@ -7,7 +7,9 @@
 
 namespace orvel {
 
-class AddInSynchronizeParticleSize : public SynchronizerAdder<SynchronizeParticleSize, &SynchronizerLists::_SynchronizeParticleSize> {
+class AddInSynchronizeParticleSize
+    : public SynchronizerAdder<SynchronizeParticleSize,
+                               &SynchronizerLists::_SynchronizeParticleSize> {
  public:
   float Beats = 10;  // threshold, passed on
   Axis _SelectAxis = Axis::x;

@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizePosition : public SynchronizerAdder<SynchronizePosition, &SynchronizerLists::_SynchronizePosition> {
+class AddInSynchronizePosition
+    : public SynchronizerAdder<SynchronizePosition, &SynchronizerLists::_SynchronizePosition> {
  public:
   float Beats = 10;  // threshold, passed on
   float beatPos = 0;

@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeRotation : public SynchronizerAdder<SynchronizeRotation, &SynchronizerLists::_SynchronizeRotation> {
+class AddInSynchronizeRotation
+    : public SynchronizerAdder<SynchronizeRotation, &SynchronizerLists::_SynchronizeRotation> {
  public:
   float Beats = 10;  // threshold, passed on
   float beatSpeed = 0;

@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeScale : public SynchronizerAdder<SynchronizeScale, &SynchronizerLists::_SynchronizeScale> {
+class AddInSynchronizeScale
+    : public SynchronizerAdder<SynchronizeScale, &SynchronizerLists::_SynchronizeScale> {
  public:
   float Beats = 10;  // threshold, passed on
   engine::Vec3 beatScale{1.01f, 1.01f, 1.01f};

@@ -5,7 +5,8 @@ namespace orvel {
 void AddInSynchronizeUIGradient::reflect(engine::TypeBuilder<AddInSynchronizeUIGradient>& t) {
   t.field("Beats", &AddInSynchronizeUIGradient::Beats)
       .field("IsSynchronizeOffset", &AddInSynchronizeUIGradient::IsSynchronizeOffset)
-      .field("IsSynchronizeVerticleHorizontalOffset", &AddInSynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
+      .field("IsSynchronizeVerticleHorizontalOffset",
+             &AddInSynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
       .field("IsSynchronizeRotation", &AddInSynchronizeUIGradient::IsSynchronizeRotation)
       .field("beatOffset", &AddInSynchronizeUIGradient::beatOffset)
       .field("restOffset", &AddInSynchronizeUIGradient::restOffset)

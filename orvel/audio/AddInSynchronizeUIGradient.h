@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeUIGradient : public SynchronizerAdder<SynchronizeUIGradient, &SynchronizerLists::_SynchronizeUIGradient> {
+class AddInSynchronizeUIGradient
+    : public SynchronizerAdder<SynchronizeUIGradient, &SynchronizerLists::_SynchronizeUIGradient> {
  public:
   float Beats = 10;  // threshold, passed on
   bool IsSynchronizeOffset = false;

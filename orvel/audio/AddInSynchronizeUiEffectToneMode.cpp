@@ -2,7 +2,8 @@
 
 namespace orvel {
 
-void AddInSynchronizeUiEffectToneMode::reflect(engine::TypeBuilder<AddInSynchronizeUiEffectToneMode>& t) {
+void AddInSynchronizeUiEffectToneMode::reflect(
+    engine::TypeBuilder<AddInSynchronizeUiEffectToneMode>& t) {
   t.field("Beats", &AddInSynchronizeUiEffectToneMode::Beats)
       .field("BeatAmount", &AddInSynchronizeUiEffectToneMode::BeatAmount)
       .field("RestAmount", &AddInSynchronizeUiEffectToneMode::RestAmount);

@@ -7,7 +7,9 @@
 
 namespace orvel {
 
-class AddInSynchronizeUiEffectToneMode : public SynchronizerAdder<SynchronizeUiEffectToneMode, &SynchronizerLists::_SynchronizeUiEffectToneMode> {
+class AddInSynchronizeUiEffectToneMode
+    : public SynchronizerAdder<SynchronizeUiEffectToneMode,
+                               &SynchronizerLists::_SynchronizeUiEffectToneMode> {
  public:
   float Beats = 10;  // threshold, passed on
   float BeatAmount = 1;

@@ -7,7 +7,8 @@
 
 namespace orvel {
 
-class AddInSynchronizeVibration : public SynchronizerAdder<SynchronizeVibration, &SynchronizerLists::_SynchronizeVibration> {
+class AddInSynchronizeVibration
+    : public SynchronizerAdder<SynchronizeVibration, &SynchronizerLists::_SynchronizeVibration> {
  public:
   // Not passed on: the synchronizer keeps its own threshold of 10.
   float Beat = 10;

@@ -79,8 +79,9 @@ void setThresholdsInOrder(float beats, const Lists&... lists) {
 
 // The seven lists photo templates share with the beat slider, in their order.
 void applyToPhotoTemplate(const ThemeSynchronizers& t, float beats) {
-  setThresholdsInOrder(beats, t._SynchronizeColor, t._SynchronizeImageFill, t._SynchronizeLight, t._SynchronizeScales,
-                       t._SynchronizeVibration, t._SynchroniseFlare, t._SynchronizeUiEffectToneMode);
+  setThresholdsInOrder(beats, t._SynchronizeColor, t._SynchronizeImageFill, t._SynchronizeLight,
+                       t._SynchronizeScales, t._SynchronizeVibration, t._SynchroniseFlare,
+                       t._SynchronizeUiEffectToneMode);
 }
 
 float storedBeats() {
@@ -105,20 +106,24 @@ void BeatApplier::BeatsController() {
   engine::guarded("Beat setting failed: ", [] {
     ExportController* ec = ExportController::instance;
     // The export scene has no slider: the value carried in the export state stays.
-    if (engine::Slider* s = slider(&SettingController::Beats); s && ec) ec->_beatsValue = std::fabs(s->value);
-  });
-  engine::guarded("Beat setting failed: ", [this] {
-    if (engine::Object* o = currentTemplate(&SettingController::_CurrentParticle, &ExportComposition::particle))
-      ApplyBeatSettingForParticles(o->getComponent<ParticleData>());
-  });
-  engine::guarded("Beat setting failed: ", [this] {
-    if (engine::Object* o = currentTemplate(&SettingController::_CurrentTheme, &ExportComposition::theme))
-      if (auto* data = o->getComponent<FilterData>()) ApplyingBeatSettingForTheme(data);
+    if (engine::Slider* s = slider(&SettingController::Beats); s && ec)
+      ec->_beatsValue = std::fabs(s->value);
   });
   engine::guarded("Beat setting failed: ", [this] {
     if (engine::Object* o =
-            currentTemplate(&SettingController::_CurrentMultipleTransaction, &ExportComposition::multiple))
-      if (auto* data = o->getComponent<MultipleImageManager>()) ApplyingBeatSettingForMultipleTheme(data);
+            currentTemplate(&SettingController::_CurrentParticle, &ExportComposition::particle))
+      ApplyBeatSettingForParticles(o->getComponent<ParticleData>());
+  });
+  engine::guarded("Beat setting failed: ", [this] {
+    if (engine::Object* o =
+            currentTemplate(&SettingController::_CurrentTheme, &ExportComposition::theme))
+      if (auto* data = o->getComponent<FilterData>()) ApplyingBeatSettingForTheme(data);
+  });
+  engine::guarded("Beat setting failed: ", [this] {
+    if (engine::Object* o = currentTemplate(&SettingController::_CurrentMultipleTransaction,
+                                            &ExportComposition::multiple))
+      if (auto* data = o->getComponent<MultipleImageManager>())
+        ApplyingBeatSettingForMultipleTheme(data);
   });
 }
 
@@ -129,10 +134,11 @@ void BeatApplier::ApplyBeatSettingForParticles(ParticleData* _ParticleData) {
     const Lumo::SynchronizablePlugins& p = _ParticleData->_SynchronizablePlugins;
     const float beats = storedBeats();
     // The spawned-size list is not part of the user's setting.
-    setThresholdsInOrder(beats, p._SynchronizeParticle, p._SynchronizeParticleNoice, p._SynchronizeColors,
-                         p._SynchronizeImageFill, p._SynchronizeLight, p._SynchronizeScale, p._SynchronizeVibration,
-                         p._SynchronizeUiEffectToneMode, p._SynchronizeFlare, p._SynchronizeRotation,
-                         p._SynchronizePosition, p._SynchronizeParticleSize, p._SynchronizeUIGradient);
+    setThresholdsInOrder(
+        beats, p._SynchronizeParticle, p._SynchronizeParticleNoice, p._SynchronizeColors,
+        p._SynchronizeImageFill, p._SynchronizeLight, p._SynchronizeScale, p._SynchronizeVibration,
+        p._SynchronizeUiEffectToneMode, p._SynchronizeFlare, p._SynchronizeRotation,
+        p._SynchronizePosition, p._SynchronizeParticleSize, p._SynchronizeUIGradient);
   });
 }
 
@@ -157,7 +163,9 @@ void BeatApplier::SimulationController(ParticleData* _ParticleData) {
   if (engine::Slider* s = slider(&SettingController::Simmulation)) {
     if (ec) ec->_sumulationValue = s->value;
   } else {
-    engine::log::warning("Simulation slider not readable: no simulation slider in this scene; the stored value stays");
+    engine::log::warning(
+        "Simulation slider not readable: no simulation slider in this scene; the stored value "
+        "stays");
   }
   engine::guarded("Simulation setting failed: ", [&] {
     if (!_ParticleData || !ec) return;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/Reflect.h"
 #include "engine/scene/Routine.h"
 
 namespace orvel {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/scene/Reflect.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/Reflect.h"
 
 namespace orvel {
 

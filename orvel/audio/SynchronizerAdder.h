@@ -8,8 +8,8 @@
 #include "engine/core/Guard.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "engine/scene/Reflect.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/Reflect.h"
 #include "orvel/audio/SynchronizablePlugins.h"
 #include "orvel/core/TemplateRoots.h"
 
@@ -49,8 +49,10 @@ class SynchronizerAdder : public engine::Component {
   // The two fields every adder ends with, after its own.
   template <typename T>
   static void reflectRegistration(engine::TypeBuilder<T>& t) {
-    t.field("_IsAffectedToUserSetting", static_cast<bool T::*>(&SynchronizerAdder::_IsAffectedToUserSetting))
-        .field("_TemplateData", static_cast<engine::Ref<ParticleData> T::*>(&SynchronizerAdder::_TemplateData));
+    t.field("_IsAffectedToUserSetting",
+            static_cast<bool T::*>(&SynchronizerAdder::_IsAffectedToUserSetting))
+        .field("_TemplateData",
+               static_cast<engine::Ref<ParticleData> T::*>(&SynchronizerAdder::_TemplateData));
   }
 
  private:

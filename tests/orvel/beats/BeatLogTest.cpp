@@ -29,8 +29,8 @@ struct Beat {
 
 // Plays `bundle`'s template on `song` for `seconds` of the frame clock and returns the beats of
 // the particle synchronizer on the portrait variant's "Sparks".
-std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& prefab, const std::string& song,
-                                 double seconds) {
+std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& prefab,
+                                 const std::string& song, double seconds) {
   CoreOptions o;
   o.dataDir = std::filesystem::temp_directory_path() / ("orvel-beatlog-" + prefab);
   std::filesystem::remove_all(o.dataDir);
@@ -67,8 +67,9 @@ std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& p
       const double t = SelectMusic::instance->_AudioSource->time();
       const bool rising = sync->m_audioValue > sync->Beats;
       beats.push_back({t, rising});
-      engine::log::info(engine::cat("beat at ", t, " s (", rising ? "rising" : "falling", ", value ",
-                                    sync->m_audioValue, ", threshold ", sync->Beats, ")"));
+      engine::log::info(engine::cat("beat at ", t, " s (", rising ? "rising" : "falling",
+                                    ", value ", sync->m_audioValue, ", threshold ", sync->Beats,
+                                    ")"));
     }
     lastTimer = sync->m_timer;
   }
@@ -100,7 +101,8 @@ TEST(BeatLog, ThePulseTemplatesSparksBeatOnceOnEveryKickOfTheSampleSongs) {
       EXPECT_LT(rising[i] - kick, kTolerance) << c.song << " beat at " << rising[i];
       // One beat per kick: none missed, none doubled.
       if (i > 0) {
-        EXPECT_EQ(std::lround((rising[i] - rising[i - 1]) / c.beatSeconds), 1) << c.song << " beat at " << rising[i];
+        EXPECT_EQ(std::lround((rising[i] - rising[i - 1]) / c.beatSeconds), 1)
+            << c.song << " beat at " << rising[i];
       }
     }
   }

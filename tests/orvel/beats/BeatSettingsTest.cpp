@@ -28,9 +28,10 @@ using namespace orvel;
 namespace {
 
 // Direct synchronizers listed by the root (an affected spin, an affected spawned size, a colour
-// not affected) and adders: on "Spin" a vibration adder not affected; on "Sparks" a particle and a noise adder (affected) and a colour adder
-// over the sparks (not affected); on "Shake" vibration and light (affected) and scale (not
-// affected); on "Loose" an affected particle adder that names no template root.
+// not affected) and adders: on "Spin" a vibration adder not affected; on "Sparks" a particle and a
+// noise adder (affected) and a colour adder over the sparks (not affected); on "Shake" vibration
+// and light (affected) and scale (not affected); on "Loose" an affected particle adder that names
+// no template root.
 constexpr const char* kParticleTemplate = R"({
   "format": "orvel.document", "version": 1,
   "objects": [{
@@ -123,7 +124,8 @@ struct BeatSettings : ::testing::Test {
   void SetUp() override {
     CoreOptions o;
     o.dataDir = std::filesystem::temp_directory_path() /
-                ("orvel-beats-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("orvel-beats-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(o.dataDir);
     core = std::make_unique<Core>(o);
     core->host().setSink(std::make_shared<engine::MemoryHostSink>());
@@ -156,7 +158,8 @@ struct BeatSettings : ::testing::Test {
   }
   void loadPhotoTemplates() {
     SettingController::instance->_CurrentTheme = place(kFilterTemplate, "filter.json");
-    SettingController::instance->_CurrentMultipleTransaction = place(kMultipleTemplate, "slides.json");
+    SettingController::instance->_CurrentMultipleTransaction =
+        place(kMultipleTemplate, "slides.json");
   }
   template <typename S>
   static S* on(engine::Object* root, const std::string& child) {
@@ -247,7 +250,8 @@ TEST_F(BeatSettings, TheBeatSliderSetsTheAbsoluteThresholdOfEveryAffectedSynchro
       {"vibration adder", on<SynchronizeVibration>(p, "Shake")->Beats, 12},
       {"light adder", on<SynchronizeLight>(p, "Shake")->Beats, 12},
       {"particle template's own spin", on<SynchronizeRotation>(p, "Spin")->Beats, 12},
-      {"spawned size, affected but never visited", on<SynchronizeParticleSpwamedSize>(p, "Spawn")->Beats, 4},
+      {"spawned size, affected but never visited",
+       on<SynchronizeParticleSpwamedSize>(p, "Spawn")->Beats, 4},
       {"listed colour not affected", on<SynchronizeColor>(p, "Tint")->Beats, 4},
       {"colour adder not affected", on<SynchronizeColor>(p, "Sparks")->Beats, 10},
       {"scale adder not affected", on<SynchronizeScale>(p, "Shake")->Beats, 5},
@@ -280,9 +284,12 @@ TEST_F(BeatSettings, WithoutAParticleTheBeatSliderStillReachesThePhotoTemplates)
   ASSERT_EQ(SettingController::instance->_CurrentParticle.get(), nullptr);
   loadPhotoTemplates();
   beatSlider()->setValue(-12);
-  EXPECT_FLOAT_EQ(on<SynchronizeColor>(SettingController::instance->_CurrentTheme.get(), "Tint")->Beats, 12);
   EXPECT_FLOAT_EQ(
-      on<SynchronizeScale>(SettingController::instance->_CurrentMultipleTransaction.get(), "Grow")->Beats, 12);
+      on<SynchronizeColor>(SettingController::instance->_CurrentTheme.get(), "Tint")->Beats, 12);
+  EXPECT_FLOAT_EQ(
+      on<SynchronizeScale>(SettingController::instance->_CurrentMultipleTransaction.get(), "Grow")
+          ->Beats,
+      12);
 }
 
 TEST_F(BeatSettings, TheSliderResetsOfTheSettingsComponentReachTheTemplates) {
