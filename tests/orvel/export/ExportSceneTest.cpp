@@ -118,6 +118,10 @@ struct Export : ::testing::Test {
   }
 };
 
+struct RecordedExport : Export {
+  RecordedExport() { render = true; }
+};
+
 engine::UiImage* imageAt(engine::Object* root, const std::string& path) {
   engine::Object* o = root ? root->findChild(path) : nullptr;
   return o ? o->getComponent<engine::UiImage>() : nullptr;
@@ -180,10 +184,6 @@ TEST_F(Export, ATemplateRebuildsTheParticleOnTheAspectTexturesRecordsAndStopsAtT
   EXPECT_LT(a.CurrentSoundTime, 2.1f);
   EXPECT_TRUE(a.VideoReadyNow);
 }
-
-struct RecordedExport : Export {
-  RecordedExport() { render = true; }
-};
 
 TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisplay) {
   loadTemplate(true, "0", "1");
@@ -329,7 +329,7 @@ TEST_F(Export, TheSampleTransitionRestartsItsPhotoSteppingOverTheCutWhenRecordin
   EXPECT_FALSE(manager->PortraitObject->activeSelf());
 }
 
-TEST_F(Export, AMissingTransitionEndsTheExportVisiblyWithoutARecording) {
+TEST_F(RecordedExport, AMissingTransitionEndsTheExportVisiblyWithoutARecording) {
   loadTemplate(false, "0");
   ExportController& ec = state();
   auto gone = bundle("export_transition");
@@ -349,7 +349,8 @@ TEST_F(Export, AMissingTransitionEndsTheExportVisiblyWithoutARecording) {
   EXPECT_FALSE(a.MainLoader->activeSelf());
   EXPECT_FALSE(a.FillMusicText->object().activeSelf());
   EXPECT_FALSE(a.plaeseWaitText->object().activeSelf());
-  frames(60);
+  // Longer than the cut and the recorder's finish: a recording begun by mistake would be there.
+  frames(90);
   EXPECT_FALSE(anyRecording());
   EXPECT_EQ(count("ExportFailed"), 1);
 }
