@@ -1,15 +1,20 @@
-// A sample particle template on a sample song, run headless through the host messages: the beats
-// one of its synchronizers plays must fall on the song's kicks.
+// The sample particle templates, run headless through the host messages: together they carry
+// every synchronizer kind, and the beats one of them plays fall on the song's kicks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioSource.h"
+#include "engine/scene/Reflect.h"
 #include "orvel/app/Core.h"
+#include "orvel/audio/ImageFill.h"
+#include "orvel/audio/SoundSyncer.h"
 #include "orvel/audio/SynchronizeParticle.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/TemplateRoots.h"
@@ -22,22 +27,16 @@ namespace {
 
 const std::filesystem::path kContent = ORVEL_CONTENT_DIR;
 
-struct Beat {
-  double songTime;  // seconds into the song file
-  bool rising;      // the value went above the threshold (else it fell below it)
-};
-
-// Plays `bundle`'s template on `song` for `seconds` of the frame clock and returns the beats of
-// the particle synchronizer on the portrait variant's "Sparks".
-std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& prefab,
-                                 const std::string& song, double seconds) {
+// Starts `prefab` from its bundle with `song` as the host would (portrait aspect).
+std::unique_ptr<Core> playTemplate(const std::string& bundle, const std::string& prefab,
+                                   const std::string& song) {
   CoreOptions o;
   o.dataDir = std::filesystem::temp_directory_path() / ("orvel-beatlog-" + prefab);
   std::filesystem::remove_all(o.dataDir);
-  Core core(o);
-  core.host().setSink(std::make_shared<engine::MemoryHostSink>());
-  EXPECT_TRUE(core.scenes().loadScene("_PreviewScreen"));
-  core.step();
+  auto core = std::make_unique<Core>(o);
+  core->host().setSink(std::make_shared<engine::MemoryHostSink>());
+  EXPECT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+  core->step();
   UserData r;
   r.ParticleBundlePath = (kContent / "bundles" / (bundle + ".bundle")).string();
   r.PrefabName = prefab;
@@ -46,14 +45,25 @@ std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& p
   r.AudioEndTime = "30";
   r.CurrentSize = "0";
   r.IsVideo = "0";
-  core.host().post({"TemplateLoader", "LoadWholeData", toJson(r)});
+  core->host().post({"TemplateLoader", "LoadWholeData", toJson(r)});
+  return core;
+}
 
+struct Beat {
+  double songTime;  // seconds into the song file
+  bool rising;      // the value went above the threshold (else it fell below it)
+};
+
+// Plays Pulse on `song` for `seconds` of the frame clock and logs the beats of the particle
+// synchronizer on the portrait variant's "Sparks".
+std::vector<Beat> runAndLogBeats(const std::string& song, double seconds) {
+  std::unique_ptr<Core> core = playTemplate("particle_pulse", "Pulse", song);
   std::vector<Beat> beats;
   SynchronizeParticle* sync = nullptr;
   float lastTimer = 0;
   const int frames = static_cast<int>(seconds * 30);
   for (int i = 0; i < frames; ++i) {
-    core.step();
+    core->step();
     if (!sync) {
       engine::Object* p = SettingController::instance->_CurrentParticle.get();
       engine::Object* sparks = p ? p->findChild("_720X1280/Sparks") : nullptr;
@@ -73,8 +83,35 @@ std::vector<Beat> runAndLogBeats(const std::string& bundle, const std::string& p
     }
     lastTimer = sync->m_timer;
   }
-  EXPECT_NE(sync, nullptr) << "no particle synchronizer on " << prefab;
+  EXPECT_NE(sync, nullptr) << "no particle synchronizer in Pulse";
   return beats;
+}
+
+TEST(SampleTemplates, PulseAndMeterTogetherCarryEverySynchronizerKindAndALevelMeter) {
+  std::set<std::string> kinds;
+  bool meter = false;
+  for (auto [bundle, prefab] :
+       {std::pair{"particle_pulse", "Pulse"}, std::pair{"particle_meter", "Meter"}}) {
+    std::unique_ptr<Core> core = playTemplate(bundle, prefab, "beat_20s.wav");
+    engine::Object* p = nullptr;
+    for (int i = 0; i < 60 && !p; ++i) {
+      core->step();
+      p = SettingController::instance->_CurrentParticle.get();
+    }
+    ASSERT_NE(p, nullptr) << prefab;
+    for (int i = 0; i < 3; ++i) core->step();  // the adders, then their synchronizers start
+    for (SoundSyncer* s : p->getComponentsInChildren<SoundSyncer>())
+      kinds.insert(engine::TypeRegistry::global().find(std::type_index(typeid(*s)))->name);
+    meter = meter || p->getComponentInChildren<ImageFill>() != nullptr;
+  }
+  EXPECT_EQ(kinds,
+            (std::set<std::string>{
+                "SynchronizeParticle", "SynchronizeColor", "SynchronizeFlare",
+                "SynchronizeImageFill", "SynchronizeLight", "SynchronizeParticleNoice",
+                "SynchronizeParticleSize", "SynchronizeParticleSpwamedSize", "SynchronizePosition",
+                "SynchronizeRotation", "SynchronizeScale", "SynchronizeUiEffectToneMode",
+                "SynchronizeUIGradient", "SynchronizeVibration"}));
+  EXPECT_TRUE(meter);
 }
 
 // The sample songs' kicks start on every beat (0.5 s at 120 bpm, 0.6 s at 100 bpm). With the
@@ -91,7 +128,7 @@ TEST(BeatLog, ThePulseTemplatesSparksBeatOnceOnEveryKickOfTheSampleSongs) {
   } cases[] = {{"beat_20s.wav", 0.5}, {"beat_75s.wav", 0.6}};
   for (const Case& c : cases) {
     const double run = 6;
-    std::vector<Beat> beats = runAndLogBeats("particle_pulse", "Pulse", c.song, run);
+    std::vector<Beat> beats = runAndLogBeats(c.song, run);
     std::vector<double> rising;
     for (const Beat& b : beats)
       if (b.rising) rising.push_back(b.songTime);
