@@ -47,6 +47,19 @@ namespace {
 std::atomic<long long> gAllocations{0};
 }
 
+// Counting is left out under the address sanitizer, which brings its own operator new.
+#if defined(__SANITIZE_ADDRESS__)
+#define SYNC_BENCH_COUNTS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYNC_BENCH_COUNTS 0
+#endif
+#endif
+#ifndef SYNC_BENCH_COUNTS
+#define SYNC_BENCH_COUNTS 1
+#endif
+
+#if SYNC_BENCH_COUNTS
 // The deletes free what the counting new took from malloc.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -62,6 +75,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -174,6 +188,7 @@ void frameWith(benchmark::State& state, int synchronizers, bool crossings) {
     ++frames;
   }
   const double allocs = static_cast<double>(gAllocations.load() - before);
+  if (!SYNC_BENCH_COUNTS) state.SetLabel("allocations not counted (sanitizer build)");
   state.counters["allocs/frame"] = allocs / static_cast<double>(frames ? frames : 1);
   // Untimed: how often beats fire here, and what each costs in allocations.
   long long beats = 0;
