@@ -288,6 +288,26 @@ TEST_F(Photos, ChangeImageTemplateKeepsTheUsersPhoto) {
   EXPECT_FALSE(loadingShown());
 }
 
+TEST_F(Photos, ChangeImagesWithOnePhotoInUserPlusModeRefillsTheFilterInPortrait) {
+  send("LoadWholeData", record(copies({"portrait"}), "1", "2"));
+  ASSERT_TRUE(applied());
+  ASSERT_TRUE(filter()->findChild("Square")->activeSelf());
+  auto before = ExportController::instance->_UserImage;
+  auto next = copies({"landscape"});
+  send("ChangeImages", next[0]);
+  frames(1);
+  ASSERT_TRUE(applied());
+  auto photo = ExportController::instance->_UserImage;
+  ASSERT_TRUE(photo);
+  EXPECT_NE(photo, before);
+  EXPECT_EQ(photo->texture()->width(), 1200);
+  EXPECT_TRUE(filter()->findChild("Portrait")->activeSelf());
+  EXPECT_FALSE(filter()->findChild("Square")->activeSelf());
+  EXPECT_EQ(filterPhoto("Portrait"), photo);
+  EXPECT_EQ(core->world().find("SingleImage")->childCount(), 1u);
+  EXPECT_EQ(transition(), nullptr);
+}
+
 TEST_F(Photos, APhotoTemplateThatCannotBeOpenedEndsTheLoadWithThePanelClosed) {
   const fs::path bad = dir / "bad.bundle";
   { std::ofstream(bad) << "not a bundle"; }
