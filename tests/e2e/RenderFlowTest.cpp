@@ -219,6 +219,40 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
   EXPECT_FALSE(fs::exists(dir / "out.mp4"));
 }
 
+TEST(SavedVideo, OnlyACompleteVideoWithSoundCountsAsSaved) {
+  const fs::path dir = fs::temp_directory_path() / ("orvel-saved-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto make = [&](const std::string& name, const std::string& inputs) {
+    const fs::path f = dir / name;
+    EXPECT_EQ(engine::test::runCommand("ffmpeg -v error -y " + inputs + " -t 2 -c:v libx264 -preset ultrafast "
+                                       "-pix_fmt yuv420p " + quote(f)).status,
+              0);
+    return f;
+  };
+  const std::string picture = "-f lavfi -i testsrc=size=64x64:rate=30";
+  const std::string sound = " -f lavfi -i sine=frequency=440";
+  const fs::path both = make("both.mp4", picture + sound);
+  const fs::path silent = make("silent.mp4", picture);
+  const fs::path audioOnly = make("audio.mp4", "-f lavfi -i sine=frequency=440");
+  std::ofstream(dir / "text.mp4") << "not a video";
+  struct Case {
+    fs::path file;
+    double expected;
+    const char* says;  // "" when the file counts as saved
+  };
+  for (const Case& c : {Case{both, 2, ""}, Case{both, 2.4, ""}, Case{both, 3, "where the cut is 3 s"},
+                        Case{silent, 2, "has no sound"}, Case{audioOnly, 2, "has no picture"},
+                        Case{dir / "text.mp4", 2, "text.mp4"}}) {
+    SCOPED_TRACE(c.file.filename().string() + " for " + std::to_string(c.expected) + " s");
+    const std::string wrong = orvel::cli::checkSavedVideo(c.file, c.expected);
+    if (*c.says == 0)
+      EXPECT_EQ(wrong, "");
+    else
+      EXPECT_NE(wrong.find(c.says), std::string::npos) << wrong;
+  }
+  fs::remove_all(dir);
+}
+
 // Frame `index` of a video as RGBA at the given size, decoded by ffmpeg.
 std::vector<std::uint8_t> videoFrame(const fs::path& file, int index, int width, int height, const fs::path& scratch) {
   engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -vf 'select=eq(n\\," + std::to_string(index) +

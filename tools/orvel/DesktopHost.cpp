@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
+#include "engine/media/MediaProbe.h"
 #include "engine/record/SoundTrackJoin.h"
 #include "engine/scene/Object.h"
 #include "orvel/app/Core.h"
@@ -208,6 +209,18 @@ void DesktopHost::poll() {
   }
 }
 
+std::string checkSavedVideo(const fs::path& file, double expectedSeconds) {
+  engine::MediaProbeResult probe = engine::probeMediaFile(file.string());
+  if (!probe.ok()) return probe.error;
+  const engine::MediaFileInfo& i = probe.info;
+  if (i.kind != "video") return engine::cat(file.string(), " has no picture");
+  if (i.channels == 0) return engine::cat(file.string(), " has no sound");
+  // The recording may stop a frame or two late; a short one lost its end.
+  if (i.durationSeconds < expectedSeconds - 0.5)
+    return engine::cat(file.string(), " is ", i.durationSeconds, " s long where the cut is ", expectedSeconds, " s");
+  return {};
+}
+
 // ---- ExportRun ----
 
 ExportRun::ExportRun(Core& core, DesktopHost& host, UserData request)
@@ -284,6 +297,14 @@ std::optional<fs::path> ExportRun::run() {
   progress_.phase = Phase::Done;
   if (onProgress) onProgress(progress_);
   if (host_.failure()) return fail(*host_.failure());
+  if (!host_.saved()) return fail("the export ended without a saved video");
+  // What the core handed over is checked before it counts as done: an empty or cut-short video
+  // is removed, not reported as a success.
+  if (std::string wrong = checkSavedVideo(*host_.saved(), seconds); !wrong.empty()) {
+    std::error_code ignored;
+    fs::remove(*host_.saved(), ignored);
+    return fail(engine::cat("the saved video is not complete: ", wrong));
+  }
   return host_.saved();
 }
 

@@ -92,6 +92,10 @@ class DesktopHost : public engine::HostSink {
   std::optional<Outcome> outcome_;  // set by the worker
 };
 
+// Why a saved video is not the export asked for (no picture, no sound, shorter than the cut by
+// more than half a second), or "" when it is.
+std::string checkSavedVideo(const std::filesystem::path& file, double expectedSeconds);
+
 // One export of a template record, start to finish, on a core whose sink is `host`.
 struct ExportRunLimits {
   int launchFrames = 600;    // launch scene to preview

@@ -207,7 +207,19 @@ int renderCommand(const Args& args) {
 
   const auto started = std::chrono::steady_clock::now();
   ExportRun run(core, *host, request.record);
-  run.onProgress = [&bar](const ExportProgress& p) { bar.show(p); };
+  // Wall time per phase, for the closing line: where a slow render spent its time.
+  double phaseSeconds[5] = {};
+  auto phaseStart = started;
+  ExportProgress::Phase phase = ExportProgress::Phase::Launch;
+  run.onProgress = [&](const ExportProgress& p) {
+    bar.show(p);
+    if (p.phase != phase) {
+      const auto now = std::chrono::steady_clock::now();
+      phaseSeconds[static_cast<int>(phase)] += std::chrono::duration<double>(now - phaseStart).count();
+      phaseStart = now;
+      phase = p.phase;
+    }
+  };
   std::optional<fs::path> saved = run.run();
   bar.finish();
   if (!saved) {
@@ -215,8 +227,10 @@ int renderCommand(const Args& args) {
     return 1;
   }
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cerr << "orvel render: wrote " << saved->string() << " in " << engine::cat(std::lround(took * 10) / 10.0)
-            << " s\n";
+  auto tenths = [](double s) { return std::lround(s * 10) / 10.0; };
+  std::cerr << "orvel render: wrote " << saved->string() << " in " << tenths(took) << " s (launch "
+            << tenths(phaseSeconds[0]) << " s, template " << tenths(phaseSeconds[1]) << " s, export "
+            << tenths(phaseSeconds[2]) << " s, saving " << tenths(phaseSeconds[3]) << " s)\n";
   return 0;
 }
 
