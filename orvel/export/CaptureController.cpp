@@ -26,7 +26,7 @@ void CaptureController::onDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void CaptureController::update() {
+void CaptureController::lateUpdate() {
   if (!IsCapturing || !isCapturedComplete) return;
   ApplyExportSetting* a = ApplyExportSetting::instance;
   engine::AudioSource* song = a ? a->_Audio.get() : nullptr;

@@ -17,7 +17,9 @@ class CaptureController : public engine::Component {
   bool isCapturedComplete = true;
 
   void awake() override;
-  void update() override;
+  // After every update: the assembler stops the song in its update, and the recording ends in
+  // that same frame whichever of the two updates runs first.
+  void lateUpdate() override;
   void onDestroy() override;
 
   // Stops a template or video recording (slideshows end by other paths); failures are ignored.

@@ -23,6 +23,7 @@
 #include "engine/media/MovieRecorder.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Register.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "orvel/app/Core.h"
@@ -126,6 +127,17 @@ double soundLevel(const fs::path& file, double from, double to) {
   }
   return std::sqrt(sum / static_cast<double>(n));
 }
+
+// Stops a song in its update after a number of updates, as the assembler's song timer does; it
+// updates after the capture controller (made after the scene).
+struct SongStopper : engine::Component {
+  engine::AudioSource* song = nullptr;
+  int updatesLeft = 0;
+  void update() override {
+    if (updatesLeft > 0 && --updatesLeft == 0) song->stop();
+  }
+  static void reflect(engine::TypeBuilder<SongStopper>&) {}
+};
 
 struct Record : ::testing::Test {
   fs::path dir;
@@ -439,6 +451,22 @@ TEST_F(Record, SlideshowPreviewEndHoldsWithTheReplayButton) {
   EXPECT_EQ(bar->VideoBar->fillAmount, 1);
   EXPECT_EQ(orvel::getText(bar->_CurrentTime.get()), "00:12");
   EXPECT_EQ(core->world().clock().timeScale(), 0);
+}
+
+// The recording ends in the frame the song stops, whichever of the two updates runs first.
+TEST_F(Record, TheRecordingEndsInTheFrameTheSongStops) {
+  engine::registerComponent<SongStopper>("SongStopper");
+  ASSERT_NO_FATAL_FAILURE(enterExport(23, "2", 360));
+  auto* stopper = core->world().createObject("Stopper")->addComponent<SongStopper>();
+  stopper->song = song;
+  frames(1);
+  stopper->updatesLeft = 30;  // the start frame's update is the first
+  startRecording();
+  frames(29);
+  EXPECT_FALSE(song->isPlaying());
+  EXPECT_FALSE(ReplayCam::instance->IsRecording);
+  ASSERT_TRUE(framesUntil([&] { return !named("createVideo").empty(); }));
+  EXPECT_EQ(probe(recordedFile()).frames, 29);  // the frames before the one the song stopped in
 }
 
 }  // namespace
