@@ -25,30 +25,30 @@ namespace {
 
 using PreviewButtons = PreviewScene;
 
-TEST_F(PreviewButtons, EachButtonMakesItsHostCall) {
+TEST_F(PreviewButtons, ATapOnEachButtonMakesItsHostCall) {
   struct Case {
-    const char* object;
+    engine::Vec2 at;  // screen pixels from the bottom left, on the 720 x 1280 layout
     const char* method;
     std::vector<std::string> args;  // after the activity
   };
   const Case cases[] = {
-      {"ControlCanvas/BackButton", "mShowBackFromPreviewDailog", {}},
-      {"ControlCanvas/FrameButton", "OpenFramePanel", {}},
-      {"ControlCanvas/StickerButton", "OpenStickerPanel", {}},
-      {"ControlCanvas/FavouriteButton", "FavourtiteTemplateManager", {}},
-      {"ControlCanvas/SaveLabel", "ExportVideo", {"particle"}},
+      {{70, 1180}, "mShowBackFromPreviewDailog", {}},
+      {{240, 190}, "OpenFramePanel", {}},
+      {{360, 190}, "OpenStickerPanel", {}},
+      {{480, 190}, "FavourtiteTemplateManager", {}},
+      {{360, 95}, "ExportVideo", {"particle"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.object);
-    engine::Object* o = core->world().find(c.object);
-    ASSERT_NE(o, nullptr);
-    o->getComponent<engine::Button>()->press();
-    const engine::HostCall* call = last(c.method);
-    ASSERT_NE(call, nullptr);
+    SCOPED_TRACE(c.method);
+    core->touches().feed(1, engine::TouchPhase::Began, c.at);
+    frames(1);
+    core->touches().feed(1, engine::TouchPhase::Ended, c.at);
+    frames(1);
+    ASSERT_EQ(count(c.method), 1);
     std::vector<std::string> expected{"currentActivity"};
     expected.insert(expected.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(call->args, expected);
-    EXPECT_EQ(call->className, "com.root.bridge.AndroidPluginClass");
+    EXPECT_EQ(last(c.method)->args, expected);
+    EXPECT_EQ(last(c.method)->className, "com.root.bridge.AndroidPluginClass");
   }
 }
 

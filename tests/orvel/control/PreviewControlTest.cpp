@@ -6,6 +6,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/doc/DocumentLoader.h"
+#include "engine/input/TouchInput.h"
 #include "engine/media/AudioSource.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
@@ -33,6 +34,15 @@ std::shared_ptr<engine::AnimatorController> controller(std::vector<std::string> 
 enum class TemplateKind { ParticleOnly, SingleImage, MultipleImage };
 
 struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind> {
+  // A tap at the middle of the preview (screen pixels of the 720 x 1280 layout); the pause takes
+  // effect with the release.
+  void tapPreview() {
+    const engine::Vec2 middle{360, 704};
+    core->touches().feed(1, engine::TouchPhase::Began, middle);
+    frames(1);
+    core->touches().feed(1, engine::TouchPhase::Ended, middle);
+    frames(1);
+  }
   // Loads a sparkle template on a 20 s song cut, of the kind under test; returns the photo
   // template's animator (null for a particle-only template).
   engine::Animator* load(TemplateKind kind) {
@@ -83,8 +93,7 @@ TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
   ASSERT_TRUE(song->isPlaying());
   ASSERT_FALSE(replay->activeSelf());
 
-  send("TemplateLoader", "pauseAndPlayPreview");
-  frames(1);
+  tapPreview();  // pauses
   const float timer = bar->CurrentTimer;
   const double songAt = song->time();
   const double stateAt = animator ? animator->stateTime() : 0;
@@ -100,8 +109,8 @@ TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
     EXPECT_DOUBLE_EQ(animator->stateTime(), stateAt);
   }
 
-  send("TemplateLoader", "pauseAndPlayPreview");
-  frames(30);
+  tapPreview();  // on the replay button shown over it: resumes
+  frames(29);
   EXPECT_EQ(timeScale(), 1);
   EXPECT_TRUE(song->isPlaying());
   EXPECT_FALSE(settings->_IsPaused);
