@@ -1,9 +1,13 @@
 // The recording driver's fixed choices: picture size by aspect and quality, bitrate by quality
-// and device, and the file name's date-time.
+// and device, the file name's date-time, and which camera is recorded.
 #include <gtest/gtest.h>
 
 #include <ctime>
 
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/World.h"
 #include "orvel/export/ReplayCam.h"
 
 using VarnexLumo::ReplayCam;
@@ -63,6 +67,26 @@ TEST(RecordTables, FileNameUsesTheTwelveHourClockWithoutMarker) {
   EXPECT_EQ(at(2026, 12, 23, 3, 4, 5), at(2026, 12, 23, 15, 4, 5));
   EXPECT_EQ(at(2027, 1, 2, 0, 0, 9), "Orvel music video-020127-120009.mp4");
   EXPECT_EQ(at(2030, 6, 30, 12, 59, 59), "Orvel music video-300630-125959.mp4");
+}
+
+TEST(RecordCamera, TheMarkedCameraElseTheFirstScreenCamera) {
+  engine::World world;
+  auto camera = [&](const char* name, float depth) {
+    auto* c = world.createObject(name)->addComponent<engine::Camera>();
+    c->depth = depth;
+    return c;
+  };
+  auto* offscreen = camera("Offscreen", -5);
+  offscreen->targetTexture = std::make_shared<engine::RenderTexture>(16, 16);
+  auto* late = camera("Late", 2);
+  auto* early = camera("Early", -1);
+  EXPECT_EQ(engine::Camera::main(world), early);
+  late->isMain = true;
+  EXPECT_EQ(engine::Camera::main(world), late);
+  late->setEnabled(false);
+  EXPECT_EQ(engine::Camera::main(world), early);
+  early->object().setActive(false);
+  EXPECT_EQ(engine::Camera::main(world), nullptr);
 }
 
 }  // namespace
