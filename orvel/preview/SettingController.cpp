@@ -293,6 +293,7 @@ void SettingController::pauseToggle(engine::Object* replayButton) {
     if (k == Kind::Slideshow) {
       engine::log::error("Slideshow song player is not available in this build: nothing to pause");
     } else if (k == Kind::UserVideo) {
+      engine::log::error("Background video is not available in this build: only the song pauses");
       if (player) player->pause();
     } else {
       if (player) player->pause();
@@ -310,6 +311,7 @@ void SettingController::pauseToggle(engine::Object* replayButton) {
     engine::log::error("Slideshow song player is not available in this build: nothing to resume");
     return;
   }
+  if (k == Kind::UserVideo) engine::log::error("Background video is not available in this build: only the song resumes");
   if (player) {
     if (player->isPaused())
       player->unPause();
