@@ -469,4 +469,23 @@ TEST_F(Record, TheRecordingEndsInTheFrameTheSongStops) {
   EXPECT_EQ(probe(recordedFile()).frames, 29);  // the frames before the one the song stopped in
 }
 
+// A file that cannot be completed is not handed over as a success: no success display, no
+// createVideo, the export ends visibly.
+TEST_F(Record, AFailedRecordingIsNotHandedOver) {
+  ReplayCam::localNow = [] { return at(15, 4, 5); };
+  ASSERT_NO_FATAL_FAILURE(enterExport(23, "2", 360));
+  // A folder in the way of the final name: the finished file cannot be renamed there.
+  const fs::path blocked = dir / "data" / "Orvel music video-231226-030405.mp4";
+  fs::create_directories(blocked / "inside");
+  startRecording();
+  frames(10);
+  song->stop();
+  ASSERT_TRUE(framesUntil([&] { return !named("ExportFailed").empty(); }));
+  frames(2);
+  EXPECT_TRUE(named("createVideo").empty());
+  EXPECT_FALSE(assembler->ExportSuccessText->object().activeSelf());
+  EXPECT_TRUE(assembler->NextButton->activeSelf());
+  EXPECT_TRUE(fs::is_directory(blocked));
+}
+
 }  // namespace
