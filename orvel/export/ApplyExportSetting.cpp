@@ -855,11 +855,13 @@ void ApplyExportSetting::update() {
   const bool photoSlideshow = state && state->isPhotoSlideshow;
   const bool fastTransition = ec && ec->_IsFastTransition;
   if (!photoSlideshow && !fastTransition && isSoundPlaying && ec) {
-    if (CurrentSoundTime >= ec->endTime) {
+    // This frame's step counts before the comparison: the song has played it by now, and the
+    // stop must come on the frame the cut ends, not one later (the recording would run over).
+    // The allowance absorbs the float sum of frame times.
+    if (CurrentSoundTime < ec->endTime) CurrentSoundTime += dt;
+    if (CurrentSoundTime >= ec->endTime - 1e-4f) {
       isSoundPlaying = false;
       if (auto* song = _Audio.get()) song->stop();
-    } else {
-      CurrentSoundTime += dt;
     }
   }
 }

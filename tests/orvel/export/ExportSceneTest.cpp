@@ -180,8 +180,7 @@ TEST_F(Export, ATemplateRebuildsTheParticleOnTheAspectTexturesRecordsAndStopsAtT
   frames(70);
   EXPECT_FALSE(a.isSoundPlaying);
   EXPECT_FALSE(a._Audio->isPlaying());
-  EXPECT_GE(a.CurrentSoundTime, 2.0f);
-  EXPECT_LT(a.CurrentSoundTime, 2.1f);
+  EXPECT_NEAR(a.CurrentSoundTime, 2.0f, 1e-3f);
   EXPECT_TRUE(a.VideoReadyNow);
 }
 
