@@ -303,10 +303,12 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
     engine::Camera* camera = orvel::Projector::instance ? orvel::Projector::instance->MainCamera.get() : nullptr;
     ASSERT_TRUE(song && ec && camera && camera->targetTexture);
     // The composition's clock is its song: the preview frame is taken on the frame whose song
-    // time reaches the shot's time, and compared with the video frame of that time.
+    // time reaches the shot's time, and compared with the video frame of the same song time.
     for (Shot& s : shots) {
       for (int i = 0; i < 120 && song->time() - ec->startTime < s.at; ++i) c.step();
-      s.frame = static_cast<int>(std::lround((song->time() - ec->startTime) * 30));
+      // Read after a frame, the song's time is the end of the sound that frame played: the
+      // picture of that frame is video frame (time x 30) - 1.
+      s.frame = static_cast<int>(std::lround((song->time() - ec->startTime) * 30)) - 1;
       s.preview = c.render()->readTexture(*camera->targetTexture);
     }
   };
@@ -326,6 +328,16 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
     // frames) out of time is several times that.
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.outliers, 0.02);
+    if (d.mean >= 3.0) {
+      // Which frame the preview does show, to tell a shifted timeline from a wrong picture.
+      int best = s.frame;
+      double bestMean = d.mean;
+      for (int f = std::max(0, s.frame - 9); f <= s.frame + 9; ++f) {
+        Difference e = compare(s.preview.rgba, videoFrame(*saved, f, 720, 1280, raw));
+        if (e.mean < bestMean) best = f, bestMean = e.mean;
+      }
+      ADD_FAILURE() << "the preview matches video frame " << best << " best (mean difference " << bestMean << ")";
+    }
   }
 }
 
