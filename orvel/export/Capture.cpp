@@ -18,11 +18,9 @@ void Capture::reflect(engine::TypeBuilder<Capture>& t) {
 void Capture::awake() {
   instance = this;
   int quality = orvel::ExportController::instance ? orvel::ExportController::instance->VideoQuality : 0;
-  switch (quality) {
-    case 720: videoWidth = 720, videoHeight = 1280; break;
-    case 480: videoWidth = 480, videoHeight = 854; break;
-    case 360: videoWidth = 360, videoHeight = 640; break;
-    default: break;
+  if (quality == 720 || quality == 480 || quality == 360) {
+    videoWidth = quality;
+    videoHeight = quality == 720 ? 1280 : quality == 480 ? 854 : 640;
   }
   // The capture class lives in the host's Java side; a desktop host has none, so the set-up ends
   // here with capturingObject 0 and isRunning false.

@@ -27,7 +27,7 @@ namespace VarnexLumo {
 
 class ReplayCam : public engine::Component {
  public:
-  // The first enabled driver; later ones leave it alone.
+  // The first driver created; later ones leave it alone.
   static ReplayCam* instance;
 
   int videoWidth = 720, videoHeight = 1280;  // pixels
