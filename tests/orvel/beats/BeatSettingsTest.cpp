@@ -9,6 +9,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Slider.h"
 #include "orvel/app/Core.h"
+#include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/SynchronizeColor.h"
 #include "orvel/audio/SynchronizeLight.h"
 #include "orvel/audio/SynchronizeParticle.h"
@@ -18,6 +19,7 @@
 #include "orvel/audio/SynchronizeRotation.h"
 #include "orvel/audio/SynchronizeScale.h"
 #include "orvel/audio/SynchronizeVibration.h"
+#include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/preview/SettingController.h"
@@ -319,6 +321,22 @@ TEST_F(BeatSettings, ASynchronizerGoneFromItsListEndsTheParticlePassWhereItIs) {
   EXPECT_FLOAT_EQ(on<SynchronizeParticleNoice>(p, "Sparks")->Beats, 12);
   EXPECT_FLOAT_EQ(on<SynchronizeVibration>(p, "Shake")->Beats, 10);
   EXPECT_FLOAT_EQ(on<SynchronizeRotation>(p, "Spin")->Beats, 10);
+}
+
+// While an export records, the beat pass goes to the export scene's templates, not the preview's.
+TEST_F(BeatSettings, DuringAnExportTheBeatPassReachesTheExportedParticleOnly) {
+  engine::Object* preview = loadParticle();
+  engine::Object* exported = place(kParticleTemplate, "pulse.json");
+  frames(2);
+  exportComposition().particle = exported;
+  ExportController::instance->IsExport = true;
+  beatSlider()->setValueWithoutNotify(-16);
+  BeatApplier::instance->BeatsController();
+  EXPECT_FLOAT_EQ(on<SynchronizeRotation>(exported, "Spin")->Beats, 16);
+  EXPECT_FLOAT_EQ(on<SynchronizeParticle>(exported, "Sparks")->Beats, 16);
+  EXPECT_FLOAT_EQ(on<SynchronizeRotation>(preview, "Spin")->Beats, 10);
+  ExportController::instance->IsExport = false;
+  exportComposition() = ExportComposition{};
 }
 
 }  // namespace
