@@ -286,16 +286,58 @@ TEST_F(Sync, AMissingDrivenComponentFailsThatFrameOnly) {
   EXPECT_FLOAT_EQ(image->fillAmount, 0.5f * 7 * kDt);
 }
 
-TEST_F(Sync, ColourWithoutBeatColoursMovesToWhite) {
-  engine::Object* o = make("image");
-  auto* image = o->addComponent<engine::UiImage>();
-  image->color = {0, 0, 0, 1};
-  auto* s = o->addComponent<SynchronizeColor>();
-  s->restColor = {0, 0, 0, 1};
-  settle();
-  for (int i = 0; i < 3; ++i) frame(kHigh);
-  EXPECT_EQ(image->color, (Color{1, 1, 1, 1}));
-  EXPECT_TRUE(s->m_img == image);
+// The own target, first found in the order image, text, particle material, light, 2D light: the
+// first three ease over the beat, lights take the colour at once. No beat colours: white. A light
+// ends its beat at once, so the same frame's rest easing already starts back.
+TEST_F(Sync, ColourOfTheOwnTargetMovesToWhiteWithoutBeatColours) {
+  const Color black{0, 0, 0, 1}, white{1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    std::function<void(engine::Object&)> add;
+    std::function<Color(engine::Object&)> read;
+    int arrives;  // frames after the beat's frame
+  } cases[] = {
+      {"image", [&](engine::Object& o) { o.addComponent<engine::UiImage>()->color = black; },
+       [](engine::Object& o) { return o.getComponent<engine::UiImage>()->color; }, 2},
+      {"text", [&](engine::Object& o) { o.addComponent<engine::UiText>()->color = black; },
+       [](engine::Object& o) { return o.getComponent<engine::UiText>()->color; }, 2},
+      {"particle material",
+       [&](engine::Object& o) {
+         o.addComponent<engine::ParticleSystem>()->material().setColor(engine::ParticleSystem::kTintColor, black);
+         o.addComponent<engine::Light>()->color = black;  // comes after the particle system
+       },
+       [](engine::Object& o) { return o.getComponent<engine::ParticleSystem>()->tintColor(); }, 2},
+      {"light", [&](engine::Object& o) { o.addComponent<engine::Light>()->color = black; },
+       [](engine::Object& o) { return o.getComponent<engine::Light>()->color; }, 0},
+      {"2D light", [&](engine::Object& o) { o.addComponent<engine::Light2D>()->color = black; },
+       [](engine::Object& o) { return o.getComponent<engine::Light2D>()->color; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Object* o = make(c.name);
+    c.add(*o);
+    auto* s = o->addComponent<SynchronizeColor>();
+    s->restColor = black;
+    settle();
+    if (c.arrives == 0) {
+      frame(kHigh);
+      const float eased = 1 - 7 * kDt;
+      EXPECT_FALSE(s->m_isBeat);
+      EXPECT_FLOAT_EQ(c.read(*o).r, eased);
+      EXPECT_FLOAT_EQ(c.read(*o).b, eased);
+    } else {
+      for (int f = 0; f <= c.arrives; ++f) {
+        frame(kHigh);
+        EXPECT_EQ(c.read(*o) == white, f == c.arrives) << "frame " << f;
+      }
+      EXPECT_TRUE(s->m_isBeat);
+      if (auto* light = o->getComponent<engine::Light>()) {
+        EXPECT_EQ(light->color, black);
+      }
+    }
+    world.destroy(o);
+    settle();
+  }
 }
 
 TEST_F(Sync, ColourPicksItsBeatColoursRepeatably) {
