@@ -123,6 +123,10 @@ engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
     ec->_CurrentAudioClip = _myClip;
     ec->AudioPath = path;
     if (!ec->isStorageSound) ec->TotalVideoLength = lengthOf(_myClip);
+    // A new song changes the clip length the photos are stepped over.
+    if (ec->_IsMultiTransaction) {
+      if (auto* loader = TemplateLoader::instance) loader->RestartTransactionInPrafab();
+    }
   }
   isSoundLoaded = true;
   setPanel(false);

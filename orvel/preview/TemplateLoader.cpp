@@ -415,6 +415,7 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
     if (!placed) hostCall("EnableFooter", {""});
     if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
     if (auto* music = SelectMusic::instance) music->PlaySound();
+    if (ec && ec->_IsMultiTransaction) RestartTransactionInPrafab();
     if (settings && ec && ec->IsSelectedVideo) settings->OnReplayClick();
     if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
   }
