@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Command.h"
 #include "engine/anim/Animator.h"
@@ -212,6 +213,52 @@ TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisp
   int grey = std::stoi(mean.out);
   EXPECT_GT(grey, 2);
   EXPECT_LT(grey, 100);
+}
+
+// Drip slideshows and videos are not ended by the song: the countdown's end stops the recording.
+TEST_F(RecordedExport, DripSlideshowsAndVideosEndByTheCountdownWithAFile) {
+  loadTemplate(false, "0");
+  // The video's own sound reaches the recorder as a silent second-long clip, whose end would also
+  // stop the recording: the video's length is kept under it, so only the countdown can.
+  struct Case {
+    const char* kind;
+    double seconds;
+    std::function<void()> setUp;
+  };
+  const fs::path video = kContent / "videos" / "portrait.mp4";
+  for (const Case& c : {Case{"drip slideshow", 1,
+                              [&] {
+                                ShowToast::instance->isDripSlideshow = true;
+                                ShowToast::instance->SpamMovieTheme = object("export_frame", "Border");
+                                ShowToast::instance->totalThemeTime = 1;
+                              }},
+                         Case{"video", 0.5, [&] {
+                                ExportController& ec = state();
+                                ec.IsSelectedVideo = true;
+                                ec.OriginalVidePath = video.string();
+                                ec.TotalVideoLength = 0.5f;
+                              }}}) {
+    SCOPED_TRACE(c.kind);
+    c.setUp();
+    send("SettingController", "OnSelectQuality", "360");
+    frames(2);
+    ASSERT_EQ(core->world().activeScene().name(), "_ExportScene");
+    ApplyExportSetting& a = assembler();
+    for (int i = 0; i < 200 && !a.NextButton->activeSelf(); ++i) frames(1);
+    EXPECT_TRUE(a.VideoReadyNow);
+    EXPECT_FALSE(a.startCalculate);
+    EXPECT_TRUE(a.ExportSuccessText->object().activeSelf());
+    const fs::path file = dataDir / VarnexLumo::ReplayCam::instance->CurrentFileName;
+    ASSERT_TRUE(fs::exists(file));
+    auto probe = engine::test::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'");
+    ASSERT_EQ(probe.status, 0) << "ffprobe must be on PATH";
+    EXPECT_NEAR(std::stod(probe.out), c.seconds, 0.1);
+    EXPECT_EQ(count("ExportFailed"), 0);
+    a.ChangeScene();
+    frames(40);
+    ASSERT_EQ(core->world().activeScene().name(), "_PreviewScreen");
+    state().IsSelectedVideo = false;
+  }
 }
 
 TEST_F(Export, LandscapeSetsUpTheTexturesButLeavesTheTemplateVariantsAndCamerasAlone) {
