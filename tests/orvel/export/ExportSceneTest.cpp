@@ -437,8 +437,16 @@ TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
   ec.TotalVideoLength = 3;
   ec.RawImageWidth = 360;
   ec.RawImageHeight = 640;
+  ec.VideoEffect = engine::Bundle::open(kContent / "bundles" / "effect_warm.bundle")->loadObject("Warm");
   exportNow();
   ApplyExportSetting& a = assembler();
+  // The chosen effect replaces the default one and draws the video texture of the aspect.
+  ASSERT_EQ(a.VideoEffectParent->childCount(), 2u);
+  engine::Object* effect = a.VideoEffectParent->child(1);
+  EXPECT_EQ(effect->name(), "Warm");
+  EXPECT_TRUE(effect->activeInHierarchy());
+  EXPECT_FALSE(a.DefaultVideoEffct->activeSelf());
+  EXPECT_EQ(effect->getComponentInChildren<engine::Camera>(true)->targetTexture, ec._myRenderTexture_720X1280_Video);
   EXPECT_TRUE(a._VideoParent->activeSelf());
   EXPECT_TRUE(a._SetOriginal->object().activeSelf());
   EXPECT_EQ(a._SetOriginal->transform().rectSize(), (engine::Vec2{360, 640}));
