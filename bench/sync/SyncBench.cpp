@@ -3,9 +3,9 @@
 // replaced global operator new counts allocations in the measured frames.
 //
 // Figures: time per engine frame with and without the synchronizers (the difference is theirs),
-// `allocs/frame` in the measured frames, and, for the beating run, `beats/frame`: a beat starts a
-// routine, which allocates its coroutine frame and task once; frames without beats allocate
-// nothing.
+// `allocs/frame` in the measured frames, `beats/frame` and `allocs/beat`: a beat starts a
+// routine, which allocates its coroutine frame and task once; `allocs/routine frame`: what the
+// frames in which those routines play out allocate beyond an idle frame (nothing).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -190,6 +190,18 @@ void frameWith(benchmark::State& state, int synchronizers, bool crossings) {
   const double allocs = static_cast<double>(gAllocations.load() - before);
   if (!SYNC_BENCH_COUNTS) state.SetLabel("allocations not counted (sanitizer build)");
   state.counters["allocs/frame"] = allocs / static_cast<double>(frames ? frames : 1);
+  if (!crossings) {
+    // Untimed: every synchronizer beats at once (a falling crossing), then the routines play out
+    // over the next frames; what those frames allocate beyond an idle frame is the routines'.
+    const double idle = allocs / static_cast<double>(frames ? frames : 1);
+    orvel::Spectrolizer::setSpectrumValue(0);
+    scene.world.step();
+    // Two frames of routines stepping; the third ends them (the scheduler's clean-up of finished
+    // routines allocates then, counted in allocs/beat).
+    const long long playing = gAllocations.load();
+    for (int i = 0; i < 2; ++i) scene.world.step();
+    state.counters["allocs/routine frame"] = static_cast<double>(gAllocations.load() - playing) / 2 - idle;
+  }
   // Untimed: how often beats fire here, and what each costs in allocations.
   long long beats = 0;
   const long long start = gAllocations.load();
