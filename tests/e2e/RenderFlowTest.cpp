@@ -296,7 +296,8 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
     int frame = 0;     // the video frame shown then
     engine::PixelImage preview;
   };
-  std::vector<Shot> shots{{0.5}, {1.2}, {2.0}};
+  std::vector<Shot> shots;
+  for (double at : {0.5, 1.2, 2.0}) shots.push_back({at, 0, {}});
   run.onPreviewReady = [&](orvel::Core& c) {
     engine::AudioSource* song = orvel::SelectMusic::songPlayer();
     orvel::ExportController* ec = orvel::ExportController::instance;
