@@ -41,6 +41,7 @@ inline constexpr int kRenderTextureMaxSide = 8192;                     // render
 inline constexpr double kAudioMaxSeconds = 20.0 * 60.0;                // one decoded song
 inline constexpr int kAudioMaxChannels = 8;
 inline constexpr int kAudioMaxSampleRate = 384000;                     // Hz, a song's declared rate
+inline constexpr int kAudioMaxConsecutiveDecodeErrors = 100;          // a song's packets; then it is broken
 inline constexpr std::uint64_t kVideoMaxPixels = 4096ull * 4096ull;    // one video frame
 inline constexpr double kVideoMaxSeconds = 60.0 * 60.0;
 inline constexpr int kVideoMaxConsecutiveDecodeErrors = 1000;          // then the stream ends there

@@ -22,8 +22,6 @@ namespace {
 constexpr const char* kVideoFormats = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr const char* kSongFormats =
     "mp3,aac,mov,ogg,flac,wav,w64,matroska,aiff,caf,amr,asf,ac3,eac3,mpegts,mpeg,ape,wv,tta";
-// A song may start with a few unreadable packets (a cut in a stream); past this it is broken.
-constexpr int kMaxConsecutiveDecodeErrors = 100;
 
 void check(int code, const char* what) {
   if (code < 0) throw std::runtime_error(ff::errorText(what, code));
@@ -119,7 +117,7 @@ class SongReader {
     if (packet_->stream_index == stream_) {
       const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        if (++errors_ > kMaxConsecutiveDecodeErrors) check(sent, "the song cannot be decoded");
+        if (++errors_ > limits::kAudioMaxConsecutiveDecodeErrors) check(sent, "the song cannot be decoded");
       } else {
         errors_ = 0;
       }
@@ -133,7 +131,7 @@ class SongReader {
       const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
       if (got < 0) {
-        if (++errors_ > kMaxConsecutiveDecodeErrors) check(got, "the song cannot be decoded");
+        if (++errors_ > limits::kAudioMaxConsecutiveDecodeErrors) check(got, "the song cannot be decoded");
         return;
       }
       convert(frame_.get());

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kRequestMaxBytes = 1u << 20;
-
 struct Request {
   UserData record;
   fs::path catalogueSong;  // optional: the file of the built-in song
@@ -43,11 +41,9 @@ fs::path absoluteFile(const std::string& path, const std::string& key) {
 // The request: {"template": UserData as the host sends it, "catalogueSong": optional path}.
 // Paths are relative to the current folder; every file it names must exist.
 Request readRequest(const std::string& file) {
-  engine::JsonOptions options;
-  options.maxBytes = kRequestMaxBytes;
   nlohmann::json doc;
   try {
-    doc = engine::readJsonFile(file, options);
+    doc = engine::readJsonFile(file);  // bounded like every document
   } catch (const std::exception& e) {
     throw std::runtime_error(engine::cat("request ", file, ": ", e.what()));
   }
