@@ -192,12 +192,17 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
     std::string path, flag;
     fs::path expectedSong;
     double expectedStart;
+    bool prepared = false;  // the song came with prepareSongForCreateVideo only
   };
   for (const Case& c : {Case{"builtin.mp3", "0", kContent / "songs" / "builtin.wav", 0},
-                        Case{song, "1", song, 12.5}}) {
-    SCOPED_TRACE(c.path);
+                        Case{song, "1", song, 12.5}, Case{song, "1", song, 12.5, true}}) {
+    SCOPED_TRACE(c.path + (c.prepared ? " (prepared)" : ""));
     fs::copy_file(data / "rec.mp4", data / "take.mp4", fs::copy_options::overwrite_existing);
-    host->hostCall({orvel::kPluginClass, "createVideo", {"currentActivity", c.path, data.string(), "take.mp4", c.flag}});
+    if (c.prepared)
+      host->hostCall({orvel::kPluginClass, "prepareSongForCreateVideo",
+                      {"currentActivity", c.path, data.string(), "take.mp4", c.flag, "7.5"}});
+    host->hostCall({orvel::kPluginClass, "createVideo",
+                    {"currentActivity", c.prepared ? "" : c.path, data.string(), "take.mp4", c.prepared ? "" : c.flag}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (host->saving() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -104,17 +104,28 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
   } else if (m == "ExportVideo") {
     bridge_.post({kSettings, "OnSelectQuality", options_.quality});
   } else if (m == "prepareSongForCreateVideo") {
-    // activity, song path, output folder, file name, storage flag, video length: the song is
-    // resolved now so a missing one is reported before the recording ends.
-    engine::log::info(engine::cat("Host: preparing ", arg(call, 1), " (flag ", arg(call, 4), ") for ",
-                                  arg(call, 3), ", ", arg(call, 5), " s"));
+    // activity, song path, output folder, file name, storage flag, video length: kept for the
+    // join, and the song looked up now, so a missing one shows in the log while recording.
+    prepared_ = Prepared{arg(call, 1), arg(call, 4), arg(call, 3)};
+    double start = 0;
+    try {
+      resolveSong(prepared_->song, prepared_->flag, start);
+    } catch (const std::exception& e) {
+      engine::log::error(engine::cat("Host: the song for ", prepared_->fileName, " cannot be joined: ", e.what()));
+    }
   } else if (m == "createVideo") {
-    // activity, song path, output folder, file name, storage flag
+    // activity, song path, output folder, file name, storage flag; a call without a song takes
+    // the one prepared for that file.
     const fs::path recording = fs::path(arg(call, 2)) / arg(call, 3);
+    std::string songPath = arg(call, 1), flag = arg(call, 4);
+    if (songPath.empty() && prepared_ && prepared_->fileName == arg(call, 3)) {
+      songPath = prepared_->song;
+      flag = prepared_->flag;
+    }
     double start = 0;
     fs::path song;
     try {
-      song = resolveSong(arg(call, 1), arg(call, 4), start);
+      song = resolveSong(songPath, flag, start);
     } catch (const std::exception& e) {
       failure_ = engine::cat("the song cannot be joined: ", e.what());
       bridge_.post({kHandOver, "addAudioFail", ""});

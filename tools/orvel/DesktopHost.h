@@ -84,6 +84,10 @@ class DesktopHost : public engine::HostSink {
   std::size_t loadMark_ = 0;
   bool previewUp_ = false;
   std::optional<SongCut> song_;
+  struct Prepared {
+    std::string song, flag, fileName;
+  };
+  std::optional<Prepared> prepared_;  // the last prepareSongForCreateVideo
   std::optional<std::filesystem::path> saved_;
   std::optional<std::string> failure_;
   bool saving_ = false;
