@@ -67,24 +67,35 @@ void Lighting::remove(LightBase& light) {
 }
 
 void Lighting::apply(World& world) {
-  std::vector<LightBase*> active;
+  // Runs every frame while a light exists: the scratch lists keep their capacity so that a
+  // steady scene allocates nothing here.
+  thread_local std::vector<LightBase*> active;
+  active.clear();
   for (LightBase* l : lights())
     if (l->world() == &world && l->isActiveAndEnabled()) active.push_back(l);
 
   // Each lit material takes the light at its brightest user: a material shared by several
   // objects cannot be lit differently for each of them.
   struct Sum {
+    const MaterialAsset* key = nullptr;
     std::shared_ptr<MaterialAsset> material;
     Renderer* owner = nullptr;
     Color light{0, 0, 0, 1};
     bool reached = false;
   };
-  std::map<const MaterialAsset*, Sum> sums;
+  thread_local std::vector<Sum> sums;
+  sums.clear();
+  auto sumOf = [&](const MaterialAsset* key) -> Sum* {
+    for (Sum& s : sums)
+      if (s.key == key) return &s;
+    return nullptr;
+  };
   auto visit = [&](const std::shared_ptr<MaterialAsset>& m, const Object& o, Renderer* owner) {
     if (!m || m->shader != ShaderKind::Light) return;
-    Sum& s = sums[m.get()];
-    s.material = m;
-    s.owner = owner;
+    Sum* s = sumOf(m.get());
+    if (!s) s = &sums.emplace_back(Sum{m.get()});
+    s->material = m;
+    s->owner = owner;
     Color c{0, 0, 0, 1};
     bool reached = false;
     const Vec3 at = o.transform().position();
@@ -95,12 +106,16 @@ void Lighting::apply(World& world) {
       reached = true;
     }
     if (!reached) return;
-    s.reached = true;
-    if (c.r + c.g + c.b > s.light.r + s.light.g + s.light.b) s.light = c;
+    s->reached = true;
+    if (c.r + c.g + c.b > s->light.r + s->light.g + s->light.b) s->light = c;
   };
   if (!active.empty()) {
-    for (Graphic* g : world.findObjectsOfType<Graphic>()) visit(g->material, g->object(), nullptr);
-    for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+    thread_local std::vector<Graphic*> graphics;
+    thread_local std::vector<Renderer*> renderers;
+    world.findObjectsOfType<Graphic>(graphics);
+    world.findObjectsOfType<Renderer>(renderers);
+    for (Graphic* g : graphics) visit(g->material, g->object(), nullptr);
+    for (Renderer* r : renderers) {
       if (r->hasOwnMaterial()) {
         // The own copy is owned by the renderer; borrow it without taking ownership.
         visit(std::shared_ptr<MaterialAsset>(std::shared_ptr<void>(), &r->material()), r->object(),
@@ -112,8 +127,9 @@ void Lighting::apply(World& world) {
   }
 
   auto& t = touched();
-  for (auto& [key, s] : sums) {
+  for (Sum& s : sums) {
     if (!s.reached) continue;
+    const MaterialAsset* key = s.key;
     MaterialAsset& m = *s.material;
     // A record left by a freed material whose address came back belongs to that one.
     if (auto found = t.find(key); found != t.end()) {
@@ -136,7 +152,8 @@ void Lighting::apply(World& world) {
   }
   // Materials no light reaches any more get their own values back.
   for (auto it = t.begin(); it != t.end();) {
-    const bool lit = sums.count(it->first) && sums[it->first].reached;
+    const Sum* sum = sumOf(it->first);
+    const bool lit = sum && sum->reached;
     if (it->second.world != &world || lit) {
       ++it;
       continue;

@@ -84,6 +84,10 @@ class World {
   T* findObjectOfType(bool includeInactive = false) const;
   template <typename T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+  // The same into `out` (cleared first): allocates nothing once `out` has grown to its size, for
+  // services that look every frame.
+  template <typename T>
+  void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
 
   // Replaces the active scene: everything in it is destroyed (persistent objects stay), then the
   // new scene's objects are adopted. Inside a frame this happens at the frame's end.
@@ -162,6 +166,15 @@ std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
   collectRoots(roots, includeInactive);
   for (Object* r : roots) r->getComponentsInChildren<T>(out, includeInactive);
   return out;
+}
+
+template <typename T>
+void World::findObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+  out.clear();
+  thread_local std::vector<Object*> roots;
+  roots.clear();
+  collectRoots(roots, includeInactive);
+  for (Object* r : roots) r->getComponentsInChildren<T>(out, includeInactive);
 }
 
 template <typename T>
