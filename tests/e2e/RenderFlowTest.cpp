@@ -292,7 +292,11 @@ Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 }
 
 TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
+  // llvmpipe's threaded rasteriser does not always give the same pixels twice; the single-threaded
+  // one does (read when the GPU context is made).
+  ::setenv("LP_NUM_THREADS", "0", 1);
   start(true, {.quality = "720", .apiLevel = 24});
+  ::unsetenv("LP_NUM_THREADS");
   // Photos and transition only: a particle runs on its own clock from when it is placed, which
   // is after the photos in the preview and before the recording in the export.
   ExportRun run(*core, *host, record("4", "7", false));
@@ -325,13 +329,13 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
     ASSERT_EQ(s.preview.width, 720);
     ASSERT_EQ(s.preview.height, 1280);
     const fs::path raw = dir / ("frame" + std::to_string(s.frame) + ".rgba");
-    Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, 720, 1280, raw));
-    if (std::getenv("KEEP"))  // beside the video frame, to look at both
+    if (std::getenv("KEEP"))  // beside the video frames, to look at both
       std::ofstream(dir / ("preview" + std::to_string(s.frame) + ".rgba"), std::ios::binary)
           .write(reinterpret_cast<const char*>(s.preview.rgba.data()), static_cast<std::streamsize>(s.preview.rgba.size()));
-    // Same composition at the same time: what remains is the encoder's loss (about 0.7 of 255 on
-    // average, well under 0.1 % of pixels off by more than 48). A photo one slide-step (a few
-    // frames) out of time is several times that.
+    // Same composition at the same song time: what remains is the encoder's loss (about 0.5 to
+    // 1 of 255 on average, well under 1 % of pixels off by more than 48). A photo one slide-step
+    // (a frame) out of time, another photo, a missing layer or another aspect is several times that.
+    Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, 720, 1280, raw));
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.outliers, 0.02);
     if (d.mean >= 3.0) {
