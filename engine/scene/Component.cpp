@@ -27,7 +27,7 @@ void Component::setEnabled(bool on) {
     w->disableComponent(*this);
 }
 
-void Component::startRoutine(std::string name, Routine routine) {
+void Component::startRoutine(std::string_view name, Routine routine) {
   World* w = world();
   // Like the engines it imitates, a routine cannot start on an inactive object.
   if (!w || !object_->activeInHierarchy()) {
@@ -35,7 +35,7 @@ void Component::startRoutine(std::string name, Routine routine) {
                      object_ ? object_->name() : std::string("?"), "' is inactive"));
     return;
   }
-  w->routines().start(*this, std::move(name), std::move(routine));
+  w->routines().start(*this, name, std::move(routine));
 }
 
 void Component::stopRoutine(std::string_view name) {

@@ -37,7 +37,7 @@ class Component : public Entity {
   T* getComponent() const;
 
   // Starts a routine under a name; its first step runs before this returns.
-  void startRoutine(std::string name, Routine routine);
+  void startRoutine(std::string_view name, Routine routine);
   // Stops every routine of that name on this component.
   void stopRoutine(std::string_view name);
   void stopAllRoutines();

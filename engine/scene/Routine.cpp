@@ -1,12 +1,70 @@
 #include "engine/scene/Routine.h"
 
 #include <exception>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/RoutineScheduler.h"
 
 namespace engine {
+
+namespace {
+// Frames are pooled by 64-byte classes up to 4 KiB; larger ones go to the heap directly. Under
+// AddressSanitizer every frame is a fresh allocation, so a use after destroy is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+#else
+constexpr bool kPoolFrames = true;
+#endif
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 64;
+
+struct FramePool {
+  std::vector<void*> free[kFrameClasses];
+  ~FramePool() {
+    gone = true;
+    for (auto& list : free)
+      for (void* p : list) ::operator delete(p);
+  }
+  static thread_local bool gone;  // frames freed after the pool (at thread exit) go to the heap
+};
+thread_local bool FramePool::gone = false;
+thread_local FramePool framePool;
+
+std::size_t frameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t c = frameClass(size);
+  if (!kPoolFrames || c == 0 || c > kFrameClasses || FramePool::gone) return ::operator new(size);
+  auto& list = framePool.free[c - 1];
+  if (!list.empty()) {
+    void* frame = list.back();
+    list.pop_back();
+    return frame;
+  }
+  return ::operator new(c * kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const std::size_t c = frameClass(size);
+  if (!kPoolFrames || c == 0 || c > kFrameClasses || FramePool::gone) {
+    ::operator delete(frame);
+    return;
+  }
+  try {
+    framePool.free[c - 1].push_back(frame);
+  } catch (...) {
+    ::operator delete(frame);
+  }
+}
 
 Routine& Routine::operator=(Routine&& o) noexcept {
   if (this != &o) {

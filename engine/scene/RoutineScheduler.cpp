@@ -19,12 +19,21 @@ RoutineScheduler::~RoutineScheduler() {
     if (t->top) t->top.destroy();
 }
 
-void RoutineScheduler::start(Component& owner, std::string name, Routine routine) {
+void RoutineScheduler::start(Component& owner, std::string_view name, Routine routine) {
   if (!routine.valid()) return;
-  auto task = std::make_unique<RoutineTask>();
+  std::unique_ptr<RoutineTask> task;
+  if (spare_.empty()) {
+    task = std::make_unique<RoutineTask>();
+  } else {
+    task = std::move(spare_.back());
+    spare_.pop_back();
+    std::string keep = std::move(task->name);  // its capacity serves the new name
+    *task = RoutineTask{};
+    task->name = std::move(keep);
+  }
   task->scheduler = this;
   task->owner = owner.entityId();
-  task->name = std::move(name);
+  task->name.assign(name);
   task->top = routine.release();
   task->leaf = task->top;
   task->top.promise().task = task.get();
@@ -140,22 +149,30 @@ void RoutineScheduler::collect() {
   if (!hasFinished_ || busy_ > 0) return;
   hasFinished_ = false;
   // A routine that stopped itself is still on the stack: it is destroyed on a later collect.
-  std::vector<std::unique_ptr<RoutineTask>> finished;
-  auto keep = std::stable_partition(tasks_.begin(), tasks_.end(), [](const auto& t) {
-    return !((t->done || t->stopped || t->failed) && !t->running);
-  });
-  for (auto it = keep; it != tasks_.end(); ++it) finished.push_back(std::move(*it));
-  tasks_.erase(keep, tasks_.end());
+  // Kept tasks move up in order (no temporary buffer, unlike a stable partition).
+  std::vector<std::unique_ptr<RoutineTask>> finished = std::move(finished_);
+  finished.clear();
+  std::size_t kept = 0;
+  for (auto& t : tasks_) {
+    if ((t->done || t->stopped || t->failed) && !t->running)
+      finished.push_back(std::move(t));
+    else
+      tasks_[kept++] = std::move(t);
+  }
+  tasks_.resize(kept);
   for (auto& t : tasks_)
     if (t->running && (t->done || t->stopped || t->failed)) hasFinished_ = true;
-  // Destroying a frame can run destructors that stop other routines: do it after the list is
-  // consistent again.
+  // Destroying a frame can run destructors that stop other routines (and collect again): do it
+  // after the list is consistent again, from a list no nested collect touches.
   for (auto& t : finished)
     if (t->top) {
       auto h = t->top;
       t->top = {};
       h.destroy();
     }
+  for (auto& t : finished) spare_.push_back(std::move(t));
+  finished.clear();
+  if (finished_.capacity() < finished.capacity()) finished_ = std::move(finished);
 }
 
 }  // namespace engine

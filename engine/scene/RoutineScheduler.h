@@ -34,7 +34,7 @@ class RoutineScheduler {
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
 
-  void start(Component& owner, std::string name, Routine routine);
+  void start(Component& owner, std::string_view name, Routine routine);
   void stop(const Component& owner, std::string_view name);
   void stopAll(const Component& owner);
   bool isRunning(const Component& owner, std::string_view name) const;
@@ -53,6 +53,10 @@ class RoutineScheduler {
   void collect();
   const Clock& clock_;
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  // Finished tasks kept for reuse, and the collect step's scratch list: starting and ending
+  // routines every frame allocates nothing once these have grown.
+  std::vector<std::unique_ptr<RoutineTask>> spare_;
+  std::vector<std::unique_ptr<RoutineTask>> finished_;
   bool hasFinished_ = false;
   int busy_ = 0;  // > 0 while tasks_ is being walked: nothing is erased then
 };
