@@ -59,7 +59,7 @@ World* World::current() { return gCurrent; }
 
 int World::addStageHook(Stage stage, std::function<void()> hook) {
   int id = nextHookId_++;
-  hooks_.push_back({id, stage, std::move(hook)});
+  hooks_.push_back({id, stage, std::make_shared<const std::function<void()>>(std::move(hook))});
   return id;
 }
 
@@ -69,7 +69,7 @@ bool World::hasStageHook(const void* key) const {
 
 bool World::ensureStageHook(const void* key, Stage stage, std::function<void()> hook) {
   if (hasStageHook(key)) return false;
-  hooks_.push_back({nextHookId_++, stage, std::move(hook), key});
+  hooks_.push_back({nextHookId_++, stage, std::make_shared<const std::function<void()>>(std::move(hook)), key});
   return true;
 }
 
@@ -82,8 +82,8 @@ void World::runStage(Stage s) {
   // Indexes: a hook may add another hook.
   for (std::size_t i = 0; i < hooks_.size(); ++i)
     if (hooks_[i].stage == s) {
-      auto fn = hooks_[i].fn;
-      guarded("Frame stage failed: ", fn);
+      std::shared_ptr<const std::function<void()>> fn = hooks_[i].fn;
+      guarded("Frame stage failed: ", *fn);
     }
 }
 

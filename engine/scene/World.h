@@ -142,7 +142,9 @@ class World {
   struct Hook {
     int id;
     Stage stage;
-    std::function<void()> fn;
+    // Shared so that a running hook stays alive when it removes itself, without copying the
+    // function (and allocating) every frame.
+    std::shared_ptr<const std::function<void()>> fn;
     const void* key = nullptr;
   };
   std::vector<Hook> hooks_;
