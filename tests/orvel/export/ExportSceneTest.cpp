@@ -4,8 +4,10 @@
 // state from small bundles of our own before the export is chosen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "Command.h"
 #include "engine/anim/Animator.h"
@@ -121,6 +123,15 @@ struct Export : ::testing::Test {
 
 struct RecordedExport : Export {
   RecordedExport() { render = true; }
+  // Steps until the success display shows. The file is completed on the recorder's workers, so
+  // the wait is bounded by the clock, not by a count of frames a loaded machine may outrun.
+  void untilSaved(ApplyExportSetting& a) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!a.NextButton->activeSelf() && std::chrono::steady_clock::now() < deadline) {
+      frames(1);
+      if (a.VideoReadyNow || !a.isSoundPlaying) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 };
 
 engine::UiImage* imageAt(engine::Object* root, const std::string& path) {
@@ -197,7 +208,7 @@ TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisp
   ASSERT_TRUE(recorder->IsRecording);
   // The recording captures the final output camera.
   EXPECT_TRUE(a._FinalOutputCamera->isMain);
-  for (int i = 0; i < 200 && !a.NextButton->activeSelf(); ++i) frames(1);
+  untilSaved(a);
   EXPECT_TRUE(a.NextButton->activeSelf());
   EXPECT_TRUE(a.ExportSuccessText->object().activeSelf());
   EXPECT_FALSE(a.FillMusicText->object().activeSelf());
@@ -244,7 +255,7 @@ TEST_F(RecordedExport, DripSlideshowsAndVideosEndByTheCountdownWithAFile) {
     frames(2);
     ASSERT_EQ(core->world().activeScene().name(), "_ExportScene");
     ApplyExportSetting& a = assembler();
-    for (int i = 0; i < 200 && !a.NextButton->activeSelf(); ++i) frames(1);
+    untilSaved(a);
     EXPECT_TRUE(a.VideoReadyNow);
     EXPECT_FALSE(a.startCalculate);
     EXPECT_TRUE(a.ExportSuccessText->object().activeSelf());

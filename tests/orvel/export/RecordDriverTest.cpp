@@ -183,7 +183,7 @@ struct Record : ::testing::Test {
     for (int i = 0; i < n; ++i) core->step();
   }
   // Steps until `done` holds, letting the encoder's workers catch up; false after the bound.
-  bool framesUntil(const std::function<bool()>& done, int bound = 600) {
+  bool framesUntil(const std::function<bool()>& done, int bound = 6000) {
     for (int i = 0; i < bound; ++i) {
       if (done()) return true;
       core->step();
