@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "SoundCompare.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,7 @@ namespace {
 
 const fs::path kContent = ORVEL_CONTENT_DIR;
 
-bool onPath(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using engine::test::onPath;
 
 std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -54,30 +53,7 @@ const nlohmann::json* streamOf(const nlohmann::json& info, const std::string& ty
 
 double number(const nlohmann::json& v) { return std::stod(v.get<std::string>()); }
 
-// Mono 44.1 kHz samples of a file's sound decoded by ffmpeg, optionally a cut of it.
-std::vector<float> pcm(const fs::path& file, const fs::path& scratch, double start = -1, double seconds = 0) {
-  std::string cut;
-  if (start >= 0) cut = " -ss " + std::to_string(start) + " -t " + std::to_string(seconds);
-  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + cut + " -map 0:a -ac 1 -ar 44100 -f f32le " +
-                           quote(scratch));
-  std::ifstream in(scratch, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> out(bytes.size() / sizeof(float));
-  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-  return out;
-}
-
-double correlation(const std::vector<float>& a, const std::vector<float>& b, int lag) {
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const long j = static_cast<long>(i) + lag;
-    if (j < 0 || j >= static_cast<long>(b.size())) continue;
-    ab += a[i] * b[j];
-    aa += a[i] * a[i];
-    bb += b[j] * b[j];
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
+using engine::test::correlation;
 
 // The best match of b against a within +-range samples: coarse steps, then refined.
 std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b, int range) {
@@ -162,7 +138,7 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
   // 5 s into the song for 2 s: a cut that does not start at 0, so taking the wrong part shows.
   const fs::path req = request({{"template", record("5", "7")}});
   const fs::path cutPcm = dir_ / "cut.pcm";
-  const std::vector<float> cut = pcm(kContent / "songs" / "beat_20s.wav", cutPcm, 5, 2);
+  const std::vector<float> cut = engine::test::decodeMono(kContent / "songs" / "beat_20s.wav", cutPcm, 5, 2);
   ASSERT_GT(cut.size(), 80000u);
   std::vector<float> sounds[2];
   for (int api : {23, 24}) {
@@ -221,7 +197,7 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
     EXPECT_EQ((*a)["codec_name"], "aac");
     EXPECT_NEAR(number((*v)["duration"]), 2.0, 1.0 / 30);
     EXPECT_NEAR(number((*a)["duration"]), 2.0, 1.0 / 30);
-    sounds[api - 23] = pcm(out, dir_ / "out.pcm");
+    sounds[api - 23] = engine::test::decodeMono(out, dir_ / "out.pcm");
     // The sound is the song's cut: normalised correlation at least 0.9 (AAC at 128 kbit/s keeps
     // it above 0.97 when aligned), at most one frame (1470 samples) out of step.
     auto [lag, value] = bestLag(cut, sounds[api - 23], 1470);

@@ -14,4 +14,7 @@ struct CommandResult {
 // Runs `command` through the shell.
 CommandResult runCommand(const std::string& command);
 
+// Whether the shell finds `tool` (tests that read results back with ffprobe check first).
+bool onPath(const char* tool);
+
 }  // namespace engine::test

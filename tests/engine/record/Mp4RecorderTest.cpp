@@ -27,9 +27,7 @@ namespace {
 
 std::string run(const std::string& command) { return engine::test::runCommand(command).out; }
 
-bool onPath(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using engine::test::onPath;
 
 nlohmann::json probe(const fs::path& file) {
   const std::string text = run("ffprobe -v error -count_frames -show_streams -show_format -of json '" +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "SoundCompare.h"
 #include "engine/record/SoundTrackJoin.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +25,7 @@ std::string sh(const std::string& command) {
   return r.out;
 }
 
-bool onPath(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using engine::test::onPath;
 
 nlohmann::json probe(const fs::path& file) {
   return nlohmann::json::parse(
@@ -42,32 +41,8 @@ const nlohmann::json* streamOf(const nlohmann::json& info, const std::string& ty
 
 double number(const nlohmann::json& v) { return std::stod(v.get<std::string>()); }
 
-// Mono 44.1 kHz float samples of a file's sound, decoded by ffmpeg; `start`/`seconds` cut it.
-std::vector<float> pcm(const fs::path& file, const fs::path& scratch, double start = 0, double seconds = 0) {
-  std::string cut;
-  if (start > 0) cut += " -ss " + std::to_string(start);
-  if (seconds > 0) cut += " -t " + std::to_string(seconds);
-  sh("ffmpeg -v error -y -i '" + file.string() + "'" + cut + " -map 0:a -ac 1 -ar 44100 -f f32le '" +
-     scratch.string() + "'");
-  std::ifstream in(scratch, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> out(bytes.size() / sizeof(float));
-  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-  return out;
-}
-
-// Normalised correlation of b against a shifted by `lag` samples, over their common part.
-double correlation(const std::vector<float>& a, const std::vector<float>& b, int lag) {
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const long j = static_cast<long>(i) + lag;
-    if (j < 0 || j >= static_cast<long>(b.size())) continue;
-    ab += a[i] * b[j];
-    aa += a[i] * a[i];
-    bb += b[j] * b[j];
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
+using engine::test::correlation;
+using engine::test::decodeMono;
 
 struct Match {
   int lag = 0;
@@ -154,8 +129,8 @@ TEST_F(SoundTrackJoinTest, TheVideoIsCopiedAndTheSoundIsTheSongsCutForTheVideosL
     EXPECT_NEAR(number((*a)["duration"]), number((*v)["duration"]), 1.0 / 30);
 
     // The sound is the song from the cut's start: same shape, not shifted (within 1 ms).
-    std::vector<float> joined = pcm(out, dir_ / "joined.pcm");
-    std::vector<float> cut = pcm(s, dir_ / "cut.pcm", c.start, 2);
+    std::vector<float> joined = decodeMono(out, dir_ / "joined.pcm");
+    std::vector<float> cut = decodeMono(s, dir_ / "cut.pcm", c.start, 2);
     // Decoded, the last AAC frame may come out whole (the file's edit list trims it; a decoder
     // need not): one frame of video plus one AAC frame.
     EXPECT_NEAR(static_cast<double>(joined.size()), 2 * 44100.0, 44100.0 / 30 + 1024.0 * 44100 / c.expectedRate);
@@ -178,7 +153,7 @@ TEST_F(SoundTrackJoinTest, ARecordingsOwnSoundIsReplacedAndAShortSongEndsInSilen
   int audio = 0;
   for (const auto& st : info["streams"]) audio += st["codec_type"] == "audio";
   EXPECT_EQ(audio, 1);
-  std::vector<float> joined = pcm(out, dir_ / "joined.pcm");
+  std::vector<float> joined = decodeMono(out, dir_ / "joined.pcm");
   ASSERT_GT(joined.size(), 80000u);
   auto rms = [&](std::size_t from, std::size_t to) {
     double sum = 0;
@@ -187,7 +162,7 @@ TEST_F(SoundTrackJoinTest, ARecordingsOwnSoundIsReplacedAndAShortSongEndsInSilen
   };
   EXPECT_GT(rms(4410, 39690), 0.2);   // 0.1 to 0.9 s: the song
   EXPECT_LT(rms(48510, 83790), 0.01);  // 1.1 to 1.9 s: silence, not the recording's 1 kHz tone
-  std::vector<float> cut = pcm(s, dir_ / "cut.pcm", 1.5, 1);
+  std::vector<float> cut = decodeMono(s, dir_ / "cut.pcm", 1.5, 1);
   cut.resize(39690);
   EXPECT_GT(correlation(cut, joined, 0), 0.97);
 }
