@@ -565,12 +565,17 @@ engine::Routine ApplyExportSetting::LoadFilter(std::shared_ptr<engine::TemplateO
   IsFilterOrTransitionGenerated = true;
 }
 
-void ApplyExportSetting::placeFilter(const engine::Object& root, ExportController& ec) {
+engine::Object& ApplyExportSetting::placeTheme(const engine::Object& root, const char* what) {
   engine::Object* theme = world()->instantiate(root, engine::Vec3{}, engine::Quat{});
-  if (!theme) throw std::runtime_error("the filter template gave no object");
+  if (!theme) throw std::runtime_error(engine::cat("the ", what, " template gave no object"));
   theme->setActive(true);
   theme->setParent(_ThemeParent.get(), false);
   fillParent(*theme);
+  return *theme;
+}
+
+void ApplyExportSetting::placeFilter(const engine::Object& root, ExportController& ec) {
+  engine::Object* theme = &placeTheme(root, "filter");
   _CurrentTheme = theme;
   orvel::exportComposition().theme = theme;
   auto* data = theme->getComponent<orvel::FilterData>();
@@ -611,11 +616,7 @@ engine::Routine ApplyExportSetting::LoadTransition(std::shared_ptr<engine::Templ
 }
 
 void ApplyExportSetting::placeTransition(const engine::Object& root, ExportController& ec) {
-  engine::Object* theme = world()->instantiate(root, engine::Vec3{}, engine::Quat{});
-  if (!theme) throw std::runtime_error("the transition template gave no object");
-  theme->setActive(true);
-  theme->setParent(_ThemeParent.get(), false);
-  fillParent(*theme);
+  engine::Object* theme = &placeTheme(root, "transition");
   CurrentMultipleImageTemplate = theme;
   orvel::exportComposition().multiple = theme;
   auto* manager = theme->getComponent<orvel::MultipleImageManager>();

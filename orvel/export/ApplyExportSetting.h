@@ -145,6 +145,8 @@ class ApplyExportSetting : public engine::Component {
   void pointAtVideoTexture(engine::Object* effect);
   void onVideoFirstFrame(engine::VideoSource& source);
   void placeParticle(engine::Object& particle);
+  // Instantiates a filter or transition template under `_ThemeParent`, active and filling it.
+  engine::Object& placeTheme(const engine::Object& root, const char* what);
   void placeFilter(const engine::Object& root, orvel::ExportController& ec);
   void placeTransition(const engine::Object& root, orvel::ExportController& ec);
   // Throw on a scene without the holder or parent: the text and sticker steps fail as a whole.
