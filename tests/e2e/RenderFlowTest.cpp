@@ -28,6 +28,7 @@
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/preview/SettingController.h"
+#include "Wait.h"
 
 namespace fs = std::filesystem;
 using orvel::cli::DesktopHost;
@@ -105,12 +106,11 @@ struct Flow : ::testing::Test {
     r.IsVideo = "0";
     return r;
   }
-  bool stepUntil(int frames, const std::function<bool()>& done) {
-    for (int i = 0; i < frames && !done(); ++i) {
+  bool stepUntil(const std::function<bool()>& done) {
+    return engine::test::stepUntil(done, [this] {
       host->poll();
       core->step();
-    }
-    return done();
+    });
   }
 };
 
@@ -134,8 +134,11 @@ TEST_F(Flow, AfterTheHandOverAndNextThePreviewReturnsClean) {
 
   // Next: back to the preview, which tells the host it is back and shows no leftover.
   host->send({"ApplyExportSetting", "ChangeScene", ""});
-  ASSERT_TRUE(stepUntil(300, [&] { return core->scenes().activeSceneName() == "_PreviewScreen"; }));
-  stepUntil(5, [] { return false; });
+  ASSERT_TRUE(stepUntil([&] { return core->scenes().activeSceneName() == "_PreviewScreen"; }));
+  for (int i = 0; i < 5; ++i) {
+    host->poll();
+    core->step();
+  }
   EXPECT_EQ(host->count("LoadVideo"), 1u);
   EXPECT_EQ(orvel::ExportController::instance, ec);  // the one export state survived
   EXPECT_EQ(ec->_UserImage, nullptr);

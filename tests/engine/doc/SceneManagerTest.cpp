@@ -5,6 +5,7 @@
 
 #include "engine/doc/SceneManager.h"
 #include "engine/scene/World.h"
+#include "Wait.h"
 
 using namespace engine;
 
@@ -34,10 +35,7 @@ TEST_F(SceneManagerTest, BackgroundLoadHoldsAtNinetyPercentUntilActivationIsAllo
   EXPECT_NE(world.find("One"), nullptr);
   auto op = scenes.loadSceneAsync("second");
   op->setAllowSceneActivation(false);
-  for (int i = 0; i < 200 && op->progress() < 0.9f; ++i) {
-    world.step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  engine::test::stepUntil([&] { return op->progress() >= 0.9f; }, [&] { world.step(); });
   for (int i = 0; i < 5; ++i) world.step();
   EXPECT_FLOAT_EQ(op->progress(), 0.9f);
   EXPECT_FALSE(op->isDone());
@@ -57,10 +55,7 @@ TEST_F(SceneManagerTest, ABadOrMissingSceneKeepsTheCurrentOne) {
   EXPECT_FALSE(scenes.loadScene("broken"));
   EXPECT_FALSE(scenes.loadScene("../first"));
   auto op = scenes.loadSceneAsync("missing");
-  for (int i = 0; i < 200 && !op->isDone(); ++i) {
-    world.step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  engine::test::stepUntil([&] { return op->isDone(); }, [&] { world.step(); });
   EXPECT_TRUE(op->isDone());
   EXPECT_FALSE(op->error().empty());
   EXPECT_NE(world.find("One"), nullptr);

@@ -20,6 +20,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
+#include "Wait.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -136,7 +137,7 @@ TEST_F(RecordingWorld, FinalNameAppearsOnlyOnceCompleteAndTheCompletionComesOnTh
   }
   recorder->stopRecording();
   bool checkedFirstSight = false;
-  for (int frames = 0; !result && frames < 3000; ++frames) {
+  engine::test::stepUntil([&] { return result.has_value(); }, [&] {
     // The worker renames the finished file; the callback follows in a later frame.
     if (!checkedFirstSight && fs::exists(recorder->outputPath())) {
       checkedFirstSight = true;
@@ -146,7 +147,7 @@ TEST_F(RecordingWorld, FinalNameAppearsOnlyOnceCompleteAndTheCompletionComesOnTh
       EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 15);
     }
     world.step();
-  }
+  });
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->ok) << result->error;
   EXPECT_EQ(completedOn, std::this_thread::get_id());

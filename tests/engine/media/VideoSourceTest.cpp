@@ -19,6 +19,7 @@
 #include "engine/scene/Register.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"
+#include "Wait.h"
 
 using namespace engine;
 
@@ -61,8 +62,8 @@ class VideoWorld : public ::testing::Test {
     v->open(path, autoPlay);
     return v;
   }
-  void stepUntil(const std::function<bool()>& done, int limit = 300) {
-    for (int i = 0; i < limit && !done(); ++i) world.step();
+  void stepUntil(const std::function<bool()>& done) {
+    engine::test::stepUntil(done, [this] { world.step(); });
   }
 
   World world;
@@ -72,7 +73,7 @@ class VideoWorld : public ::testing::Test {
 
 TEST_F(VideoWorld, EventsArriveInOrderAsCallbacksAndByName) {
   auto* v = source(videotest::square(), true);
-  stepUntil([&] { return !events.empty() && events.back() == VideoEventType::FinishedPlaying; }, 200);
+  stepUntil([&] { return !events.empty() && events.back() == VideoEventType::FinishedPlaying; });
   EXPECT_EQ(events, (std::vector<VideoEventType>{VideoEventType::ReadyToPlay, VideoEventType::FirstFrameReady,
                                                  VideoEventType::Started, VideoEventType::FinishedPlaying}));
   EXPECT_EQ(log->calls, (std::vector<std::string>{"ready", "first", "started", "finished"}));
@@ -109,7 +110,7 @@ TEST_F(VideoWorld, BrokenFilesRaiseOnlyAnErrorNamingTheFile) {
     SCOPED_TRACE(path);
     events.clear();
     auto* v = source(path, true);
-    stepUntil([&] { return v->hasFailed(); }, 100);
+    stepUntil([&] { return v->hasFailed(); });
     for (int i = 0; i < 5; ++i) world.step();
     ASSERT_EQ(events, std::vector<VideoEventType>{VideoEventType::Error});
     ASSERT_EQ(log->calls.size(), 1u);

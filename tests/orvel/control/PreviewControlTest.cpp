@@ -17,6 +17,7 @@
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
+#include "Wait.h"
 
 using namespace orvel;
 using control_test::PreviewScene;
@@ -68,8 +69,8 @@ struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind>
       r.TransitionBundlePath = (control_test::kContent / "bundles" / "transition_zoom.bundle").string();
       r.TransitionPrefabName = "ZoomCut";
       send("TemplateLoader", "LoadWholeData", toJson(r));
-      for (int i = 0; i < 60 && (loader->IsDataLoading || !SettingController::instance->_CurrentParticle); ++i)
-        frames(1);
+      engine::test::stepUntil([&] { return !loader->IsDataLoading && SettingController::instance->_CurrentParticle; },
+                              [&] { frames(1); });
       engine::Object* transition = loader->CurrentMultipleImageTemplate.get();
       if (!transition) return nullptr;
       auto* manager = transition->getComponent<MultipleImageManager>();

@@ -37,6 +37,7 @@
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
 #include "engine/render/UiImage.h"
+#include "Wait.h"
 
 namespace fs = std::filesystem;
 using engine::test::runCommand;
@@ -182,14 +183,9 @@ struct Record : ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) core->step();
   }
-  // Steps until `done` holds, letting the encoder's workers catch up; false after the bound.
-  bool framesUntil(const std::function<bool()>& done, int bound = 6000) {
-    for (int i = 0; i < bound; ++i) {
-      if (done()) return true;
-      core->step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+  // Steps until `done` holds, letting the encoder's workers catch up.
+  bool framesUntil(const std::function<bool()>& done) {
+    return engine::test::stepUntil(done, [this] { core->step(); });
   }
   std::vector<engine::HostCall> named(const std::string& method) const {
     std::vector<engine::HostCall> out;

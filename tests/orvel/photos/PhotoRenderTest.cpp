@@ -14,6 +14,7 @@
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/TemplateLoader.h"
+#include "Wait.h"
 
 using namespace orvel;
 
@@ -50,7 +51,7 @@ TEST(PhotoRender, FiltersAndTransitionsShowTheUsersPhotos) {
     r.IsVideo = "0";
     core.host().post({"TemplateLoader", "LoadWholeData", toJson(r)});
     core.step();
-    for (int i = 0; i < 120 && TemplateLoader::instance->IsDataLoading; ++i) core.step();
+    engine::test::stepUntil([] { return !TemplateLoader::instance->IsDataLoading; }, [&] { core.step(); });
     ASSERT_FALSE(TemplateLoader::instance->IsDataLoading);
     core.step();
     if (!filter) {
