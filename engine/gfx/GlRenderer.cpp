@@ -123,13 +123,42 @@ void GlRenderer::applyScissor(const std::optional<IntRect>& clip) {
   glScissor(area.x, y, area.width, area.height);
 }
 
+bool GlRenderer::coversTarget() const {
+  return viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= target_->width() &&
+         viewport_.y + viewport_.height >= target_->height();
+}
+
+bool GlRenderer::owesDepthClear() {
+  // Every depth clear is to 1, so one owed over the whole target covers any later part of it;
+  // a buffer not made yet will start cleared.
+  if (target_->depthClearOwed_ || !target_->depthAttached()) return false;
+  if (coversTarget()) {
+    target_->depthClearOwed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void GlRenderer::payDepthClear() {
+  if (!target_->depthClearOwed_) return;
+  target_->depthClearOwed_ = false;
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearDepthf(1.0f);
+  glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void GlRenderer::clear(Color color, bool alsoDepth) {
   bindTarget();
+  if (GpuTexture* t = target_->colorTexture().get(); t && t->format() == ColorFormat::Rgba8) {
+    if (coversTarget()) t->opaque_ = color.a >= 1.0f;
+    else if (color.a < 1.0f) t->opaque_ = false;
+  }
   applyScissor(std::nullopt);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(color.r, color.g, color.b, color.a);
   GLbitfield bits = GL_COLOR_BUFFER_BIT;
-  if (alsoDepth && target_->hasDepth()) {
+  if (alsoDepth && target_->hasDepth() && owesDepthClear()) {
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
     bits |= GL_DEPTH_BUFFER_BIT;
@@ -140,7 +169,7 @@ void GlRenderer::clear(Color color, bool alsoDepth) {
 
 void GlRenderer::clearDepth() {
   bindTarget();
-  if (!target_->hasDepth()) return;
+  if (!target_->hasDepth() || !owesDepthClear()) return;
   applyScissor(std::nullopt);
   glDepthMask(GL_TRUE);
   glClearDepthf(1.0f);
@@ -167,8 +196,32 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
 
   glDisable(GL_CULL_FACE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (target_->hasDepth())
+    for (const DrawCommand& c : list.commands())
+      if (c.depth != DepthMode::Off) {
+        target_->attachDepth();
+        payDepthClear();
+        break;
+      }
 
-  const GpuTexture* targetColor = target_->colorTexture().get();
+  GpuTexture* targetColor = target_->colorTexture().get();
+  // The target's alpha is kept as known-1 only while it is an RGBA8 texture; every blend below
+  // leaves an alpha of 1 at 1, so only unblended draws of a source that may be translucent lose it.
+  const bool trackAlpha = targetColor && targetColor->format() == ColorFormat::Rgba8;
+  const auto& vertices = list.vertices();
+  // Whether a run of triangles comes out with alpha 1 everywhere: an opaque texture through a
+  // shader that keeps its alpha, with a tint and vertex colours of alpha 1.
+  auto opaqueSource = [&](const Material& mat, const GpuTexture& texture, std::uint32_t vertexBase,
+                          std::uint32_t first, std::uint32_t count) {
+    if (mat.shader != ShaderKind::Default && mat.shader != ShaderKind::Light && mat.shader != ShaderKind::Tone)
+      return false;
+    if (!texture.opaque() || mat.color(Material::kTint).a < 1.0f) return false;
+    for (std::uint32_t k = first; k < first + count; ++k) {
+      const std::uint32_t index = wide ? list.indices32()[k] : list.indices16()[k];
+      if (vertices[vertexBase + index].color.a != 255) return false;
+    }
+    return true;
+  };
   const GlPrograms& programs = context_->programs();
   const GlProgram* program = nullptr;
   std::uint32_t material = UINT32_MAX;
@@ -228,7 +281,16 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
       mainTexture = texture;
       bindTexture(0, *texture);
     }
-    if (blend != command.blend) applyBlend(*(blend = command.blend));
+    // Blending an opaque source gives the source exactly; drawing it unblended spares reading
+    // the target and lets the rasteriser drop whatever it fully covers.
+    BlendMode wantedBlend = command.blend;
+    const bool blends = wantedBlend == BlendMode::Alpha || wantedBlend == BlendMode::Premultiplied;
+    if (blends || (wantedBlend == BlendMode::Opaque && trackAlpha && targetColor->opaque_)) {
+      const bool solid = opaqueSource(mat, *texture, command.vertexOffset, command.indexOffset, count);
+      if (blends && solid) wantedBlend = BlendMode::Opaque;
+      if (!blends && !solid) targetColor->opaque_ = false;
+    }
+    if (blend != wantedBlend) applyBlend(*(blend = wantedBlend));
     if (depth != command.depth) applyDepth(*(depth = command.depth));
     if (scissor != command.clip) {
       scissor = command.clip;

@@ -35,7 +35,8 @@ class GlRenderer {
   // Where the following clears and submits go. The viewport is in target pixels (top-left
   // origin); none means the whole target. The target must outlive its use here.
   void setTarget(GpuRenderTarget& target, std::optional<IntRect> viewport = std::nullopt);
-  // Both limited to the viewport. Depth clears to 1 (far) and is a no-op without a depth buffer.
+  // Both limited to the viewport. Depth clears to 1 (far) and is a no-op without a depth buffer;
+  // a clear of the whole target's depth is put off until a draw tests depth.
   void clear(Color color, bool alsoDepth = true);
   void clearDepth();
   // Draws the list with the view-projection (world or canvas units to NDC, y = +1 at the top).
@@ -49,6 +50,10 @@ class GlRenderer {
   struct Buffers;
   void bindTarget();
   void applyScissor(const std::optional<IntRect>& clip);
+  // Whether a depth clear of the viewport must be done now; a whole-target one is owed instead.
+  bool owesDepthClear();
+  bool coversTarget() const;
+  void payDepthClear();
 
   GpuContext* context_;
   std::weak_ptr<ContextLife> life_;

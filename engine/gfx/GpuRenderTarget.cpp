@@ -54,21 +54,44 @@ void GpuRenderTarget::allocate() {
   if (framebuffer_ == 0) glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_->glName(), 0);
-  if (desc_.depth != DepthFormat::None) {
-    if (depth_ == 0) glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER,
-                          desc_.depth == DepthFormat::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
-                          desc_.width, desc_.height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  // The depth buffer of the old size goes; a new one comes with the first draw that tests depth.
+  if (depth_ != 0) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &depth_);
+    depth_ = 0;
   }
+  depthClearOwed_ = false;
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::check(cat("allocating a ", desc_.width, " x ", desc_.height, " render target"));
   if (status != GL_FRAMEBUFFER_COMPLETE)
     throw GpuError(cat("render target ", desc_.width, " x ", desc_.height, " ", colorFormatName(desc_.color),
-                       " + ", depthFormatName(desc_.depth), ": ", framebufferStatusName(status)));
+                       ": ", framebufferStatusName(status)));
+}
+
+void GpuRenderTarget::attachDepth() {
+  if (window_ || desc_.depth == DepthFormat::None || depth_ != 0) return;
+  gl::clearErrors();
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER,
+                        desc_.depth == DepthFormat::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+                        desc_.width, desc_.height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  const GLenum error = glGetError();
+  if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &depth_);
+    depth_ = 0;
+    throw GpuError(cat("depth buffer for a render target ", desc_.width, " x ", desc_.height, " ",
+                       colorFormatName(desc_.color), " + ", depthFormatName(desc_.depth), ": ",
+                       status != GL_FRAMEBUFFER_COMPLETE ? framebufferStatusName(status) : "out of memory"));
+  }
+  // A new buffer counts as cleared: nothing has tested depth in this target before.
+  depthClearOwed_ = true;
 }
 
 void GpuRenderTarget::release() {

@@ -54,10 +54,16 @@ class GpuRenderTarget {
 
  private:
   friend class GpuContext;
+  friend class GlRenderer;
   struct WindowTag {};
   GpuRenderTarget(WindowTag, int width, int height);
   void allocate();
   void release();
+  // The depth buffer is made and attached at the first draw that tests depth (the framebuffer
+  // is bound then): a target that never does keeps none, which also lets the rasteriser skip
+  // drawing under opaque shapes. Throws GpuError when the combination cannot be drawn into.
+  void attachDepth();
+  bool depthAttached() const { return window_ || depth_ != 0; }
 
   GpuContext* context_ = nullptr;
   std::weak_ptr<ContextLife> life_;
@@ -66,6 +72,9 @@ class GpuRenderTarget {
   std::shared_ptr<GpuTexture> color_;
   std::uint32_t framebuffer_ = 0;
   std::uint32_t depth_ = 0;
+  // A whole-target depth clear asked for and not yet done: it is done before the first draw
+  // that tests depth, so passes that never test it do not pay for filling the buffer.
+  bool depthClearOwed_ = false;
 };
 
 }  // namespace engine

@@ -61,6 +61,17 @@ GpuTexture::~GpuTexture() {
   if (scope.alive() && name_ != 0) glDeleteTextures(1, &name_);
 }
 
+namespace {
+
+// Whether every pixel of tightly packed RGBA8 rows has alpha 255.
+bool allOpaque(std::span<const std::uint8_t> rgba) {
+  std::uint8_t all = 255;
+  for (std::size_t i = 3; i < rgba.size(); i += 4) all &= rgba[i];
+  return all == 255;
+}
+
+}  // namespace
+
 void GpuTexture::allocate(int width, int height, const std::uint8_t* rgba) {
   gl::clearErrors();
   glBindTexture(GL_TEXTURE_2D, name_);
@@ -75,6 +86,8 @@ void GpuTexture::allocate(int width, int height, const std::uint8_t* rgba) {
   }
   width_ = width;
   height_ = height;
+  opaque_ = format_ == ColorFormat::Rgb565 ||
+            (rgba != nullptr && !targetColor_ && allOpaque({rgba, rgbaBytes(width, height)}));
   applySampling();
   gl::check(cat("allocating a ", width, " x ", height, " ", colorFormatName(format_), " texture"));
 }
@@ -107,6 +120,8 @@ void GpuTexture::uploadRegion(IntRect region, std::span<const std::uint8_t> rgba
   glBindTexture(GL_TEXTURE_2D, name_);
   glTexSubImage2D(GL_TEXTURE_2D, 0, region.x, region.y, region.width, region.height, GL_RGBA,
                   GL_UNSIGNED_BYTE, rgba.data());
+  const bool whole = region.width == width_ && region.height == height_;
+  opaque_ = (whole || opaque_) && allOpaque(rgba);
   gl::check("uploading texture pixels");
 }
 

@@ -31,6 +31,10 @@ class GpuTexture {
   TextureWrap wrap() const { return wrap_; }
   // True for the colour storage of a render target: uploads and resizes go through the target.
   bool isRenderTargetColor() const { return targetColor_; }
+  // Whether every texel's alpha is known to be 1: always for RGB565, from the pixels for
+  // uploads, and as drawn for a render target's RGBA8 colour (the renderer keeps it). The
+  // renderer draws such a texture without blending where the result is the same.
+  bool opaque() const { return opaque_; }
 
   // Replace every pixel (width * height * 4 bytes) or a region (region.width *
   // region.height * 4 bytes, tightly packed). Throw std::invalid_argument for a wrong length or
@@ -49,6 +53,7 @@ class GpuTexture {
   struct TargetColorTag {};
   GpuTexture(GpuContext& context, TargetColorTag, int width, int height, ColorFormat format,
              TextureFilter filter);
+  friend class GlRenderer;
   void allocate(int width, int height, const std::uint8_t* rgba);
   void applySampling();
 
@@ -58,6 +63,7 @@ class GpuTexture {
   int width_ = 0;
   int height_ = 0;
   ColorFormat format_ = ColorFormat::Rgba8;
+  bool opaque_ = false;
   TextureFilter filter_ = TextureFilter::Linear;
   TextureWrap wrap_ = TextureWrap::Clamp;
   bool targetColor_ = false;

@@ -172,6 +172,8 @@ TEST_F(RenderTest, ShadersAndBlendModesCombineAsDocumented) {
   light.setColor(Material::kLightColor, {1, 0.5f, 0, 1}).setFloat(Material::kLightIntensity, 0.5f);
   Material additive;
   additive.shader = ShaderKind::Additive;
+  Material halfTint;
+  halfTint.setColor(Material::kTint, {1, 1, 1, 0.5f});
 
   struct Case {
     const char* name;
@@ -185,6 +187,9 @@ TEST_F(RenderTest, ShadersAndBlendModesCombineAsDocumented) {
       {"default with tint", tinted, BlendMode::Opaque, {0, 0, 0, 1}, {200, 200, 100, 255}, {200, 100, 100, 255}},
       {"light", light, BlendMode::Opaque, {0, 0, 0, 1}, {255, 255, 255, 255}, {128, 64, 0, 255}},
       {"alpha over", Material{}, BlendMode::Alpha, {0, 0, 1, 1}, {255, 0, 0, 128}, {128, 0, 127, 255}},
+      // An opaque texture still blends through a translucent tint.
+      {"alpha over, tinted", halfTint, BlendMode::Alpha, {0, 0, 1, 1}, {255, 0, 0, 255}, {128, 0, 127, 255}},
+      {"alpha, all opaque", Material{}, BlendMode::Alpha, {0, 0, 1, 1}, {255, 0, 0, 255}, {255, 0, 0, 255}},
       {"premultiplied", Material{}, BlendMode::Premultiplied, {0, 0, 1, 1}, {128, 0, 0, 128}, {128, 0, 127, 255}},
       // Adds colour times alpha; the target's alpha is left as it was.
       {"additive", additive, BlendMode::Additive, {0.2f, 0.2f, 0, 0.5f}, {102, 255, 0, 128}, {102, 179, 0, 128}},
@@ -200,6 +205,48 @@ TEST_F(RenderTest, ShadersAndBlendModesCombineAsDocumented) {
     renderer().clear(c.clear);
     renderer().submit(list, pixels(*target));
     EXPECT_TRUE(pixelNear(target->readPixels().at(4, 4), c.expected, 2));
+  }
+}
+
+TEST_F(RenderTest, TexturesKnowWhenEveryAlphaIsOne) {
+  std::vector<std::uint8_t> pixels(4 * 4 * 4, 255);
+  auto texture = gpu().createTexture(4, 4, pixels);
+  EXPECT_TRUE(texture->opaque());
+  texture->uploadRegion({1, 1, 1, 1}, std::vector<std::uint8_t>{10, 20, 30, 128});
+  EXPECT_FALSE(texture->opaque());
+  texture->uploadRegion({0, 0, 1, 1}, std::vector<std::uint8_t>{10, 20, 30, 255});
+  EXPECT_FALSE(texture->opaque());  // the translucent texel is still there
+  texture->upload(pixels);
+  EXPECT_TRUE(texture->opaque());
+  EXPECT_FALSE(gpu().createTexture(4, 4)->opaque());  // transparent black
+  EXPECT_TRUE(gpu().createRenderTarget({4, 4, ColorFormat::Rgb565})->colorTexture()->opaque());
+
+  // A target's alpha as drawn: blends keep an alpha of 1, an unblended translucent draw does not.
+  auto target = gpu().createRenderTarget({8, 8});
+  const auto& color = *target->colorTexture();
+  EXPECT_FALSE(color.opaque());
+  renderer().setTarget(*target);
+  renderer().clear({0, 0, 1, 1});
+  EXPECT_TRUE(color.opaque());
+  renderer().setTarget(*target, IntRect{0, 0, 2, 2});
+  renderer().clear({0, 0, 0, 0.5f});
+  EXPECT_FALSE(color.opaque());
+  renderer().setTarget(*target);
+  renderer().clear({0, 0, 1, 1});
+  struct Case {
+    BlendMode blend;
+    std::uint8_t alpha;
+    bool opaqueAfter;
+  };
+  for (Case c : {Case{BlendMode::Alpha, 128, true}, Case{BlendMode::Additive, 128, true},
+                 Case{BlendMode::Opaque, 255, true}, Case{BlendMode::Opaque, 128, false}}) {
+    SCOPED_TRACE(cat(int(c.blend), " ", int(c.alpha)));
+    DrawList list;
+    list.setBlend(c.blend);
+    list.addRect(0, 0, 8, 8, {255, 0, 0, c.alpha});
+    renderer().submit(list, this->pixels(*target));
+    EXPECT_EQ(color.opaque(), c.opaqueAfter);
+    EXPECT_EQ(target->readPixels().at(3, 3).a == 255, c.opaqueAfter);
   }
 }
 
