@@ -1,5 +1,6 @@
 #include "engine/gfx/GlRenderer.h"
 
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 
@@ -19,6 +20,7 @@ static_assert(sizeof(Vertex) == 24, "the vertex layout below streams Vertex as i
 struct GlRenderer::Buffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   std::size_t vboBytes = 0, iboBytes = 0;
+  GLuint nearest = 0;  // sampler for textures drawn texel for pixel
 };
 
 namespace {
@@ -70,6 +72,58 @@ void pointAttributes(std::uint32_t vertexOffset) {
                         reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
 }
 
+// Whether one quad (six indices) shows the texture texel for pixel: an axis-aligned rectangle on
+// whole pixels whose uv span is exactly its pixel size, inside the texture. Linear filtering then
+// samples texel centres with zero weights on the neighbours, so nearest sampling draws the same
+// and costs a software rasteriser a quarter of the fetches.
+bool texelForPixel(const DrawList& list, std::uint32_t vertexBase, std::uint32_t first, const Mat4& matrix,
+                   const IntRect& viewport, const GpuTexture& texture) {
+  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1) return false;
+  const bool wide = list.indexType() == IndexType::U32;
+  std::uint32_t corner[4];
+  int corners = 0;
+  for (std::uint32_t k = first; k < first + 6; ++k) {
+    const std::uint32_t index = vertexBase + (wide ? list.indices32()[k] : list.indices16()[k]);
+    bool seen = false;
+    for (int c = 0; c < corners; ++c) seen = seen || corner[c] == index;
+    if (seen) continue;
+    if (corners == 4) return false;
+    corner[corners++] = index;
+  }
+  if (corners != 4) return false;
+  constexpr float kEps = 1e-3f;
+  float x[4], y[4];
+  for (int c = 0; c < 4; ++c) {
+    const Vec3 ndc = matrix.transformPoint(list.vertices()[corner[c]].position);
+    x[c] = viewport.x + (ndc.x * 0.5f + 0.5f) * viewport.width;
+    y[c] = viewport.y + (ndc.y * 0.5f + 0.5f) * viewport.height;
+  }
+  const Vertex& a = list.vertices()[corner[0]];
+  // The corner diagonal to the first: both its coordinates differ.
+  int far = -1;
+  for (int c = 1; c < 4; ++c)
+    if (std::abs(x[c] - x[0]) > kEps && std::abs(y[c] - y[0]) > kEps) far = c;
+  if (far < 0) return false;
+  const Vertex& b = list.vertices()[corner[far]];
+  const float w = static_cast<float>(texture.width()), h = static_cast<float>(texture.height());
+  for (int c = 0; c < 4; ++c) {
+    // Every corner sits on the rectangle's corners with the uv the rectangle implies.
+    const bool left = std::abs(x[c] - x[0]) <= kEps, right = std::abs(x[c] - x[far]) <= kEps;
+    const bool top = std::abs(y[c] - y[0]) <= kEps, bottom = std::abs(y[c] - y[far]) <= kEps;
+    if (!(left || right) || !(top || bottom)) return false;
+    const Vertex& v = list.vertices()[corner[c]];
+    if (std::abs(v.uv.x - (left ? a.uv.x : b.uv.x)) * w > kEps) return false;
+    if (std::abs(v.uv.y - (top ? a.uv.y : b.uv.y)) * h > kEps) return false;
+    if (std::abs(x[c] - std::round(x[c])) > kEps || std::abs(y[c] - std::round(y[c])) > kEps) return false;
+  }
+  auto onTexelEdge = [&](float t, float size) {
+    return t >= -kEps / size && t <= 1 + kEps / size && std::abs(t * size - std::round(t * size)) <= kEps;
+  };
+  return std::abs(std::abs(b.uv.x - a.uv.x) * w - std::abs(x[far] - x[0])) <= kEps &&
+         std::abs(std::abs(b.uv.y - a.uv.y) * h - std::abs(y[far] - y[0])) <= kEps && onTexelEdge(a.uv.x, w) &&
+         onTexelEdge(a.uv.y, h) && onTexelEdge(b.uv.x, w) && onTexelEdge(b.uv.y, h);
+}
+
 void bindTexture(GLint unit, const GpuTexture& texture) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, texture.glName());
@@ -88,6 +142,11 @@ GlRenderer::GlRenderer(GpuContext& context)
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_->ibo);
   for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
   glBindVertexArray(0);
+  glGenSamplers(1, &buffers_->nearest);
+  glSamplerParameteri(buffers_->nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(buffers_->nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(buffers_->nearest, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(buffers_->nearest, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl::check("setting up the renderer");
 }
 
@@ -97,6 +156,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &buffers_->vao);
   glDeleteBuffers(1, &buffers_->vbo);
   glDeleteBuffers(1, &buffers_->ibo);
+  glDeleteSamplers(1, &buffers_->nearest);
 }
 
 void GlRenderer::setTarget(GpuRenderTarget& target, std::optional<IntRect> viewport) {
@@ -230,6 +290,7 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   std::optional<DepthMode> depth;
   std::optional<std::optional<IntRect>> scissor;
   std::uint32_t vertexOffset = UINT32_MAX;
+  bool nearestBound = false;
 
   const auto& commands = list.commands();
   for (std::size_t i = 0; i < commands.size();) {
@@ -281,6 +342,12 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
       mainTexture = texture;
       bindTexture(0, *texture);
     }
+    const bool nearest = count == 6 && texture->filter() == TextureFilter::Linear &&
+                         texelForPixel(list, command.vertexOffset, command.indexOffset, matrix, viewport_, *texture);
+    if (nearest != nearestBound) {
+      nearestBound = nearest;
+      glBindSampler(0, nearest ? buffers_->nearest : 0);
+    }
     // Blending an opaque source gives the source exactly; drawing it unblended spares reading
     // the target and lets the rasteriser drop whatever it fully covers.
     BlendMode wantedBlend = command.blend;
@@ -307,6 +374,7 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   }
   stats_.vertices += list.vertices().size();
 
+  if (nearestBound) glBindSampler(0, 0);
   glBindVertexArray(0);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);

@@ -76,6 +76,7 @@ RenderSystem::RenderSystem(World& world, const RenderSettings& settings)
   } else {
     gpu_ = GpuContext::createHeadless({settings.screenWidth, settings.screenHeight});
   }
+  drawScreen_ = settings.drawScreen;
   renderer_ = std::make_unique<GlRenderer>(*gpu_);
   readback_ = std::make_unique<GpuReadback>(*gpu_, 3);
   Screen::setSize(gpu_->screen().width(), gpu_->screen().height());
@@ -147,13 +148,16 @@ void RenderSystem::render() {
   for (Canvas* c : impl_->canvases) c->setScreenFromCanvas(std::nullopt);
 
   GpuRenderTarget& screenTarget = gpu_->screen();
-  renderer_->setTarget(screenTarget);
-  renderer_->clear({0, 0, 0, 1}, true);
+  const bool screenOn = screenDrawn();
+  if (screenOn) {
+    renderer_->setTarget(screenTarget);
+    renderer_->clear({0, 0, 0, 1}, true);
+  }
   for (Camera* camera : cameras) {
     guarded("Render camera", [&] {
       if (camera->targetTexture) {
         renderCameraPass(*camera, camera->targetTexture->target(*gpu_), false);
-      } else {
+      } else if (screenOn) {
         renderCameraPass(*camera, screenTarget, true);
       }
     });
@@ -178,9 +182,9 @@ void RenderSystem::render() {
     for (Canvas* c : overlay) {
       c->layout(w, h);
       c->setScreenFromCanvas(c->placement());
-      drawCanvas(*c, ctx, c->placement(), c->scaleFactor());
+      if (screenOn) drawCanvas(*c, ctx, c->placement(), c->scaleFactor());
     }
-    renderer_->submit(impl_->ui, ctx.viewProjection());
+    if (screenOn) renderer_->submit(impl_->ui, ctx.viewProjection());
   }
   lastStats_ = renderer_->stats();
 }

@@ -27,6 +27,8 @@ struct RenderSettings {
   int screenHeight = 1280;
   bool window = false;
   bool hiddenWindow = false;  // a window that is never shown (tests)
+  // Headless runs nobody watches (a render to a file) skip drawing the screen; see setScreenDrawn.
+  bool drawScreen = true;
   std::string title = "Orvel";
 };
 
@@ -72,6 +74,11 @@ class RenderSystem {
   };
   void setWindowInputHandler(std::function<bool(const WindowInput&)> handler);
   bool windowed() const;
+  // Headless only: whether each frame draws the screen (the screen cameras and overlay canvases).
+  // Off, the screen keeps what it last held, overlay canvases are still laid out for input, and
+  // cameras into render textures draw as ever. A window is always drawn.
+  void setScreenDrawn(bool drawn) { drawScreen_ = drawn; }
+  bool screenDrawn() const { return drawScreen_ || windowed(); }
 
   // Renders one camera into a target of the caller's (a recording's camera input at the
   // recording size), with its camera canvases laid out to that target.
@@ -105,6 +112,7 @@ class RenderSystem {
   std::unique_ptr<Impl> impl_;
   RenderStats lastStats_;
   int hook_ = 0;
+  bool drawScreen_ = true;
 };
 
 }  // namespace engine

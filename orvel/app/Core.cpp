@@ -87,7 +87,8 @@ Core::Core(CoreOptions options)
       render_ = std::make_unique<engine::RenderSystem>(
           world_, engine::RenderSettings{.screenWidth = options_.screenWidth,
                                          .screenHeight = options_.screenHeight,
-                                         .window = options_.window});
+                                         .window = options_.window,
+                                         .drawScreen = options_.drawScreen});
     } catch (const std::exception& e) {
       engine::log::warning(engine::cat("rendering is off: ", e.what()));
     }

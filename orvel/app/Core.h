@@ -33,6 +33,7 @@ struct CoreOptions {
   double fixedStep = 1.0 / 30.0;
   bool render = true;               // make a GPU context and draw each frame
   bool window = false;              // render into a preview window (screen size = window size)
+  bool drawScreen = true;           // headless: false when nobody looks at the screen (renders to a file)
 };
 
 class Core {

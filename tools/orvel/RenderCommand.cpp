@@ -189,7 +189,9 @@ int renderCommand(const Args& args) {
   } restore;
 
   constexpr double kFps = 30;
-  Core core(coreOptions(args, kFps));
+  CoreOptions options = coreOptions(args, kFps);
+  options.drawScreen = false;  // only the recording is looked at
+  Core core(options);
   if (!core.render()) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
   DesktopHostOptions hostOptions;
   hostOptions.quality = quality;

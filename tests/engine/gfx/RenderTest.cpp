@@ -121,6 +121,29 @@ TEST_F(RenderTest, SamplingFollowsFilterAndWrap) {
       EXPECT_TRUE(pixelNear(image.at(x, 0), {v, v, v, 255}, c.tolerance)) << "pixel " << x;
     }
   }
+
+  // Linear filtering of a quad placed texel for pixel shows the texels as they are; half a pixel
+  // off or scaled it still blends.
+  struct Placement {
+    float x, width;
+    int pixel;
+    std::uint8_t value;
+  };
+  texture->setFilter(TextureFilter::Linear);
+  texture->setWrap(TextureWrap::Clamp);
+  for (Placement p : {Placement{2, 2, 2, 0}, Placement{2, 2, 3, 255}, Placement{2.5f, 2, 3, 128},
+                      Placement{0, 4, 1, 64}, Placement{0, 4, 2, 191}}) {
+    SCOPED_TRACE(cat("at ", p.x, " width ", p.width, " pixel ", p.pixel));
+    DrawList list;
+    list.setTexture(texture);
+    list.addRect(p.x, 0, p.width, 1, {255, 255, 255, 255});
+    renderer().setTarget(*target);
+    renderer().clear({0.4f, 0.4f, 0.4f, 1});
+    renderer().submit(list, pixels(*target));
+    const PixelImage image = target->readPixels();
+    EXPECT_TRUE(pixelNear(image.at(p.pixel, 0), {p.value, p.value, p.value, 255}, 2));
+    EXPECT_TRUE(pixelNear(image.at(7, 0), {102, 102, 102, 255}, 1));
+  }
 }
 
 TEST_F(RenderTest, ARenderTargetDrawnAsATextureKeepsItsTopAtTheTop) {

@@ -261,6 +261,14 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   EXPECT_TRUE(near(texture.at(24, 24), kRed, tolerance));
   EXPECT_TRUE(near(texture.at(2, 2), background, tolerance));
   EXPECT_TRUE(matchesReference(shot, "camera_rgb565_on_overlay"));
+
+  // With the screen off (a render nobody watches) the camera still fills its texture; the screen
+  // keeps its last picture.
+  w.render().setScreenDrawn(false);
+  camera->backgroundColor = {1, 1, 0, 1};
+  PixelImage unwatched = w.frame();
+  EXPECT_TRUE(near(px(unwatched, 10, 10), background, tolerance));
+  EXPECT_TRUE(near(w.render().readTexture(*target).at(2, 2), {255, 255, 0, 255}, tolerance));
 }
 
 TEST(CanvasRender, CullingMasksAndDepthOrder) {
