@@ -45,9 +45,25 @@ IntRect viewportOf(const Camera& camera, int width, int height) {
 
 }  // namespace
 
-struct RenderSystem::Impl {
+// One camera's drawing into one target, built before it is drawn so that, with the screen off,
+// only what something reads is drawn.
+struct RenderSystem::Pass {
+  GpuRenderTarget* target = nullptr;
+  IntRect viewport;
+  CameraClear clear = CameraClear::Nothing;
+  Color background;
   DrawList scene{IndexType::U32};
-  DrawList ui{IndexType::U32};
+  DrawList ui{IndexType::U32};  // the camera's screen-space canvases, over its scene
+  Mat4 sceneViewProjection, uiViewProjection;
+  bool drawn = false, drawing = false;
+};
+
+struct RenderSystem::Impl {
+  DrawList overlay{IndexType::U32};
+  // This frame's camera passes, in drawing order; the pool keeps its lists' storage.
+  std::vector<std::unique_ptr<Pass>> passes;
+  std::size_t passCount = 0;
+  Pass external;  // renderCamera's
   // Gathered once per frame, shared by every camera.
   std::vector<Renderer*> renderers;
   std::vector<Canvas*> canvases;  // root canvases, hierarchy order
@@ -115,6 +131,16 @@ void gather(World& world, std::vector<Renderer*>& renderers, std::vector<Canvas*
     if (c->enabled() && c->isRootCanvas()) canvases.push_back(c);
 }
 
+// Calls `f` with every texture a list's commands sample.
+template <typename F>
+void forEachSampled(const DrawList& list, F&& f) {
+  for (const DrawCommand& c : list.commands()) {
+    if (c.texture) f(c.texture.get());
+    for (const auto& [name, texture] : list.materials()[c.material].textures)
+      if (texture) f(texture.get());
+  }
+}
+
 // Draws a canvas's graphics into `list`; `passFromCanvas` maps canvas-local units to the pass.
 void drawCanvas(Canvas& canvas, RenderContext& ctx, const Mat4& passFromCanvas, float scale) {
   Mat4 canvasInverse = canvas.transform().worldMatrix().inverse();
@@ -153,14 +179,21 @@ void RenderSystem::render() {
     renderer_->setTarget(screenTarget);
     renderer_->clear({0, 0, 0, 1}, true);
   }
+  // With the screen on every pass is drawn as it is built. Off, passes wait until something
+  // reads their texture (a recording's camera, a readback); the rest are never drawn.
+  impl_->passCount = 0;
   for (Camera* camera : cameras) {
-    guarded("Render camera", [&] {
-      if (camera->targetTexture) {
-        renderCameraPass(*camera, camera->targetTexture->target(*gpu_), false);
-      } else if (screenOn) {
-        renderCameraPass(*camera, screenTarget, true);
-      }
-    });
+    GpuRenderTarget* target = camera->targetTexture ? &camera->targetTexture->target(*gpu_)
+                              : screenOn            ? &screenTarget
+                                                    : nullptr;
+    if (!target) continue;
+    if (impl_->passCount == impl_->passes.size()) impl_->passes.push_back(std::make_unique<Pass>());
+    Pass& pass = *impl_->passes[impl_->passCount];
+    bool built = false;
+    guarded("Render camera", [&] { built = buildPass(*camera, *target, target == &screenTarget, pass); });
+    if (!built) continue;
+    ++impl_->passCount;
+    if (screenOn) drawPass(pass);
   }
 
   // Overlay canvases, and camera canvases without a live camera, over everything on the screen.
@@ -177,14 +210,14 @@ void RenderSystem::render() {
   if (!overlay.empty()) {
     int w = screenTarget.width(), h = screenTarget.height();
     renderer_->setTarget(screenTarget);
-    impl_->ui.clear();
-    RenderContext ctx(*gpu_, impl_->ui, nullptr, Mat4{}, pixelProjection(w, h), w, h);
+    impl_->overlay.clear();
+    RenderContext ctx(*gpu_, impl_->overlay, nullptr, Mat4{}, pixelProjection(w, h), w, h);
     for (Canvas* c : overlay) {
       c->layout(w, h);
       c->setScreenFromCanvas(c->placement());
       if (screenOn) drawCanvas(*c, ctx, c->placement(), c->scaleFactor());
     }
-    if (screenOn) renderer_->submit(impl_->ui, ctx.viewProjection());
+    if (screenOn) renderer_->submit(impl_->overlay, ctx.viewProjection());
   }
   lastStats_ = renderer_->stats();
 }
@@ -192,23 +225,52 @@ void RenderSystem::render() {
 void RenderSystem::renderCamera(Camera& camera, GpuRenderTarget& target) {
   gpu_->makeCurrent();
   gather(world_, impl_->renderers, impl_->canvases);
-  renderCameraPass(camera, target, false);
+  Pass& pass = impl_->external;
+  if (!buildPass(camera, target, false, pass)) return;
+  drawPass(pass);
 }
 
-void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, bool onScreen) {
-  IntRect vp = viewportOf(camera, target.width(), target.height());
-  if (vp.empty()) return;
-  renderer_->setTarget(target, vp);
-  switch (camera.clearFlags) {
-    case CameraClear::SolidColor:
-      renderer_->clear(camera.backgroundColor, true);
-      break;
-    case CameraClear::Depth:
-      renderer_->clearDepth();
-      break;
-    case CameraClear::Nothing:
-      break;
+void RenderSystem::drawPassesInto(const GpuTexture* texture) {
+  for (std::size_t i = 0; i < impl_->passCount; ++i) {
+    Pass& pass = *impl_->passes[i];
+    if (!pass.drawn && !pass.drawing && pass.target->colorTexture().get() == texture) drawPass(pass);
   }
+}
+
+void RenderSystem::drawPass(Pass& pass) {
+  // What the pass samples is drawn first (a no-op with the screen on: those passes came earlier).
+  pass.drawing = true;
+  forEachSampled(pass.scene, [this](const GpuTexture* t) { drawPassesInto(t); });
+  forEachSampled(pass.ui, [this](const GpuTexture* t) { drawPassesInto(t); });
+  guarded("Render camera", [&] {
+    renderer_->setTarget(*pass.target, pass.viewport);
+    switch (pass.clear) {
+      case CameraClear::SolidColor:
+        renderer_->clear(pass.background, true);
+        break;
+      case CameraClear::Depth:
+        renderer_->clearDepth();
+        break;
+      case CameraClear::Nothing:
+        break;
+    }
+    if (!pass.scene.empty()) renderer_->submit(pass.scene, pass.sceneViewProjection);
+    if (!pass.ui.empty()) renderer_->submit(pass.ui, pass.uiViewProjection);
+  });
+  pass.drawing = false;
+  pass.drawn = true;
+}
+
+bool RenderSystem::buildPass(Camera& camera, GpuRenderTarget& target, bool onScreen, Pass& pass) {
+  IntRect vp = viewportOf(camera, target.width(), target.height());
+  pass.scene.clear();
+  pass.ui.clear();
+  pass.drawn = pass.drawing = false;
+  if (vp.empty()) return false;
+  pass.target = &target;
+  pass.viewport = vp;
+  pass.clear = camera.clearFlags;
+  pass.background = camera.backgroundColor;
   Mat4 view = camera.viewMatrix();
   Mat4 projection =
       camera.projectionMatrix(static_cast<float>(vp.width) / static_cast<float>(vp.height));
@@ -217,7 +279,7 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
   // order, then opaque near to far and transparent far to near; ties keep hierarchy order.
   auto& items = impl_->items;
   items.clear();
-  RenderContext ctx(*gpu_, impl_->scene, &camera, view, projection, vp.width, vp.height);
+  RenderContext ctx(*gpu_, pass.scene, &camera, view, projection, vp.width, vp.height);
   Vec3 eye = ctx.cameraPosition(), forward = ctx.cameraForward();
   for (Renderer* r : impl_->renderers) {
     if (!camera.seesLayer(r->object().layer())) continue;
@@ -237,7 +299,6 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
     if (a.distance != b.distance) return opaque ? a.distance < b.distance : a.distance > b.distance;
     return a.index < b.index;
   });
-  impl_->scene.clear();
   for (auto& item : items) {
     if (item.renderer) {
       guarded("Draw renderer", [&] { item.renderer->draw(ctx); });
@@ -246,21 +307,20 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
       drawCanvas(*item.canvas, ctx, item.canvas->transform().worldMatrix(), 1.0f);
     }
   }
-  if (!impl_->scene.empty()) renderer_->submit(impl_->scene, ctx.viewProjection());
+  pass.sceneViewProjection = ctx.viewProjection();
 
   // This camera's screen-space canvases, laid out to its viewport, over its scene.
   std::vector<Canvas*> mine;
   for (Canvas* c : impl_->canvases)
     if (c->renderMode == CanvasRenderMode::ScreenSpaceCamera && c->worldCamera.get() == &camera)
       mine.push_back(c);
-  if (mine.empty()) return;
+  if (mine.empty()) return true;
   // Farther planes first, then sorting order, as the canvases would stack in front of it.
   std::stable_sort(mine.begin(), mine.end(), [](Canvas* a, Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->planeDistance > b->planeDistance;
   });
-  impl_->ui.clear();
-  RenderContext uiCtx(*gpu_, impl_->ui, &camera, Mat4{}, pixelProjection(vp.width, vp.height),
+  RenderContext uiCtx(*gpu_, pass.ui, &camera, Mat4{}, pixelProjection(vp.width, vp.height),
                       vp.width, vp.height);
   for (Canvas* c : mine) {
     c->layout(vp.width, vp.height);
@@ -272,7 +332,8 @@ void RenderSystem::renderCameraPass(Camera& camera, GpuRenderTarget& target, boo
     }
     drawCanvas(*c, uiCtx, c->placement(), c->scaleFactor());
   }
-  renderer_->submit(impl_->ui, uiCtx.viewProjection());
+  pass.uiViewProjection = uiCtx.viewProjection();
+  return true;
 }
 
 void RenderSystem::present() {
@@ -374,11 +435,13 @@ PixelImage RenderSystem::readScreen() {
 PixelImage RenderSystem::readTexture(RenderTexture& texture) {
   gpu_->makeCurrent();
   if (!texture.created()) return {};
+  drawPassesInto(texture.target(*gpu_).colorTexture().get());
   return texture.target(*gpu_).readPixels();
 }
 
 void RenderSystem::requestReadback(RenderTexture& texture, std::uint64_t tag) {
   gpu_->makeCurrent();
+  drawPassesInto(texture.target(*gpu_).colorTexture().get());
   readback_->request(texture.target(*gpu_), tag);
 }
 

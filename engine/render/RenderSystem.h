@@ -19,6 +19,7 @@ namespace engine {
 class Camera;
 class GpuContext;
 class GpuRenderTarget;
+class GpuTexture;
 class RenderTexture;
 class World;
 
@@ -75,8 +76,10 @@ class RenderSystem {
   void setWindowInputHandler(std::function<bool(const WindowInput&)> handler);
   bool windowed() const;
   // Headless only: whether each frame draws the screen (the screen cameras and overlay canvases).
-  // Off, the screen keeps what it last held, overlay canvases are still laid out for input, and
-  // cameras into render textures draw as ever. A window is always drawn.
+  // Off, the screen keeps what it last held and overlay canvases are still laid out for input;
+  // a camera into a render texture is drawn only once something reads that texture this frame (a
+  // camera drawn with it, a recording's camera, readTexture or a readback), so a texture nothing
+  // reads is never drawn. A window is always drawn.
   void setScreenDrawn(bool drawn) { drawScreen_ = drawn; }
   bool screenDrawn() const { return drawScreen_ || windowed(); }
 
@@ -103,7 +106,12 @@ class RenderSystem {
 
  private:
   struct Impl;
-  void renderCameraPass(Camera& camera, GpuRenderTarget& target, bool onScreen);
+  struct Pass;
+  // Fills the pass's lists (laying out the camera's canvases); false for an empty viewport.
+  bool buildPass(Camera& camera, GpuRenderTarget& target, bool onScreen, Pass& pass);
+  // Draws the pass after the not yet drawn passes into the textures it samples.
+  void drawPass(Pass& pass);
+  void drawPassesInto(const GpuTexture* texture);
   World& world_;
   std::function<bool(const WindowInput&)> windowInput_;
   std::unique_ptr<GpuContext> gpu_;

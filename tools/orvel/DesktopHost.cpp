@@ -244,21 +244,29 @@ std::nullopt_t ExportRun::fail(std::string why) {
 
 bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase, const std::function<bool()>& done) {
   progress_.phase = phase;
-  for (int f = 0; f < frames; ++f) {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  for (int f = 0;; ++f) {
     if (done()) return true;
     if (host_.failure()) return false;
+    if (f >= frames) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!deadline) deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(limits.workerSeconds));
+      if (now >= *deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     host_.poll();
     core_.step();
     if (onProgress) onProgress(progress_);
   }
-  return done();
 }
 
 std::optional<fs::path> ExportRun::run() {
   using Phase = ExportProgress::Phase;
   auto timedOut = [&](const char* what, int frames) {
     if (host_.failure()) return fail(*host_.failure());
-    return fail(engine::cat(what, " within ", frames, " frames (", frames / 30, " s); see the log above"));
+    return fail(engine::cat(what, " within ", frames, " frames (", frames / 30, " s) and ", limits.workerSeconds,
+                            " s more; see the log above"));
   };
   if (!core_.scenes().loadScene("Launch")) return fail("the launch scene could not be loaded");
   if (!stepUntil(limits.launchFrames, Phase::Launch, [&] {
@@ -304,7 +312,11 @@ std::optional<fs::path> ExportRun::run() {
   if (host_.saving()) return fail(engine::cat("saving took longer than ", limits.saveSeconds, " s"));
   if (host_.failure()) return fail(*host_.failure());
   // The hand-over's clean-up runs across frames (about 1 s).
-  stepUntil(limits.cleanupFrames, Phase::Save, [] { return false; });
+  for (int f = 0; f < limits.cleanupFrames; ++f) {
+    host_.poll();
+    core_.step();
+    if (onProgress) onProgress(progress_);
+  }
   progress_.phase = Phase::Done;
   if (onProgress) onProgress(progress_);
   if (host_.failure()) return fail(*host_.failure());

@@ -107,6 +107,10 @@ struct ExportRunLimits {
   int extraExportFrames = 900;  // beyond the song cut's length
   double saveSeconds = 600;  // join or move, wall clock
   int cleanupFrames = 45;    // the hand-over's clean-up after addAudioSuccessTovan
+  // After a phase's frames, how long it may still wait, stepping gently, for work on other
+  // threads (loads, the encoder's last frames): frames cost next to nothing when little is
+  // drawn, so a frame count alone is outrun by the workers.
+  double workerSeconds = 60;
 };
 
 struct ExportProgress {

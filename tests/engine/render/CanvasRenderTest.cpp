@@ -4,6 +4,8 @@
 
 #include "RenderFixture.h"
 #include "engine/core/Log.h"
+#include "engine/gfx/GpuContext.h"
+#include "engine/gfx/GpuRenderTarget.h"
 #include "engine/render/CanvasScaler.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/SpriteRenderer.h"
@@ -262,13 +264,27 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   EXPECT_TRUE(near(texture.at(2, 2), background, tolerance));
   EXPECT_TRUE(matchesReference(shot, "camera_rgb565_on_overlay"));
 
-  // With the screen off (a render nobody watches) the camera still fills its texture; the screen
-  // keeps its last picture.
+  // With the screen off (a render nobody watches) the screen keeps its last picture and a camera
+  // texture is drawn only once something reads it: a read, or a camera drawn with it, as a
+  // recording draws its camera after the frame.
   w.render().setScreenDrawn(false);
   camera->backgroundColor = {1, 1, 0, 1};
   PixelImage unwatched = w.frame();
   EXPECT_TRUE(near(px(unwatched, 10, 10), background, tolerance));
+  EXPECT_EQ(w.render().lastFrameStats().drawCalls, 0u);
   EXPECT_TRUE(near(w.render().readTexture(*target).at(2, 2), {255, 255, 0, 255}, tolerance));
+
+  Camera* recorded = w.camera("Recorded", {0, 0, -10}, 1);
+  recorded->cullingMask = 0;
+  recorded->targetTexture = std::make_shared<RenderTexture>(64, 64);
+  Object* shown = w.canvas("Shown", CanvasRenderMode::ScreenSpaceCamera);
+  shown->getComponent<Canvas>()->worldCamera = recorded;
+  w.rect(shown, "Picture", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>()->renderTexture = target;
+  camera->backgroundColor = {0, 1, 1, 1};
+  w.frame();
+  auto recording = w.render().gpu().createRenderTarget({32, 32});
+  w.render().renderCamera(*recorded, *recording);
+  EXPECT_TRUE(near(recording->readPixels().at(1, 1), {0, 255, 255, 255}, tolerance));
 }
 
 TEST(CanvasRender, CullingMasksAndDepthOrder) {
