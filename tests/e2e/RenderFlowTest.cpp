@@ -300,6 +300,8 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
   ::setenv("LP_NUM_THREADS", "0", 1);
   start(true, {.quality = "720", .apiLevel = 24});
   ::unsetenv("LP_NUM_THREADS");
+  // As `orvel render` runs: no screen, so the passes are drawn only when read.
+  core->render()->setScreenDrawn(false);
   // Photos and transition only: a particle runs on its own clock from when it is placed, which
   // is after the photos in the preview and before the recording in the export.
   ExportRun run(*core, *host, record("4", "7", false));
