@@ -48,7 +48,8 @@ IntRect viewportOf(const Camera& camera, int width, int height) {
 // One camera's drawing into one target, built before it is drawn so that, with the screen off,
 // only what something reads is drawn.
 struct RenderSystem::Pass {
-  GpuRenderTarget* target = nullptr;
+  // Held, since the texture's owner may go before the pass is drawn or dropped (next frame).
+  std::shared_ptr<GpuRenderTarget> target;
   IntRect viewport;
   CameraClear clear = CameraClear::Nothing;
   Color background;
@@ -181,16 +182,25 @@ void RenderSystem::render() {
   }
   // With the screen on every pass is drawn as it is built. Off, passes wait until something
   // reads their texture (a recording's camera, a readback); the rest are never drawn.
+  // Last frame's passes go, with what they held.
+  for (std::size_t i = 0; i < impl_->passCount; ++i) {
+    Pass& old = *impl_->passes[i];
+    old.target.reset();
+    old.scene.clear();
+    old.ui.clear();
+  }
   impl_->passCount = 0;
   for (Camera* camera : cameras) {
-    GpuRenderTarget* target = camera->targetTexture ? &camera->targetTexture->target(*gpu_)
-                              : screenOn            ? &screenTarget
-                                                    : nullptr;
-    if (!target) continue;
+    if (!camera->targetTexture && !screenOn) continue;
     if (impl_->passCount == impl_->passes.size()) impl_->passes.push_back(std::make_unique<Pass>());
     Pass& pass = *impl_->passes[impl_->passCount];
     bool built = false;
-    guarded("Render camera", [&] { built = buildPass(*camera, *target, target == &screenTarget, pass); });
+    guarded("Render camera", [&] {
+      // The screen lives as long as the context; it needs no holding.
+      auto target = camera->targetTexture ? camera->targetTexture->sharedTarget(*gpu_)
+                                          : std::shared_ptr<GpuRenderTarget>(std::shared_ptr<void>(), &screenTarget);
+      built = buildPass(*camera, std::move(target), !camera->targetTexture, pass);
+    });
     if (!built) continue;
     ++impl_->passCount;
     if (screenOn) drawPass(pass);
@@ -226,8 +236,9 @@ void RenderSystem::renderCamera(Camera& camera, GpuRenderTarget& target) {
   gpu_->makeCurrent();
   gather(world_, impl_->renderers, impl_->canvases);
   Pass& pass = impl_->external;
-  if (!buildPass(camera, target, false, pass)) return;
+  if (!buildPass(camera, std::shared_ptr<GpuRenderTarget>(std::shared_ptr<void>(), &target), false, pass)) return;
   drawPass(pass);
+  pass.target.reset();
 }
 
 void RenderSystem::drawPassesInto(const GpuTexture* texture) {
@@ -261,13 +272,14 @@ void RenderSystem::drawPass(Pass& pass) {
   pass.drawn = true;
 }
 
-bool RenderSystem::buildPass(Camera& camera, GpuRenderTarget& target, bool onScreen, Pass& pass) {
+bool RenderSystem::buildPass(Camera& camera, std::shared_ptr<GpuRenderTarget> held, bool onScreen, Pass& pass) {
+  GpuRenderTarget& target = *held;
   IntRect vp = viewportOf(camera, target.width(), target.height());
   pass.scene.clear();
   pass.ui.clear();
   pass.drawn = pass.drawing = false;
+  pass.target = std::move(held);
   if (vp.empty()) return false;
-  pass.target = &target;
   pass.viewport = vp;
   pass.clear = camera.clearFlags;
   pass.background = camera.backgroundColor;

@@ -37,6 +37,11 @@ void RenderTexture::resize(int width, int height) {
 
 bool RenderTexture::created() const { return target_ && !life_.expired(); }
 
+std::shared_ptr<GpuRenderTarget> RenderTexture::sharedTarget(GpuContext& context) {
+  target(context);
+  return target_;
+}
+
 GpuRenderTarget& RenderTexture::target(GpuContext& context) {
   const auto& now = context.life();
   bool same = !life_.expired() && !life_.owner_before(now) && !now.owner_before(life_);

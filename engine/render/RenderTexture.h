@@ -35,6 +35,8 @@ class RenderTexture : public Asset {
 
   // Main thread, a context current: the target, made (or resized) now if needed.
   GpuRenderTarget& target(GpuContext& context);
+  // The same, shared: for whoever must keep it past this texture's life (a pass not drawn yet).
+  std::shared_ptr<GpuRenderTarget> sharedTarget(GpuContext& context);
   // The colour texture once the target exists (after a camera rendered into it or target()),
   // else null.
   std::shared_ptr<GpuTexture> colorTexture() const;

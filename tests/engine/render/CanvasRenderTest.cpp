@@ -279,12 +279,23 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   recorded->targetTexture = std::make_shared<RenderTexture>(64, 64);
   Object* shown = w.canvas("Shown", CanvasRenderMode::ScreenSpaceCamera);
   shown->getComponent<Canvas>()->worldCamera = recorded;
-  w.rect(shown, "Picture", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>()->renderTexture = target;
+  auto* picture = w.rect(shown, "Picture", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
+  picture->renderTexture = target;
   camera->backgroundColor = {0, 1, 1, 1};
   w.frame();
   auto recording = w.render().gpu().createRenderTarget({32, 32});
   w.render().renderCamera(*recorded, *recording);
   EXPECT_TRUE(near(recording->readPixels().at(1, 1), {0, 255, 255, 255}, tolerance));
+
+  // A pass left undrawn keeps its target even when the texture's owners let it go before the
+  // next read.
+  w.frame();
+  camera->targetTexture.reset();
+  raw->renderTexture.reset();
+  picture->renderTexture.reset();
+  picture->texture = quadrantTexture();  // something else to sample
+  target.reset();
+  w.render().renderCamera(*recorded, *recording);
 }
 
 TEST(CanvasRender, CullingMasksAndDepthOrder) {
