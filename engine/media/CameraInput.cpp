@@ -94,8 +94,9 @@ void CameraInput::endOfFrame() {
   auto due = static_cast<std::int64_t>(std::floor(clock->time() * recorder_->frameRate + 1e-6)) + 1;
   bool rendered = false;
   while (recorder_->framesCommitted_ < due) {
-    if (!rendered && render_) {
-      render_(*target_);
+    if (!rendered) {
+      if (render_) render_(*target_);
+      else if (RenderSystem* render = RenderSystem::current()) render->prepareRead(*target_);
       rendered = true;
     }
     readback_->request(*target_, static_cast<std::uint64_t>(recorder_->framesCommitted_));

@@ -33,7 +33,8 @@ class CameraInput final : public RecordingInput {
   // the running RenderSystem. Throws std::logic_error without one.
   CameraInput(MovieRecorder& recorder, const std::vector<Camera*>& cameras);
   // Reads back `target` as drawn by the frame; it must have the recording size and outlive
-  // the input. Throws std::invalid_argument for another size.
+  // the input. Throws std::invalid_argument for another size. With the render system's screen
+  // off, a render texture's target is drawn for the read; the screen itself is not drawn then.
   CameraInput(MovieRecorder& recorder, GpuRenderTarget& target);
   // Stopping: the pictures still being read back are handed over first.
   ~CameraInput() override;

@@ -444,16 +444,21 @@ PixelImage RenderSystem::readScreen() {
   return gpu_->screen().readPixels();
 }
 
+void RenderSystem::prepareRead(const GpuRenderTarget& target) {
+  gpu_->makeCurrent();
+  if (const GpuTexture* color = target.colorTexture().get()) drawPassesInto(color);
+}
+
 PixelImage RenderSystem::readTexture(RenderTexture& texture) {
   gpu_->makeCurrent();
   if (!texture.created()) return {};
-  drawPassesInto(texture.target(*gpu_).colorTexture().get());
+  prepareRead(texture.target(*gpu_));
   return texture.target(*gpu_).readPixels();
 }
 
 void RenderSystem::requestReadback(RenderTexture& texture, std::uint64_t tag) {
   gpu_->makeCurrent();
-  drawPassesInto(texture.target(*gpu_).colorTexture().get());
+  prepareRead(texture.target(*gpu_));
   readback_->request(texture.target(*gpu_), tag);
 }
 

@@ -91,6 +91,9 @@ class RenderSystem {
   // frame (before present), and a render texture (empty image if it was never drawn).
   PixelImage readScreen();
   PixelImage readTexture(RenderTexture& texture);
+  // With the screen off: draws this frame's passes into the target that were put off, for
+  // whoever reads it directly (a recording of a target). A no-op when there are none.
+  void prepareRead(const GpuRenderTarget& target);
 
   // Readback without stalling: queue the target's pixels after this frame's drawing; pick them
   // up one or two frames later with takeReadback.

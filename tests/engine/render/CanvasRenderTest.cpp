@@ -273,6 +273,11 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   EXPECT_TRUE(near(px(unwatched, 10, 10), background, tolerance));
   EXPECT_EQ(w.render().lastFrameStats().drawCalls, 0u);
   EXPECT_TRUE(near(w.render().readTexture(*target).at(2, 2), {255, 255, 0, 255}, tolerance));
+  camera->backgroundColor = {1, 0, 1, 1};
+  w.frame();
+  GpuRenderTarget& direct = target->target(w.render().gpu());
+  w.render().prepareRead(direct);  // as a recording of the target itself does
+  EXPECT_TRUE(near(direct.readPixels().at(2, 2), {255, 0, 255, 255}, tolerance));
 
   Camera* recorded = w.camera("Recorded", {0, 0, -10}, 1);
   recorded->cullingMask = 0;
