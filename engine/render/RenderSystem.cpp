@@ -132,6 +132,11 @@ void gather(World& world, std::vector<Renderer*>& renderers, std::vector<Canvas*
     if (c->enabled() && c->isRootCanvas()) canvases.push_back(c);
 }
 
+// A target someone else keeps alive (the screen, a caller's), in the form passes hold.
+std::shared_ptr<GpuRenderTarget> unowned(GpuRenderTarget& target) {
+  return std::shared_ptr<GpuRenderTarget>(std::shared_ptr<void>(), &target);
+}
+
 // Calls `f` with every texture a list's commands sample.
 template <typename F>
 void forEachSampled(const DrawList& list, F&& f) {
@@ -180,8 +185,6 @@ void RenderSystem::render() {
     renderer_->setTarget(screenTarget);
     renderer_->clear({0, 0, 0, 1}, true);
   }
-  // With the screen on every pass is drawn as it is built. Off, passes wait until something
-  // reads their texture (a recording's camera, a readback); the rest are never drawn.
   // Last frame's passes go, with what they held.
   for (std::size_t i = 0; i < impl_->passCount; ++i) {
     Pass& old = *impl_->passes[i];
@@ -190,6 +193,8 @@ void RenderSystem::render() {
     old.ui.clear();
   }
   impl_->passCount = 0;
+  // With the screen on every pass is drawn as it is built. Off, passes wait until something
+  // reads their texture (a recording's camera, a readback); the rest are never drawn.
   for (Camera* camera : cameras) {
     if (!camera->targetTexture && !screenOn) continue;
     if (impl_->passCount == impl_->passes.size()) impl_->passes.push_back(std::make_unique<Pass>());
@@ -197,8 +202,7 @@ void RenderSystem::render() {
     bool built = false;
     guarded("Render camera", [&] {
       // The screen lives as long as the context; it needs no holding.
-      auto target = camera->targetTexture ? camera->targetTexture->sharedTarget(*gpu_)
-                                          : std::shared_ptr<GpuRenderTarget>(std::shared_ptr<void>(), &screenTarget);
+      auto target = camera->targetTexture ? camera->targetTexture->sharedTarget(*gpu_) : unowned(screenTarget);
       built = buildPass(*camera, std::move(target), !camera->targetTexture, pass);
     });
     if (!built) continue;
@@ -236,7 +240,7 @@ void RenderSystem::renderCamera(Camera& camera, GpuRenderTarget& target) {
   gpu_->makeCurrent();
   gather(world_, impl_->renderers, impl_->canvases);
   Pass& pass = impl_->external;
-  if (!buildPass(camera, std::shared_ptr<GpuRenderTarget>(std::shared_ptr<void>(), &target), false, pass)) return;
+  if (!buildPass(camera, unowned(target), false, pass)) return;
   drawPass(pass);
   pass.target.reset();
 }
@@ -452,8 +456,9 @@ void RenderSystem::prepareRead(const GpuRenderTarget& target) {
 PixelImage RenderSystem::readTexture(RenderTexture& texture) {
   gpu_->makeCurrent();
   if (!texture.created()) return {};
-  prepareRead(texture.target(*gpu_));
-  return texture.target(*gpu_).readPixels();
+  GpuRenderTarget& target = texture.target(*gpu_);
+  prepareRead(target);
+  return target.readPixels();
 }
 
 void RenderSystem::requestReadback(RenderTexture& texture, std::uint64_t tag) {

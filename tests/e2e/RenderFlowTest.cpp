@@ -4,13 +4,11 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Command.h"
@@ -206,11 +204,7 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
                       {"currentActivity", c.path, data.string(), "take.mp4", c.flag, "7.5"}});
     host->hostCall({orvel::kPluginClass, "createVideo",
                     {"currentActivity", c.prepared ? "" : c.path, data.string(), "take.mp4", c.prepared ? "" : c.flag}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (host->saving() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      host->poll();
-    }
+    engine::test::stepUntil([&] { return !host->saving(); }, [&] { host->poll(); });
     ASSERT_FALSE(host->failure()) << *host->failure();
     ASSERT_TRUE(host->saved());
     EXPECT_EQ(*host->saved(), dir / "out.mp4");

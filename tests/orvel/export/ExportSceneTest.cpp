@@ -4,12 +4,11 @@
 // state from small bundles of our own before the export is chosen.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "Command.h"
+#include "Wait.h"
 #include "engine/anim/Animator.h"
 #include "engine/bundle/Bundle.h"
 #include "engine/host/HostBridge.h"
@@ -126,11 +125,7 @@ struct RecordedExport : Export {
   // Steps until the success display shows. The file is completed on the recorder's workers, so
   // the wait is bounded by the clock, not by a count of frames a loaded machine may outrun.
   void untilSaved(ApplyExportSetting& a) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!a.NextButton->activeSelf() && std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (a.VideoReadyNow || !a.isSoundPlaying) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    engine::test::stepUntil([&] { return a.NextButton->activeSelf(); }, [&] { frames(1); });
   }
 };
 
