@@ -48,7 +48,14 @@ void AddInSpectrolizer::reflect(engine::TypeBuilder<AddInSpectrolizer>& t) {
   t.field("speed", &AddInSpectrolizer::speed);
 }
 
-void AddInSpectrolizer::start() {
+// Made when the player's object comes up, not at the adder's first start: a template load in the
+// same frame as the scene's first one switches the analysis on and must find it.
+void AddInSpectrolizer::awake() { ensureAnalyser(); }
+
+void AddInSpectrolizer::start() { ensureAnalyser(); }
+
+void AddInSpectrolizer::ensureAnalyser() {
+  if (object().getComponent<Spectrolizer>()) return;
   auto* analyser = object().addComponent<Spectrolizer>();
   analyser->speed = speed;
 }

@@ -30,14 +30,19 @@ class Spectrolizer : public engine::Component {
   static void reflect(engine::TypeBuilder<Spectrolizer>& t);
 };
 
-// Placed on each song player: creates the analyser there at its first start, with its gain.
+// Placed on each song player: creates the analyser there, with its gain, as soon as the player's
+// object is up.
 class AddInSpectrolizer : public engine::Component {
  public:
   // The gain of the sample songs and typical music (docs/decisions.md): their kicks cross the
   // default threshold of 10 and the rest of the beat stays below it.
   float speed = 50;
+  void awake() override;
   void start() override;
   static void reflect(engine::TypeBuilder<AddInSpectrolizer>& t);
+
+ private:
+  void ensureAnalyser();
 };
 
 // Moves the analysis to `to`'s song player: disables the adder and the analyser on `from`, then

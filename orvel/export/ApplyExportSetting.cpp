@@ -21,6 +21,7 @@
 #include "engine/doc/DocumentLoader.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/BeatApplier.h"
+#include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -205,6 +206,9 @@ void ApplyExportSetting::start() {
     layer->object().setActive(ec->_LayerSprite != nullptr);
   });
   if (!setUpTargets(*ec)) return;
+  // The preview's analyser went with its scene: from here the shared beat value follows the
+  // export's own song player, so the recorded templates beat where the preview's did.
+  if (auto* song = _Audio.get()) orvel::switchSpectrumAnalysis(nullptr, &song->object(), "Export Spectrolizer class ex :");
   dispatch(*ec);
 }
 
@@ -791,9 +795,11 @@ void ApplyExportSetting::StartCapturing() {
   if (auto* capture = Lumo::CaptureController::instance) capture->IsCapturing = true;
   TotalLength = ec->IsSelectedVideo ? ec->TotalVideoLength : ec->endTime - ec->startTime;
   CurrentTime = TotalLength;
+  countdown_.start(TotalLength);
   startCalculate = true;
   if (auto* song = _Audio.get()) song->setTime(ec->startTime);
   CurrentSoundTime = ec->startTime;
+  songCut_.start(static_cast<double>(ec->endTime) - ec->startTime);
   isSoundPlaying = true;
   orvel::setActive(MainLoader, true);
   orvel::setActive(DataLoaders, false);
@@ -825,23 +831,26 @@ engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
   recorder->StartRecording(state->MovieAudioPath, VarnexLumo::ReplayCam::persistentDataPath());
   orvel::setActive(MainLoader, true);
   TotalLength = CurrentTime = static_cast<float>(state->totalThemeTime);
+  countdown_.start(TotalLength);
   startCalculate = true;
 }
 
 // ---- Each frame ----
 
 void ApplyExportSetting::update() {
-  const float dt = static_cast<float>(world()->clock().deltaTime());
   ExportController* ec = ExportController::instance;
   ShowToast* state = ShowToast::instance;
   if (startCalculate) {
-    CurrentTime -= dt;
-    // A length of zero or less is done at once. The small allowance keeps sums of frame times
-    // (1/30 s is not exact in float) from truncating a whole percent away.
-    int percent = TotalLength > 0 ? static_cast<int>(std::floor((TotalLength - CurrentTime) * 100 / TotalLength + 1e-3f)) : 100;
+    countdown_.advance(world()->clock().deltaTime());
+    CurrentTime = static_cast<float>(countdown_.remaining());
+    // A length of zero or less is done at once; the countdown ends on the frame nearest its end.
+    const bool done = TotalLength <= 0 || countdown_.done();
+    // The allowance keeps the double sum of frame times (6 s is 5.9999999 s after 180 steps)
+    // from truncating a whole percent away.
+    int percent = done ? 100 : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
     orvel::setText(_Percentage.get(), engine::cat(percent, "%"));
-    if (auto* fill = Loader.get()) fill->fillAmount = TotalLength > 0 ? 1 - CurrentTime / TotalLength : 1;
-    if (percent >= 100) VideoReadyNow = true;
+    if (auto* fill = Loader.get()) fill->fillAmount = done ? 1 : static_cast<float>(countdown_.elapsed() / TotalLength);
+    if (done) VideoReadyNow = true;
   }
   if (VideoReadyNow && !stopIssued_) {
     stopIssued_ = true;
@@ -858,9 +867,9 @@ void ApplyExportSetting::update() {
   if (!photoSlideshow && !fastTransition && isSoundPlaying && ec) {
     // This frame's step counts before the comparison: the song has played it by now, and the
     // stop must come on the frame the cut ends, not one later (the recording would run over).
-    // The allowance absorbs the float sum of frame times.
-    if (CurrentSoundTime < ec->endTime) CurrentSoundTime += dt;
-    if (CurrentSoundTime >= ec->endTime - 1e-4f) {
+    if (!songCut_.done()) songCut_.advance(world()->clock().deltaTime());
+    CurrentSoundTime = static_cast<float>(ec->startTime + songCut_.elapsed());
+    if (songCut_.done()) {
       isSoundPlaying = false;
       if (auto* song = _Audio.get()) song->stop();
     }

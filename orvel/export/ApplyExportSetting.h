@@ -11,6 +11,7 @@
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
+#include "orvel/core/CutTimer.h"
 #include "orvel/core/HostRecords.h"
 
 namespace engine {
@@ -159,6 +160,7 @@ class ApplyExportSetting : public engine::Component {
   bool firstFrameSeen_ = false;
   int videoHandler_ = 0;
   std::shared_ptr<engine::RenderTexture> finalOutput_;
+  orvel::CutTimer countdown_, songCut_;
 };
 
 }  // namespace Lumo

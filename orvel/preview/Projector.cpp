@@ -227,6 +227,7 @@ void SeekbarManager::StartSeekBaars(float x) {
     showTexts(true);
     TotalSecond = CurrentSecond = x;
     CurrentTimer = 0;
+    run_.start(x);
     int minutes = static_cast<int>(std::floor(x / 60.0f));
     int seconds = static_cast<int>(std::lround(std::fmod(x, 60.0f)));
     setText(_TotalTime.get(), minutesSeconds(minutes, seconds));
@@ -244,14 +245,14 @@ void SeekbarManager::update() {
     hostCall("EnableFooter", {""});
     FooterManage = false;
   }
-  float dt = static_cast<float>(world()->clock().deltaTime());
-  CurrentSecond -= dt;
+  run_.advance(world()->clock().deltaTime());
+  CurrentSecond = static_cast<float>(run_.remaining());
+  CurrentTimer = static_cast<float>(run_.elapsed());
   if (auto* bar = VideoBar.get(); bar && TotalSecond > 0) bar->fillAmount = 1.0f - CurrentSecond / TotalSecond;
-  CurrentTimer += dt;
   int s = static_cast<int>(std::floor(std::fmod(CurrentTimer, 60.0f)));
   int m = static_cast<int>(std::floor(CurrentTimer / 60.0f)) % 60;
   if (TotalSecond >= static_cast<float>(s)) setText(_CurrentTime.get(), minutesSeconds(m, s));
-  if (CurrentTimer > TotalSecond) {
+  if (run_.done()) {
     startTimeCalculation = false;
     ShowToast* state = ShowToast::instance;
     if (state && state->isPhotoSlideshow) return;  // the slideshow theme ends itself

@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Ref.h"
+#include "orvel/core/CutTimer.h"
 
 namespace engine {
 class Camera;
@@ -107,6 +108,7 @@ class SeekbarManager : public engine::Component {
  private:
   void showTexts(bool on);
   void endPreview();
+  CutTimer run_;
 };
 
 }  // namespace orvel

@@ -700,6 +700,8 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
     if (auto* parent = SingleImageTemplateParent.get()) instance->setParent(parent, false);
     fillParent(*instance);
     CurrentSingleImageTemplate = instance;
+    // The beat slider reaches the templates the settings name.
+    if (auto* settings = SettingController::instance) settings->_CurrentTheme = instance;
     if (ec) ec->_CurrentThemePrefab = load->object();
     // The main camera draws the photo template: it goes to the aspect's preview texture now,
     // not only once a particle template comes (a template may have none).
@@ -874,6 +876,7 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
     if (parent) instance->setParent(parent, false);
     fillParent(*instance);
     CurrentMultipleImageTemplate = instance;
+    if (auto* settings = SettingController::instance) settings->_CurrentMultipleTransaction = instance;
     instance->setActive(true);
     if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
     if (auto* m = instance->getComponent<MultipleImageManager>()) {

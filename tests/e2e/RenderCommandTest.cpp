@@ -134,6 +134,29 @@ TEST_F(RenderCommand, EveryAspectAndQualityRecordsTheSizeTableAt30FpsForTheCutsL
   }
 }
 
+TEST_F(RenderCommand, ACutOfNSecondsRecordsExactly30NFrames) {
+  // Frame times summed in float put a 30 s cut a frame over; a cut past 30 s is cut to 30.
+  struct Case {
+    const char *start, *end;
+    int frames;
+  };
+  for (const Case& c : {Case{"0", "12", 360}, Case{"0", "20", 600}, Case{"0", "30", 900}, Case{"5", "50", 900},
+                        Case{"1", "30.5", 885}}) {
+    SCOPED_TRACE(std::string("cut ") + c.start + " to " + c.end);
+    nlohmann::json body = record(c.start, c.end);
+    body["SongPath"] = "songs/beat_75s.wav";
+    const fs::path out = dir_ / "out.mp4";
+    Rendered r = render(quote(request({{"template", body}})) + " -o " + quote(out) + " --quality 360");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const nlohmann::json info = probe(out);
+    const auto* v = streamOf(info, "video");
+    ASSERT_NE(v, nullptr) << info.dump();
+    EXPECT_EQ(std::stoi((*v)["nb_frames"].get<std::string>()), c.frames);
+    EXPECT_EQ(std::stoi((*v)["nb_read_packets"].get<std::string>()), c.frames);
+    fs::remove(out);
+  }
+}
+
 TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasItsSound) {
   // 5 s into the song for 2 s: a cut that does not start at 0, so taking the wrong part shows.
   const fs::path req = request({{"template", record("5", "7")}});
