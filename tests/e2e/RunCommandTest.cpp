@@ -48,6 +48,24 @@ TEST(RunCommand, DemoLoadsTheNextSceneInTheBackgroundAndAnswersScriptedMessages)
   EXPECT_EQ(again.out, r.out);
 }
 
+TEST(RunCommand, StdinThatKeepsComingAfterTheLastFrameEndsTheRunCleanly) {
+  // The reader must be gone before the core it posts to: a flood still arriving when the frames
+  // end used to crash the exit (posting into a destroyed host bridge) most times.
+  auto dir = tempDir();
+  int answered = 0;
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    Result r = engine::test::runCommand(
+        R"(yes '{"object":"Responder","method":"Ping","arg":"x"}' | )" + std::string(ORVEL_EXE) +
+        " run --scene demo --stdin --frames 30 --data-dir " + (dir / "data").string() + " 2>/dev/null");
+    ASSERT_EQ(r.status, 0);
+    answered += r.out.find(R"("method":"Pong")") != std::string::npos;
+  }
+  // Delivered too, once the responder's scene is up (whether a line arrives within the last
+  // frames of one run is up to the scheduler).
+  EXPECT_GT(answered, 0);
+}
+
 TEST(RunCommand, BadInputGivesAClearErrorAndANonZeroExit) {
   auto dir = tempDir();
   std::ofstream(dir / "bad.jsonl") << R"({"object": "Responder", "method": "Ping"})" "\n";
