@@ -17,6 +17,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/core/TempFile.h"
 #include "engine/record/BoundedQueue.h"
 #include "engine/record/FfmpegPtr.h"
 #include "engine/record/Mp4Writer.h"
@@ -88,8 +89,7 @@ class Mp4Recorder::Impl {
         free_(kRawFrames),
         encode_(kEncodeItems) {
     finalPath_ = config_.outputPath;
-    if (finalPath_.has_filename())
-      tempPath_ = finalPath_.parent_path() / ("." + finalPath_.filename().string() + ".part");
+    if (finalPath_.has_filename()) tempPath_ = temporaryNameFor(finalPath_);
   }
 
   ~Impl() {
@@ -112,6 +112,7 @@ class Mp4Recorder::Impl {
     if (error.empty()) {
       RecorderConfig effective = config_;
       if (effective.threads == 0) effective.threads = defaultEncoderThreads();
+      tempInFlight_ = FileInFlight(tempPath_);
       runStep("Recorder start: ", error, [&] {
         for (auto& converter : converters_)
           converter = std::make_unique<RgbaToYuv>(config_.width, config_.height);
@@ -203,13 +204,14 @@ class Mp4Recorder::Impl {
   }
 
   int poll() {
-    std::vector<RecordingResult> ready;
+    std::vector<Pending> ready;
     {
       std::lock_guard lock(resultMutex_);
       ready.swap(pending_);
     }
-    for (const auto& result : ready) {
+    for (auto& [result, inFlight] : ready) {
       if (onComplete_) guarded("Recording completion callback: ", [&] { onComplete_(result); });
+      inFlight.release();  // whoever was told owns the file now
     }
     return static_cast<int>(ready.size());
   }
@@ -321,12 +323,10 @@ class Mp4Recorder::Impl {
                    " ms for input"));
 
     RecordingResult result{false, finalPath_, {}};
+    FileInFlight finalInFlight;
     if (ended && !failed_ && !abandoned_) {
       writer_.reset();
-      std::error_code ec;
-      std::filesystem::rename(tempPath_, finalPath_, ec);
-      if (ec) fail(cat("cannot rename ", tempPath_.string(), ": ", ec.message()));
-      else result.ok = true;
+      result = commit(finalInFlight);
     }
     if (!result.ok) {
       writer_.reset();
@@ -334,12 +334,37 @@ class Mp4Recorder::Impl {
       std::lock_guard lock(resultMutex_);
       result.error = failure_.empty() ? "recording abandoned" : failure_;
     }
-    if (!abandoned_) post(result);
+    if (!abandoned_) post(result, std::move(finalInFlight));
+    tempInFlight_.release();
     {
       std::lock_guard lock(resultMutex_);
       workersDone_ = true;
     }
     doneChanged_.notify_all();
+  }
+
+  // The complete file under its final name - never over an existing file: a second recording
+  // named in the same second (another process sharing the folder) takes "NAME-2.mp4" and so on;
+  // a folder or anything else in the way fails the recording.
+  // Until its completion is delivered the file is still in flight: an interrupt removes it.
+  RecordingResult commit(FileInFlight& finalInFlight) {
+    constexpr int kOtherNames = 100;
+    const std::string stem = finalPath_.stem().string(), extension = finalPath_.extension().string();
+    std::error_code ec;
+    for (int n = 1; n <= kOtherNames; ++n) {
+      const std::filesystem::path to =
+          n == 1 ? finalPath_ : finalPath_.parent_path() / cat(stem, "-", n, extension);
+      finalInFlight = FileInFlight(to);
+      ec = renameNoReplace(tempPath_, to);
+      if (!ec) return {true, to, {}};
+      finalInFlight.release();
+      // Only another recording moves this one aside; anything else in the way is a failure.
+      std::error_code ignored;
+      if (ec != std::errc::file_exists || !std::filesystem::is_regular_file(std::filesystem::symlink_status(to, ignored)))
+        break;
+    }
+    fail(cat("cannot rename ", tempPath_.string(), ": ", ec.message()));
+    return {false, finalPath_, {}};
   }
 
   void fail(const std::string& error) {
@@ -364,11 +389,11 @@ class Mp4Recorder::Impl {
       std::filesystem::remove(tempPath_, ec);
   }
 
-  void post(RecordingResult result) {
+  void post(RecordingResult result, FileInFlight inFlight = {}) {
     if (result.ok) log::info(cat("Recording complete: ", result.path.string()));
     else log::error(cat("Recording failed: ", result.path.string(), ": ", result.error));
     std::lock_guard lock(resultMutex_);
-    pending_.push_back(std::move(result));
+    pending_.push_back({std::move(result), std::move(inFlight)});
   }
 
   void join() {
@@ -391,7 +416,12 @@ class Mp4Recorder::Impl {
   std::atomic<bool> workersDone_{false};
   std::mutex resultMutex_;  // guards pending_, failure_ and waits on workersDone_
   std::condition_variable doneChanged_;
-  std::vector<RecordingResult> pending_;
+  struct Pending {
+    RecordingResult result;
+    FileInFlight inFlight;
+  };
+  std::vector<Pending> pending_;
+  FileInFlight tempInFlight_;
   std::string failure_;
   std::atomic<int> convertersLeft_{0};
   std::array<std::thread, kConverters> convertThreads_;

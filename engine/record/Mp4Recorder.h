@@ -27,8 +27,11 @@ class Mp4Recorder {
   Mp4Recorder(const Mp4Recorder&) = delete;
   Mp4Recorder& operator=(const Mp4Recorder&) = delete;
 
-  // Opens the encoders and the temporary file beside the final one. False (and a failure
-  // callback) when the configuration is unusable or the folder cannot be written.
+  // Opens the encoders and the temporary file beside the final one (a name of this process and
+  // this recording alone). False (and a failure callback) when the configuration is unusable or
+  // the folder cannot be written. The complete file never replaces an existing one: when the
+  // final name is another file it is saved as "NAME-2.EXT" (and so on), the result's path says
+  // which; anything else in the way fails the recording.
   bool start();
 
   // One frame of width x height RGBA pixels, stride bytes per row (>= width * 4); bottomUp for

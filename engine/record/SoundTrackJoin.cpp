@@ -7,6 +7,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/core/TempFile.h"
 #include "engine/record/FfmpegPtr.h"
 
 extern "C" {
@@ -366,8 +367,10 @@ RecordingResult joinSoundTrack(const SoundTrackJoinJob& job) noexcept {
   RecordingResult result;
   result.path = job.output;
   std::filesystem::path temp;
+  FileInFlight inFlight;
   try {
-    temp = job.output.parent_path() / ("." + job.output.filename().string() + ".part");
+    temp = temporaryNameFor(job.output);
+    inFlight = FileInFlight(temp);
     join(job, temp);
     std::filesystem::rename(temp, job.output);
     result.ok = true;

@@ -19,10 +19,11 @@ struct SoundTrackJoinJob {
 };
 
 // Runs on the calling thread (a worker: it decodes and encodes the whole sound track) and never
-// throws. The file is written as `.NAME.part` beside the output and renamed only once complete;
-// on failure nothing is left under either name and `error` says why. The sound track lasts as
-// long as the video; a song that ends before that is followed by silence. The sound keeps the
-// song's rate when AAC can encode it (else 48 kHz), in stereo (mono stays mono).
+// throws. The file is written under a temporary name of its own beside the output (see
+// temporaryNameFor) and renamed only once complete; on failure nothing is left under either name
+// and `error` says why. The sound track lasts as long as the video; a song that ends before that
+// is followed by silence. The sound keeps the song's rate when AAC can encode it (else 48 kHz),
+// in stereo (mono stays mono).
 RecordingResult joinSoundTrack(const SoundTrackJoinJob& job) noexcept;
 
 }  // namespace engine

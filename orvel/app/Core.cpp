@@ -4,6 +4,7 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/core/Log.h"
+#include "engine/core/TempFile.h"
 #include "engine/doc/DocumentLoader.h"
 #include "engine/effects/EffectsTypes.h"
 #include "engine/gestures/GestureTypes.h"
@@ -97,6 +98,10 @@ Core::Core(CoreOptions options)
   if (render_ && render_->windowed()) connectWindowInput();
   audio_ = std::make_unique<engine::AudioSystem>(world_, engine::AudioSystemOptions{.device = !options_.headless});
   engine::Preferences::setCurrent(&preferences_);
+  // A process killed while recording leaves its temporary files in the data folder; they are
+  // ours by their name, and a writer that is gone will never finish them.
+  if (int swept = engine::sweepStaleTemporaries(options_.dataDir, std::filesystem::file_time_type::clock::now()))
+    engine::log::info(engine::cat("Removed ", swept, " unfinished files left in ", options_.dataDir.string()));
 }
 
 void Core::connectWindowInput() {

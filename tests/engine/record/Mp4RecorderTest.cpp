@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -94,8 +95,15 @@ class RecorderTest : public ::testing::Test {
     return c;
   }
 
-  static fs::path tempOf(const fs::path& final) {
-    return final.parent_path() / ("." + final.filename().string() + ".part");
+  // Whether a temporary file of `final` (".NAME.PID-N.part" beside it) is there.
+  static bool hasTemporary(const fs::path& final) {
+    std::error_code err;
+    const std::string prefix = "." + final.filename().string() + ".";
+    for (fs::directory_iterator it(final.parent_path(), err), end; !err && it != end; it.increment(err)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(prefix) && name.ends_with(".part")) return true;
+    }
+    return false;
   }
 
   // Finishes, waits and delivers the callback on this thread; returns what it saw.
@@ -142,12 +150,12 @@ TEST_P(RecorderShapes, FileMatchesWhatWasPushed) {
     }
   }
   EXPECT_FALSE(fs::exists(final)) << "final name exists before completion";
-  EXPECT_TRUE(fs::exists(tempOf(final)));
+  EXPECT_TRUE(hasTemporary(final));
 
   const RecordingResult result = complete(recorder, results);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.path, final);
-  EXPECT_FALSE(fs::exists(tempOf(final)));
+  EXPECT_FALSE(hasTemporary(final));
   EXPECT_EQ(recorder.videoFramesAccepted(), frames);
 
   const auto info = probe(final);
@@ -290,6 +298,45 @@ TEST_F(RecorderTest, FramesComeOutInPushOrder) {
   }
 }
 
+// Two recordings of one name at once (two processes sharing a folder, named in the same second)
+// each write a temporary file of their own and neither replaces the other's finished file.
+TEST_F(RecorderTest, TwoRecordingsOfOneNameAtOnceBothComplete) {
+  std::vector<RecordingResult> results;
+  Mp4Recorder first(config(360, 640, 0), [&](const RecordingResult& r) { results.push_back(r); });
+  Mp4Recorder second(config(360, 640, 0), [&](const RecordingResult& r) { results.push_back(r); });
+  ASSERT_TRUE(first.start());
+  ASSERT_TRUE(second.start());
+  for (int i = 0; i < 20; ++i) {
+    const auto rgba = movingFrame(360, 640, i);
+    ASSERT_TRUE(first.pushVideoFrame(rgba.data(), 360 * 4));
+    if (i < 10) {
+      ASSERT_TRUE(second.pushVideoFrame(rgba.data(), 360 * 4));
+    }
+  }
+  first.finish();
+  second.finish();
+  first.waitUntilDone();
+  second.waitUntilDone();
+  first.poll();
+  second.poll();
+  ASSERT_EQ(results.size(), 2u);
+  ASSERT_TRUE(results[0].ok && results[1].ok) << results[0].error << results[1].error;
+  EXPECT_NE(results[0].path, results[1].path);
+  const fs::path name = first.config().outputPath;
+  // Each file is whole: the frame counts of their own recordings, 20 and 10.
+  std::vector<double> counts;
+  for (const RecordingResult& r : results) {
+    EXPECT_EQ(r.path.parent_path(), name.parent_path());
+    const auto info = probe(r.path);
+    const auto* video = streamOf(info, "video");
+    ASSERT_NE(video, nullptr) << r.path;
+    counts.push_back(number((*video)["nb_read_frames"]));
+  }
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<double>{10, 20}));
+  EXPECT_FALSE(hasTemporary(name));
+}
+
 TEST_F(RecorderTest, DestroyingWithoutFinishLeavesNoFile) {
   int callbacks = 0;
   fs::path final;
@@ -299,10 +346,10 @@ TEST_F(RecorderTest, DestroyingWithoutFinishLeavesNoFile) {
     final = recorder.config().outputPath;
     const auto rgba = movingFrame(360, 640, 0);
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(recorder.pushVideoFrame(rgba.data(), 360 * 4));
-    EXPECT_TRUE(fs::exists(tempOf(final)));
+    EXPECT_TRUE(hasTemporary(final));
   }
   EXPECT_FALSE(fs::exists(final));
-  EXPECT_FALSE(fs::exists(tempOf(final)));
+  EXPECT_FALSE(hasTemporary(final));
   EXPECT_EQ(callbacks, 0);
 }
 
@@ -323,7 +370,7 @@ TEST_F(RecorderTest, DestroyingAfterFinishCompletesTheFile) {
     }
     recorder.finish();
   }
-  EXPECT_FALSE(fs::exists(tempOf(final)));
+  EXPECT_FALSE(hasTemporary(final));
   const auto info = probe(final);
   const auto* video = streamOf(info, "video");
   ASSERT_NE(video, nullptr);
@@ -364,7 +411,7 @@ TEST_F(RecorderTest, WriteFailureMidRecordingRemovesTheFile) {
   EXPECT_FALSE(results[0].ok);
   EXPECT_FALSE(results[0].error.empty());
   EXPECT_FALSE(fs::exists(c.outputPath));
-  EXPECT_FALSE(fs::exists(tempOf(c.outputPath)));
+  EXPECT_FALSE(hasTemporary(c.outputPath));
 }
 
 TEST_F(RecorderTest, StartFailuresReportOnceAndLeaveNoFile) {
@@ -399,7 +446,7 @@ TEST_F(RecorderTest, StartFailuresReportOnceAndLeaveNoFile) {
     EXPECT_FALSE(results[0].ok);
     EXPECT_FALSE(results[0].error.empty());
     EXPECT_FALSE(fs::exists(c.outputPath));
-    EXPECT_FALSE(fs::exists(tempOf(c.outputPath)));
+    EXPECT_FALSE(hasTemporary(c.outputPath));
   }
 }
 
