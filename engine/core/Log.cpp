@@ -20,6 +20,7 @@ struct LogState {
   std::mutex mutex;
   log::Sink sink;
   LogLevel minimum = LogLevel::Info;
+  bool quiet = false;
 };
 LogState& state() {
   static LogState s;
@@ -41,10 +42,21 @@ void setMinimumLevel(LogLevel level) {
   state().minimum = level;
 }
 
+void setQuiet(bool quiet) {
+  std::lock_guard lock(state().mutex);
+  state().quiet = quiet;
+}
+
+bool enabled(LogLevel level) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return !s.quiet && level >= s.minimum;
+}
+
 void write(LogLevel level, std::string_view text) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  if (level < s.minimum) return;
+  if (s.quiet || level < s.minimum) return;
   if (s.sink) {
     s.sink(level, text);
     return;

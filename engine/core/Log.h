@@ -21,6 +21,10 @@ using Sink = std::function<void(LogLevel, std::string_view)>;
 void setSink(Sink sink);
 void resetSink();
 void setMinimumLevel(LogLevel level);
+// Quiet: nothing is written at any level (a command's -q); the minimum level is kept for later.
+void setQuiet(bool quiet);
+// Whether a line at this level would be written: lets a caller skip formatting it.
+bool enabled(LogLevel level);
 
 void write(LogLevel level, std::string_view text);
 inline void debug(std::string_view text) { write(LogLevel::Debug, text); }

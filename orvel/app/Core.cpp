@@ -8,6 +8,7 @@
 #include "engine/doc/DocumentLoader.h"
 #include "engine/effects/EffectsTypes.h"
 #include "engine/gestures/GestureTypes.h"
+#include "engine/media/MediaLibraries.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/render/RenderTypes.h"
@@ -41,6 +42,9 @@ CoreOptions withDefaults(CoreOptions o) {
   if (o.dataDir.empty()) o.dataDir = std::filesystem::temp_directory_path() / "orvel-data";
   std::filesystem::create_directories(o.dataDir);
   Core::registerTypes();
+  // The encoders' statistics and FFmpeg's notes belong to the platform log and its level, not to
+  // the host's standard error.
+  engine::routeMediaLog();
   return o;
 }
 }  // namespace
