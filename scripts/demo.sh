@@ -15,9 +15,9 @@ mkdir -p build/release/demo
 # The host record names the catalogue's files relative to the generated content folder.
 cd build/release/content
 "$root/build/release/tools/orvel/orvel" snapshot --scene _PreviewScreen --frames 150 \
-  --script "$root/content/scripts/demo-template.jsonl" --screen \
+  --script "$root/content/scripts/demo-template.jsonl" --screen --host-calls \
   -o "$root/build/release/demo/preview.png" --data-dir "$root/build/release/demo/data"
 echo "preview written to build/release/demo/preview.png"
 "$root/build/release/tools/orvel/orvel" render "$root/content/requests/transition-six-photos.json" \
-  -o "$root/build/release/demo/music-video.mp4" --data-dir "$root/build/release/demo/data" >/dev/null
+  -o "$root/build/release/demo/music-video.mp4" --data-dir "$root/build/release/demo/data"
 echo "music video written to build/release/demo/music-video.mp4"

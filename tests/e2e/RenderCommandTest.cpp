@@ -32,6 +32,7 @@ struct Rendered {
   int status = -1;
   std::vector<nlohmann::json> calls;  // host calls printed on stdout
   std::string errors;                 // standard error
+  std::string printed;                // standard output as it came
   const nlohmann::json* call(const std::string& method) const {
     for (const auto& c : calls)
       if (c["method"] == method) return &c;
@@ -90,12 +91,15 @@ class RenderCommand : public ::testing::Test {
     std::ofstream(file) << body.dump();
     return file;
   }
-  Rendered render(const std::string& arguments) {
+  // With the host calls on standard output unless `hostCalls` is false (then `printed` keeps it).
+  Rendered render(const std::string& arguments, bool hostCalls = true) {
     const fs::path err = dir_ / "stderr.txt";
     auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " + arguments +
-                                      " --data-dir " + quote(dir_ / "data") + " 2>" + quote(err));
+                                      (hostCalls ? " --host-calls" : "") + " --data-dir " + quote(dir_ / "data") +
+                                      " 2>" + quote(err));
     Rendered out;
     out.status = r.status;
+    out.printed = r.out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
       if (auto j = nlohmann::json::parse(line, nullptr, false); !j.is_discarded()) out.calls.push_back(j);
@@ -230,6 +234,38 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
   // Joined by the host or recorded by the core: the same sound.
   auto [lag, value] = bestLag(sounds[0], sounds[1], 1470);
   EXPECT_GT(value, 0.9) << "best lag " << lag;
+}
+
+TEST_F(RenderCommand, TheLogLevelDecidesWhatStandardErrorShowsAndProgressGoesWhereAsked) {
+  const fs::path req = request({{"template", record("0", "1")}});
+  const fs::path out = dir_ / "out.mp4";
+  const std::string args = quote(req) + " -o " + quote(out) + " --quality 360";
+  // By default: no host calls, none of the encoders' statistics, the closing line.
+  Rendered plain = render(args, false);
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  EXPECT_EQ(plain.printed, "");
+  EXPECT_EQ(plain.errors.find("libx264"), std::string::npos) << plain.errors;
+  EXPECT_EQ(plain.errors.find("Qavg"), std::string::npos) << plain.errors;
+  EXPECT_NE(plain.errors.find("orvel render: wrote " + out.string()), std::string::npos) << plain.errors;
+  fs::remove(out);
+  // At info the encoder's statistics are part of the log.
+  Rendered info = render(args + " --loglevel info", false);
+  ASSERT_EQ(info.status, 0) << info.errors;
+  EXPECT_NE(info.errors.find("[info] [libx264 @"), std::string::npos) << info.errors;
+  fs::remove(out);
+  // Quiet with progress on standard output: nothing on standard error, progress blocks ending
+  // with the whole second recorded.
+  Rendered quiet = render(args + " -q --progress -", false);
+  ASSERT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors, "");
+  const std::string& p = quiet.printed;
+  const std::string last = p.substr(p.rfind("frame="));
+  EXPECT_EQ(last.substr(0, last.find('\n')), "frame=30") << p;
+  EXPECT_NE(last.find("\nout_time=00:00:01.000000\n"), std::string::npos) << p;
+  EXPECT_NE(last.find("\nspeed="), std::string::npos) << p;
+  EXPECT_TRUE(last.ends_with("\nprogress=end\n")) << p;
+  EXPECT_EQ(p.find("progress=end"), p.size() - 13) << "ended once, at the end: " << p;
+  EXPECT_TRUE(fs::is_regular_file(out));
 }
 
 TEST_F(RenderCommand, BadRequestsFailClearlyAndWriteNothing) {

@@ -1,34 +1,54 @@
 #include "Args.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 
 namespace orvel::cli {
 
-Args::Args(int argc, char** argv, int first, std::set<std::string> valued, std::set<std::string> flags) {
+Args::Args(int argc, char** argv, int first, const std::vector<OptionSpec>& options) {
+  auto byName = [&](const std::string& name) -> const OptionSpec* {
+    auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+    return it == options.end() ? nullptr : &*it;
+  };
+  auto byShort = [&](char c) -> const OptionSpec* {
+    auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.shortName == c; });
+    return it == options.end() ? nullptr : &*it;
+  };
   for (int i = first; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--", 0) == 0) {
+    const std::string a = argv[i];
+    const OptionSpec* spec = nullptr;
+    std::string spelled = a;  // as written, for the messages
+    std::optional<std::string> inlineValue;
+    if (a.rfind("--", 0) == 0 && a.size() > 2) {
       std::string name = a.substr(2);
       if (auto eq = name.find('='); eq != std::string::npos) {
-        std::string v = name.substr(eq + 1);
+        inlineValue = name.substr(eq + 1);
         name = name.substr(0, eq);
-        if (!valued.count(name)) throw UsageError("unknown option --" + name);
-        values_[name] = v;
-      } else if (valued.count(name)) {
-        if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
-        values_[name] = argv[++i];
-      } else if (flags.count(name)) {
-        flags_.insert(name);
-      } else {
-        throw UsageError("unknown option --" + name);
+        spelled = "--" + name;
       }
-    } else if (a == "-o" && valued.count("output")) {
-      if (i + 1 >= argc) throw UsageError("-o needs a file name");
-      values_["output"] = argv[++i];
+      spec = byName(name);
+      if (!spec) throw UsageError("unknown option " + spelled);
+    } else if (a.size() == 2 && a[0] == '-' && a[1] != '-') {
+      spec = byShort(a[1]);
+      if (!spec) throw UsageError("unknown option " + a);
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a);
     } else {
       positional_.push_back(a);
+      continue;
     }
+    if (spec->value.empty()) {
+      if (inlineValue) throw UsageError(spelled + " takes no value");
+      flags_.insert(spec->name);
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) throw UsageError(spelled + " needs a value (" + spec->value + ")");
+      inlineValue = argv[++i];
+    }
+    values_[spec->name] = *inlineValue;
   }
 }
 
@@ -47,7 +67,8 @@ double Args::number(const std::string& name, double fallback, double min, double
   if (!v) return fallback;
   auto d = engine::parseDouble(*v);
   if (!d || *d < min || *d > max)
-    throw UsageError("--" + name + " must be a number from " + engine::cat(min) + " to " + engine::cat(max));
+    throw UsageError("--" + name + " must be a number from " + engine::cat(min) + " to " + engine::cat(max) + ", not '" +
+                     *v + "'");
   return *d;
 }
 

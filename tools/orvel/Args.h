@@ -1,5 +1,6 @@
-// Command-line parsing for the orvel subcommands: "--name value" options, "--flag" switches and
-// positional arguments, with errors that say what was wrong.
+// Command-line parsing for the orvel subcommands: "--name value" (or "--name=value") options,
+// "--flag" switches, the short forms people know from ffmpeg (-o, -q), and positional arguments
+// ("-" alone is one: standard input or output), with errors that name the bad argument.
 #pragma once
 
 #include <map>
@@ -11,14 +12,21 @@
 
 namespace orvel::cli {
 
+// A mistake in the command line: exit status 2, the message naming the argument.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct OptionSpec {
+  std::string name;    // the long name, without "--"
+  char shortName = 0;  // "-o" for 'o'; 0 for none
+  std::string value;   // what the value is ("FILE", "360|480|720"); empty for a switch
+  std::string help;    // one line (or two) for --help
+};
+
 class Args {
  public:
-  // valued: options that take a value; flags: options that do not.
-  Args(int argc, char** argv, int first, std::set<std::string> valued, std::set<std::string> flags);
+  Args(int argc, char** argv, int first, const std::vector<OptionSpec>& options);
   std::optional<std::string> get(const std::string& name) const;
   std::string get(const std::string& name, const std::string& fallback) const;
   double number(const std::string& name, double fallback, double min, double max) const;

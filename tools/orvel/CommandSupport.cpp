@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
 
 namespace orvel::cli {
@@ -23,10 +24,29 @@ void printHostCalls(Core& core) {
       [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; }));
 }
 
-bool loadScene(Core& core, const std::string& command, const std::string& scene) {
-  if (core.scenes().loadScene(scene)) return true;
-  std::cerr << "orvel " << command << ": scene '" << scene << "' could not be loaded (see the log above)\n";
-  return false;
+void applyLogLevel(const Args& args) {
+  static const std::pair<const char*, engine::LogLevel> kLevels[] = {{"error", engine::LogLevel::Error},
+                                                                     {"warning", engine::LogLevel::Warning},
+                                                                     {"info", engine::LogLevel::Info},
+                                                                     {"debug", engine::LogLevel::Debug}};
+  const std::string level = args.flag("quiet") ? "quiet" : args.get("loglevel", "warning");
+  engine::log::setQuiet(level == "quiet");
+  if (level == "quiet") return;
+  for (auto [name, value] : kLevels)
+    if (level == name) {
+      engine::log::setMinimumLevel(value);
+      return;
+    }
+  throw UsageError("--loglevel must be quiet, error, warning, info or debug, not '" + level + "'");
+}
+
+void reportFailure(const std::string& command, const std::string& why) {
+  if (engine::log::enabled(engine::LogLevel::Error)) std::cerr << "orvel " << command << ": " << why << "\n";
+}
+
+void loadScene(Core& core, const std::string& scene) {
+  if (!core.scenes().loadScene(scene))
+    throw std::runtime_error("scene '" + scene + "' could not be loaded (see the log above)");
 }
 
 FrameInputs::FrameInputs(const Args& args, double fps) {

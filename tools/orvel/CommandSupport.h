@@ -17,10 +17,14 @@ namespace orvel::cli {
 
 // --data-dir, --scenes-dir, --assets-dir, --width, --height, and the fixed step from fps.
 CoreOptions coreOptions(const Args& args, double fps);
+// --loglevel and -q, for the core's log and the encoders' (default: warnings and errors).
+void applyLogLevel(const Args& args);
+// Why a command failed, on standard error unless quiet.
+void reportFailure(const std::string& command, const std::string& why);
 // Host calls go to standard output, one JSON line each.
 void printHostCalls(Core& core);
-// False (after telling why on standard error) when the scene cannot be loaded.
-bool loadScene(Core& core, const std::string& command, const std::string& scene);
+// Throws, naming the scene, when it cannot be loaded.
+void loadScene(Core& core, const std::string& scene);
 
 // --script and --touches, delivered before each frame runs.
 class FrameInputs {

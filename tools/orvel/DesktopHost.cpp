@@ -294,8 +294,10 @@ std::optional<fs::path> ExportRun::run() {
   host_.send({kSettings, "SaveVideo", ""});
   const int exportFrames = static_cast<int>(seconds * 30) + limits.extraExportFrames;
   const bool recorded = stepUntil(exportFrames, Phase::Export, [&] {
-    if (auto* a = Lumo::ApplyExportSetting::instance; a && a->startCalculate && a->TotalLength > 0)
+    if (auto* a = Lumo::ApplyExportSetting::instance; a && a->startCalculate && a->TotalLength > 0) {
       progress_.fraction = std::clamp(1.0 - a->CurrentTime / a->TotalLength, 0.0, 1.0);
+      progress_.recordedSeconds = progress_.fraction * a->TotalLength;
+    }
     return host_.saving() || host_.saved().has_value();
   });
   if (!recorded) return timedOut("the export did not finish recording", exportFrames);
@@ -303,6 +305,7 @@ std::optional<fs::path> ExportRun::run() {
   // The app joins or saves on its own thread; the export scene waits for its answer.
   progress_.phase = Phase::Save;
   progress_.fraction = 1;
+  progress_.recordedSeconds = seconds;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.saveSeconds);
   while (host_.saving() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -116,6 +116,7 @@ struct ExportRunLimits {
 struct ExportProgress {
   enum class Phase { Launch, Preview, Export, Save, Done } phase = Phase::Launch;
   double fraction = 0;  // of the recording, 0..1
+  double recordedSeconds = 0;  // of the video, so far
 };
 
 class ExportRun {

@@ -19,10 +19,7 @@ namespace {
 int info(const Args& args) {
   if (args.positional().size() != 1) throw UsageError("media info takes one FILE");
   auto r = engine::probeMediaFile(args.positional()[0]);
-  if (!r.ok()) {
-    std::cerr << "orvel media info: " << r.error << "\n";
-    return 1;
-  }
+  if (!r.ok()) throw std::runtime_error(r.error);
   const auto& i = r.info;
   std::cout << "kind: " << i.kind << "\n";
   std::cout << "duration: " << engine::cat(i.durationSeconds) << "\n";
@@ -49,10 +46,7 @@ int spectrum(const Args& args) {
   engine::AudioSystem audio(world);
   std::string error;
   auto clip = engine::AudioClipAsset::decode(args.positional()[0], error);
-  if (!error.empty()) {
-    std::cerr << "orvel media spectrum: " << error << "\n";
-    return 1;
-  }
+  if (!error.empty()) throw std::runtime_error(error);
   auto* source = world.createObject("Song")->addComponent<engine::AudioSource>();
   source->setClip(clip);
   source->play();

@@ -48,21 +48,15 @@ int recordCommand(const Args& args) {
   o.screenWidth = width;
   o.screenHeight = height;
   Core core(o);
-  if (!core.render()) {
-    std::cerr << "orvel record: no GPU context, nothing can be drawn (see the log above)\n";
-    return 1;
-  }
+  if (!core.render()) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
 
   std::shared_ptr<engine::AudioClipAsset> song;
   if (auto path = args.get("song")) {
     std::string error;
     song = engine::AudioClipAsset::decode(*path, error);
-    if (!error.empty()) {
-      std::cerr << "orvel record: " << error << "\n";
-      return 1;
-    }
+    if (!error.empty()) throw std::runtime_error(error);
   }
-  if (!loadScene(core, "record", scene)) return 1;
+  loadScene(core, scene);
 
   // Recorder and song survive whatever scene changes the scene itself makes.
   engine::Object* holder = core.world().createObject("_Recording");
@@ -80,8 +74,7 @@ int recordCommand(const Args& args) {
   recorder->addCompletionHandler([&](const engine::RecordingResult& r) { result = r; });
   if (!recorder->startRecording()) {
     recorder->waitForCompletion();
-    std::cerr << "orvel record: " << (result ? result->error : "the recording could not start") << "\n";
-    return 1;
+    throw std::runtime_error(result ? result->error : "the recording could not start");
   }
   {
     // Made before the first frame: pictures and sound both start with it.
@@ -99,8 +92,7 @@ int recordCommand(const Args& args) {
   }
   recorder->waitForCompletion();
   if (!result || !result->ok) {
-    std::cerr << "orvel record: " << (result ? result->error : "the recording did not complete") << "\n";
-    return 1;
+    throw std::runtime_error(result ? result->error : "the recording did not complete");
   }
   std::cout << result->path.string() << "\n";
   return 0;

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Args.h"
 #include "CommandSupport.h"
@@ -156,6 +159,45 @@ class ProgressBar {
   std::mutex mutex_;
 };
 
+// Machine-readable progress in the form of ffmpeg's -progress: key=value lines, each block ended
+// by progress=continue, at most every half second of wall time, and a last block ended by
+// progress=end when the run ends, done or not.
+class ProgressFile {
+ public:
+  explicit ProgressFile(std::ostream& out) : out_(out) {}
+
+  void update(const ExportProgress& p) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!recordStart_ && p.recordedSeconds > 0) recordStart_ = now;
+    seconds_ = p.recordedSeconds;
+    if (now - lastWritten_ < std::chrono::milliseconds(500)) return;
+    write("continue", now);
+  }
+  void end() { write("end", std::chrono::steady_clock::now()); }
+
+ private:
+  void write(const char* state, std::chrono::steady_clock::time_point now) {
+    lastWritten_ = now;
+    const double wall = recordStart_ ? std::chrono::duration<double>(now - *recordStart_).count() : 0;
+    const long long frames = std::llround(seconds_ * 30);
+    const long long micros = std::llround(seconds_ * 1e6);
+    char time[32];
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld.%06lld", micros / 3600000000LL, micros / 60000000LL % 60,
+                  micros / 1000000 % 60, micros % 1000000);
+    out_ << "frame=" << frames << "\n";
+    out_ << "fps=" << (wall > 0 ? engine::cat(std::lround(frames / wall * 100) / 100.0) : "0") << "\n";
+    out_ << "out_time_us=" << micros << "\n";
+    out_ << "out_time=" << time << "\n";
+    out_ << "speed=" << (wall > 0 ? engine::cat(std::lround(seconds_ / wall * 1000) / 1000.0, "x") : "N/A") << "\n";
+    out_ << "progress=" << state << "\n" << std::flush;
+  }
+
+  std::ostream& out_;
+  std::chrono::steady_clock::time_point lastWritten_{};
+  std::optional<std::chrono::steady_clock::time_point> recordStart_;
+  double seconds_ = 0;
+};
+
 }  // namespace
 
 int renderCommand(const Args& args) {
@@ -169,6 +211,27 @@ int renderCommand(const Args& args) {
     throw UsageError("--aspect must be 0 (9:16), 1 (4:5), 2 (1:1) or 3 (16:9)");
   const int apiLevel = static_cast<int>(args.number("api-level", 24, 1, 1000));
 
+  // The progress file is opened before the work starts, so a bad path fails at once.
+  std::unique_ptr<std::ofstream> progressFile;
+  std::unique_ptr<ProgressFile> progress;
+  if (auto where = args.get("progress")) {
+    if (*where == "-" && args.flag("host-calls"))
+      throw UsageError("--progress - and --host-calls would both write to standard output");
+    if (*where == "-" && *output == "-")
+      throw UsageError("--progress - and -o - would both write to standard output");
+    if (*where != "-") {
+      progressFile = std::make_unique<std::ofstream>(*where, std::ios::trunc);
+      if (!*progressFile) throw std::runtime_error(engine::cat("--progress: cannot write ", *where));
+    }
+    progress = std::make_unique<ProgressFile>(progressFile ? *progressFile : std::cout);
+  }
+  struct EndProgress {
+    ProgressFile* p;
+    ~EndProgress() {
+      if (p) p->end();
+    }
+  } endProgress{progress.get()};
+
   Request request = readRequest(args.positional()[0]);
   if (aspect) request.record.CurrentSize = *aspect;
   if (request.record.CurrentSize.empty()) request.record.CurrentSize = "0";
@@ -181,8 +244,9 @@ int renderCommand(const Args& args) {
     throw std::runtime_error(engine::cat("the folder of ", out.string(), " does not exist"));
   if (fs::is_directory(out, err)) throw std::runtime_error(engine::cat(out.string(), " is a folder"));
 
+  // The bar and the closing line are the command's own warning-level talk: gone at error and quiet.
+  const bool talk = engine::log::enabled(engine::LogLevel::Warning);
   ProgressBar bar;
-  engine::log::setMinimumLevel(engine::LogLevel::Warning);
   engine::log::setSink([&bar](engine::LogLevel level, std::string_view text) { bar.log(level, text); });
   struct RestoreLog {
     ~RestoreLog() { engine::log::resetSink(); }
@@ -200,7 +264,8 @@ int renderCommand(const Args& args) {
   hostOptions.builtInSong = request.catalogueSong;
   hostOptions.output = out;
   auto host = std::make_shared<DesktopHost>(core.host(), hostOptions);
-  host->onCall = [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; };
+  if (args.flag("host-calls"))
+    host->onCall = [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; };
   core.host().setSink(host);
 
   const auto started = std::chrono::steady_clock::now();
@@ -210,7 +275,8 @@ int renderCommand(const Args& args) {
   auto phaseStart = started;
   ExportProgress::Phase phase = ExportProgress::Phase::Launch;
   run.onProgress = [&](const ExportProgress& p) {
-    bar.show(p);
+    if (talk) bar.show(p);
+    if (progress) progress->update(p);
     if (p.phase != phase) {
       const auto now = std::chrono::steady_clock::now();
       phaseSeconds[static_cast<int>(phase)] += std::chrono::duration<double>(now - phaseStart).count();
@@ -220,15 +286,13 @@ int renderCommand(const Args& args) {
   };
   std::optional<fs::path> saved = run.run();
   bar.finish();
-  if (!saved) {
-    std::cerr << "orvel render: " << run.error() << "\n";
-    return 1;
-  }
+  if (!saved) throw std::runtime_error(run.error());
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   auto tenths = [](double s) { return std::lround(s * 10) / 10.0; };
-  std::cerr << "orvel render: wrote " << saved->string() << " in " << tenths(took) << " s (launch "
-            << tenths(phaseSeconds[0]) << " s, template " << tenths(phaseSeconds[1]) << " s, export "
-            << tenths(phaseSeconds[2]) << " s, saving " << tenths(phaseSeconds[3]) << " s)\n";
+  if (talk)
+    std::cerr << "orvel render: wrote " << saved->string() << " in " << tenths(took) << " s (launch "
+              << tenths(phaseSeconds[0]) << " s, template " << tenths(phaseSeconds[1]) << " s, export "
+              << tenths(phaseSeconds[2]) << " s, saving " << tenths(phaseSeconds[3]) << " s)\n";
   return 0;
 }
 

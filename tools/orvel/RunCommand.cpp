@@ -105,7 +105,7 @@ int runCommand(const Args& args) {
 
   Core core(coreOptions(args, fps));
   printHostCalls(core);
-  if (!loadScene(core, "run", scene)) return 1;
+  loadScene(core, scene);
   std::optional<StdinLines> input;
   if (args.flag("stdin")) input.emplace();
   for (std::uint64_t f = 1; f <= frames; ++f) {

@@ -50,8 +50,8 @@ int snapshotCommand(const Args& args) {
   Core core(coreOptions(args, fps));
   engine::RenderSystem* render = core.render();
   if (!render) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
-  printHostCalls(core);
-  if (!loadScene(core, "snapshot", scene)) return 1;
+  if (args.flag("host-calls")) printHostCalls(core);
+  loadScene(core, scene);
   for (std::uint64_t f = 1; f <= frames; ++f) {
     inputs.feed(f, core);
     core.step();
@@ -97,7 +97,7 @@ int runWindowCommand(const Args& args) {
   if (!render || !render->windowed())
     throw std::runtime_error("no preview window could be opened (see the log above)");
   printHostCalls(core);
-  if (!loadScene(core, "run", scene)) return 1;
+  loadScene(core, scene);
   for (std::uint64_t f = 1; frames == 0 || f <= frames; ++f) {
     if (!render->pollWindowEvents()) break;
     // Scripted frames follow the frame count; on the real-time clock they come as fast as the

@@ -1,92 +1,70 @@
-// The desktop host: runs scenes headless, packs and checks bundle files.
+// The desktop host: runs scenes headless or in a window, renders requests to MP4, packs and checks
+// bundle files. Exit status: 0 done, 1 the work failed (the reason on standard error), 2 a usage
+// error (the bad argument named).
+#include <cstring>
 #include <iostream>
 
 #include "Args.h"
+#include "CommandSupport.h"
+#include "Commands.h"
 #include "engine/core/Log.h"
+
+namespace orvel::cli {
+int versionCommand();
+}
 
 namespace {
 
-const char* kUsage =
-    "usage:\n"
-    "  orvel run --scene NAME [--frames N] [--script FILE] [--touches FILE] [--fps F] [--data-dir DIR] [--stdin]\n"
-    "            [--scenes-dir DIR] [--assets-dir DIR]\n"
-    "  orvel run --window --scene NAME [--frames N] [--width W] [--height H] [--screenshot FILE]\n"
-    "  orvel snapshot --scene NAME [--frames N] [--script FILE] [--touches FILE] (--screen | --camera NAME) -o FILE\n"
-    "            [--width W] [--height H] [--fps F] [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n"
-    "  orvel bundle pack DIR -o FILE\n"
-    "  orvel bundle inspect FILE\n"
-    "  orvel bundle check FILE\n"
-    "  orvel media info FILE\n"
-    "  orvel media spectrum SONG [--fps 30] [--gain G]\n"
-    "  orvel record --scene NAME --seconds S [--size WxH] [--song FILE] -o OUT.mp4\n"
-    "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n"
-    "  orvel gestures TOUCHES.jsonl [--dpi D] [--pan-min N] [--pan-max N] [--pan-start CM]\n"
-    "  orvel render REQUEST.json -o OUT.mp4 [--quality 360|480|720] [--aspect 0|1|2|3] [--api-level N]\n"
-    "            [--data-dir DIR] [--scenes-dir DIR] [--assets-dir DIR]\n";
+bool isHelp(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0; }
 
 }  // namespace
 
-namespace orvel::cli {
-int mediaCommand(const std::string& sub, const Args& args);
-int recordCommand(const Args& args);
-int snapshotCommand(const Args& args);
-int runWindowCommand(const Args& args);
-int gesturesCommand(const Args& args);
-int renderCommand(const Args& args);
-}  // namespace orvel::cli
-
 int main(int argc, char** argv) {
   using namespace orvel::cli;
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    std::cout << kUsage;
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    std::cerr << overviewHelp();
+    return 2;
   }
-  std::string cmd = argv[1];
+  const std::string first = argv[1];
+  if (isHelp(argv[1])) {
+    std::cout << overviewHelp();
+    return 0;
+  }
+  if (first == "--version") return versionCommand();
+  if (isCommandGroup(first) && (argc < 3 || isHelp(argv[2]))) {
+    if (argc >= 3) {
+      std::cout << groupHelp(first);
+      return 0;
+    }
+    std::cerr << "orvel " << first << ": needs a subcommand\n" << groupHelp(first);
+    return 2;
+  }
+  const CommandSpec* command = findCommand(argc, argv);
+  if (!command) {
+    if (isCommandGroup(first))
+      std::cerr << "orvel " << first << ": unknown subcommand '" << argv[2] << "'\n" << groupHelp(first);
+    else
+      std::cerr << "orvel: unknown command '" << first << "'\nusage: orvel COMMAND [options]\n"
+                << "(orvel --help lists the commands)\n";
+    return 2;
+  }
+  const int firstArgument = isCommandGroup(first) ? 3 : 2;
+  for (int i = firstArgument; i < argc; ++i)
+    if (isHelp(argv[i])) {
+      std::cout << commandHelp(*command);
+      return 0;
+    }
   try {
-    if (cmd == "run") {
-      Args args(argc, argv, 2,
-                {"scene", "frames", "script", "touches", "fps", "data-dir", "scenes-dir", "assets-dir", "width",
-                 "height", "screenshot"},
-                {"stdin", "window"});
-      if (args.flag("window")) return runWindowCommand(args);
-      return runCommand(args);
-    }
-    if (cmd == "snapshot") {
-      Args args(argc, argv, 2,
-                {"scene", "frames", "script", "touches", "fps", "data-dir", "scenes-dir", "assets-dir", "width",
-                 "height", "camera", "output"},
-                {"screen"});
-      return snapshotCommand(args);
-    }
-    if (cmd == "bundle") {
-      if (argc < 3) throw UsageError("bundle takes pack, inspect or check");
-      Args args(argc, argv, 3, {"output"}, {});
-      return bundleCommand(argv[2], args);
-    }
-    if (cmd == "media") {
-      if (argc < 3) throw UsageError("media takes info or spectrum");
-      Args args(argc, argv, 3, {"fps", "gain"}, {});
-      return mediaCommand(argv[2], args);
-    }
-    if (cmd == "record") {
-      Args args(argc, argv, 2, {"scene", "seconds", "size", "song", "output", "data-dir", "scenes-dir", "assets-dir"},
-                {});
-      return recordCommand(args);
-    }
-    if (cmd == "gestures") {
-      Args args(argc, argv, 2, {"dpi", "pan-min", "pan-max", "pan-start"}, {});
-      return gesturesCommand(args);
-    }
-    if (cmd == "render") {
-      Args args(argc, argv, 2, {"output", "quality", "aspect", "api-level", "data-dir", "scenes-dir", "assets-dir"}, {});
-      return renderCommand(args);
-    }
-    throw UsageError("unknown command '" + cmd + "'");
+    std::vector<OptionSpec> options = command->options;
+    options.insert(options.end(), commonOptions().begin(), commonOptions().end());
+    const Args args(argc, argv, firstArgument, options);
+    applyLogLevel(args);
+    return command->run(args);
   } catch (const UsageError& e) {
-    std::cerr << "orvel: " << e.what() << "\n" << kUsage;
+    std::cerr << "orvel " << command->name << ": " << e.what() << "\n" << usageLine(*command);
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "orvel " << cmd << ": " << e.what() << "\n";
+    reportFailure(command->name, e.what());
     return 1;
   }
 }

@@ -1,0 +1,149 @@
+// The desktop command's command line as a user meets it: every mistake exits 2 (a usage error) or
+// 1 (the work cannot be done) with a message that names the bad argument or request field, and
+// writes nothing under the output's name; help and version answer for every command.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kContent = ORVEL_CONTENT_DIR;
+
+std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Ran {
+  int status = -1;
+  std::string out, errors;
+};
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("orvel-cli-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!std::getenv("KEEP")) fs::remove_all(dir_);
+  }
+
+  Ran orvel(const std::string& arguments, const std::string& input = "") {
+    const fs::path err = dir_ / "stderr.txt";
+    std::string command = std::string(ORVEL_EXE) + " " + arguments + " 2>" + quote(err);
+    if (!input.empty()) {
+      std::ofstream(dir_ / "stdin.txt") << input;
+      command += " <" + quote(dir_ / "stdin.txt");
+    } else {
+      command += " </dev/null";
+    }
+    auto r = engine::test::runCommand("cd " + quote(dir_) + " && " + command);
+    std::ifstream e(err);
+    return {r.status, r.out, std::string(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>())};
+  }
+
+  // A request file beside the test's other files; its relative paths name the catalogue's files.
+  fs::path request(const nlohmann::json& body, const std::string& name) {
+    std::ofstream(dir_ / name) << body.dump();
+    return dir_ / name;
+  }
+  static nlohmann::json record() {
+    return {{"imagesPath", nlohmann::json::array()}, {"SongPath", "songs/beat_20s.wav"},
+            {"AudioStartTime", "0"},                  {"AudioEndTime", "1"},
+            {"CurrentSize", "0"},                     {"IsVideo", "0"}};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) {
+  const fs::path good = request({{"template", record()}}, "good.json");
+  const std::string req = quote(good);
+  const fs::path out = dir_ / "out.mp4";
+  const std::string o = " -o " + quote(out);
+  struct Bad {
+    std::string arguments;
+    int status;
+    std::string says;  // in standard error
+  };
+  for (const Bad& b : std::vector<Bad>{
+           {"", 2, "usage: orvel COMMAND"},
+           {"frobnicate", 2, "unknown command 'frobnicate'"},
+           {"bundle", 2, "orvel bundle: needs a subcommand"},
+           {"bundle zip x", 2, "unknown subcommand 'zip'"},
+           {"render " + req + o + " --bogus", 2, "unknown option --bogus"},
+           {"render " + req + o + " -x", 2, "unknown option -x"},
+           {"render " + req + " -o", 2, "-o needs a value"},
+           {"render " + req + o + " --quality 1080", 2, "--quality must be 360, 480 or 720"},
+           {"render " + req + o + " --aspect 4", 2, "--aspect must be"},
+           {"render " + req + o + " --api-level x", 2, "--api-level must be a number from 1 to 1000, not 'x'"},
+           {"render " + req + o + " --loglevel loud", 2, "--loglevel must be quiet, error, warning, info or debug"},
+           {"render " + req + o + " --host-calls=yes", 2, "--host-calls takes no value"},
+           {"render " + req + o + " --progress - --host-calls", 2, "--progress - and --host-calls"},
+           {"render " + req + o + " --progress " + quote(dir_ / "no_folder" / "p.txt"), 1, "--progress: cannot write"},
+           {"render " + req + " " + req + o, 2, "render takes one REQUEST.json"},
+           {"run --frames 2", 2, "run needs --scene NAME"},
+           {"run --scene demo --frames x", 2, "--frames must be a number"},
+           {"run --scene no_such_scene --frames 2", 1, "scene 'no_such_scene' could not be loaded"},
+           {"snapshot --scene demo -o " + quote(dir_ / "s.png"), 2, "snapshot takes --screen or --camera NAME"},
+           {"record --scene demo" + o, 2, "record needs --seconds S"},
+           {"record --scene demo --seconds 1 --size 7x7" + o, 2, "--size must be WxH"},
+           {"media spectrum", 2, "media spectrum takes one SONG"},
+           {"media info " + quote(dir_ / "none.wav"), 1, "none.wav"},
+           {"gestures", 2, "gestures takes one touch script"},
+       }) {
+    SCOPED_TRACE(b.arguments);
+    Ran r = orvel(b.arguments);
+    EXPECT_EQ(r.status, b.status) << r.errors;
+    EXPECT_NE(r.errors.find(b.says), std::string::npos) << r.errors;
+    if (b.status == 2) EXPECT_NE(r.errors.find("usage:"), std::string::npos) << r.errors;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // Quiet: a failure says nothing, the exit status tells.
+  Ran quiet = orvel("render " + quote(dir_ / "none.json") + o + " -q");
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.errors, "");
+}
+
+TEST_F(CommandLine, HelpDescribesEveryCommandAndVersionNamesTheLibrariesItRunsWith) {
+  Ran overview = orvel("--help");
+  ASSERT_EQ(overview.status, 0);
+  // Every command the overview lists answers its own --help with its usage and options.
+  std::istringstream lines(overview.out.substr(overview.out.find("commands:\n") + 10));
+  int listed = 0;
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    if (line.rfind("  orvel ", 0) == 0) break;
+    std::istringstream words(line);
+    std::string name, second;
+    words >> name;
+    if (name == "bundle" || name == "media") words >> second, name += " " + second;
+    SCOPED_TRACE(name);
+    Ran help = orvel(name + " --help");
+    EXPECT_EQ(help.status, 0) << help.errors;
+    EXPECT_EQ(help.out.rfind("usage: orvel " + name + " ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--loglevel LEVEL"), std::string::npos) << help.out;
+    ++listed;
+  }
+  EXPECT_EQ(listed, 10) << overview.out;
+  Ran render = orvel("render --help");
+  for (const char* option : {"-o, --output", "--quality", "--aspect", "--api-level", "--host-calls", "--progress"})
+    EXPECT_NE(render.out.find(option), std::string::npos) << option;
+
+  Ran version = orvel("--version");
+  ASSERT_EQ(version.status, 0) << version.errors;
+  for (const char* line : {"orvel 0.", "(commit ", "FFmpeg ", "libx264 core ", "OpenGL ES", "Mesa", "FreeType 2."})
+    EXPECT_NE(version.out.find(line), std::string::npos) << line << " in\n" << version.out;
+}
+
+}  // namespace
