@@ -69,6 +69,7 @@ void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
       .field("Beats", &SettingController::Beats)
       .field("Simmulation", &SettingController::Simmulation)
       .field("_SettingButton", &SettingController::_SettingButton)
+      .field("_BeatSettingsPanel", &SettingController::_BeatSettingsPanel)
       .field("_BackButton", &SettingController::_BackButton)
       .field("_FavouriteButton", &SettingController::_FavouriteButton)
       .field("VideoStory", &SettingController::VideoStory)
@@ -129,6 +130,7 @@ void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
       .method("OpenFrame", &SettingController::OpenFrame)
       .method("OpenStickers", &SettingController::OpenStickers)
       .method("OnFavouriteClick", &SettingController::OnFavouriteClick)
+      .method("ShowBeatSettings", &SettingController::ShowBeatSettings)
       .method("OnLayerButtonClicked", &SettingController::OnLayerButtonClicked)
       .method("FitToScreen", &SettingController::FitToScreen)
       .method("Fill", &SettingController::Fill)
@@ -425,6 +427,10 @@ void SettingController::checkAndroidVersion(std::string version) {
 void SettingController::OpenFrame() { hostCall("OpenFramePanel", {}); }
 void SettingController::OpenStickers() { hostCall("OpenStickerPanel", {}); }
 void SettingController::OnFavouriteClick() { hostCall("FavourtiteTemplateManager", {}); }
+
+void SettingController::ShowBeatSettings() {
+  if (engine::Object* panel = _BeatSettingsPanel.get()) panel->setActive(!panel->activeSelf());
+}
 
 void SettingController::OnLayerButtonClicked() {
   engine::log::error("Layers are not available in this build: the layer button does nothing");

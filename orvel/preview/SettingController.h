@@ -33,6 +33,8 @@ class SettingController : public engine::Component {
   engine::Ref<engine::Component> Beats, Simmulation;  // sliders
   engine::Ref<engine::Object> _SettingButton, _BackButton, _FavouriteButton, VideoStory, FullScreenView,
       videoTimeBarSlider, Inrto_Favorite_Particles, _LayerButton, _VideoPositionBtnParent;
+  // The beat and simulation sliders' panel, opened and closed by `_SettingButton`.
+  engine::Ref<engine::Object> _BeatSettingsPanel;
   // The favourite button's image and its two looks: 0 not a favourite, 1 a favourite.
   engine::Ref<engine::UiImage> _FavTempButtonImage;
   std::vector<std::shared_ptr<engine::Sprite>> _FavTemplateSprite;
@@ -96,6 +98,8 @@ class SettingController : public engine::Component {
   void OpenFrame();
   void OpenStickers();
   void OnFavouriteClick();
+  // The setting button: shows the beat settings panel, or hides it when shown.
+  void ShowBeatSettings();
   void OnLayerButtonClicked();
   void FitToScreen();
   void Fill();

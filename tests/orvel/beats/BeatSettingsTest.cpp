@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
-#include "engine/doc/DocumentLoader.h"
+#include "engine/archive/ZipWriter.h"
 #include "engine/host/HostBridge.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Slider.h"
@@ -22,8 +23,10 @@
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/TemplateRoots.h"
+#include "orvel/export/ApplyExportSetting.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
+#include "Wait.h"
 
 using namespace orvel;
 
@@ -115,20 +118,23 @@ constexpr const char* kMultipleTemplate = R"({
   }]
 })";
 
-engine::TemplateObject build(const char* text, const std::string& name) {
-  auto roots = engine::DocumentLoader::buildFromText(text, name, nullptr);
-  return engine::TemplateObject(std::move(roots.at(0)));
-}
+const std::filesystem::path kContent = ORVEL_CONTENT_DIR;
 
 struct BeatSettings : ::testing::Test {
   std::unique_ptr<Core> core;
+  std::filesystem::path dir;
+  std::filesystem::path particleBundle, filterBundle, slidesBundle;
 
   void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("orvel-beats-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    particleBundle = pack("Pulse", "particle", kParticleTemplate);
+    filterBundle = pack("Filter", "filter", kFilterTemplate);
+    slidesBundle = pack("Slides", "transition", kMultipleTemplate);
     CoreOptions o;
-    o.dataDir = std::filesystem::temp_directory_path() /
-                ("orvel-beats-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(o.dataDir);
+    o.dataDir = dir / "data";
     core = std::make_unique<Core>(o);
     core->host().setSink(std::make_shared<engine::MemoryHostSink>());
     ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
@@ -136,8 +142,31 @@ struct BeatSettings : ::testing::Test {
     ASSERT_NE(beatSlider(), nullptr);
     ASSERT_NE(simulationSlider(), nullptr);
   }
+  void TearDown() override {
+    core.reset();
+    std::filesystem::remove_all(dir);
+  }
+  // A bundle file holding one template document, as a theme designer packs it.
+  std::filesystem::path pack(const std::string& name, const std::string& kind, const char* document) {
+    const std::string manifest = R"({"format": "orvel.bundle", "version": 1, "name": ")" + name +
+                                 R"(", "kind": ")" + kind + R"(", "main": ")" + name +
+                                 R"(", "objects": {")" + name + R"(": "objects/)" + name + R"(.json"}})";
+    const std::string text = document;
+    engine::ZipWriter w;
+    w.addBytes("manifest.json", std::vector<std::uint8_t>(manifest.begin(), manifest.end()));
+    w.addBytes("objects/" + name + ".json", std::vector<std::uint8_t>(text.begin(), text.end()));
+    std::filesystem::path file = dir / (name + ".bundle");
+    w.writeFile(file);
+    return file;
+  }
   void frames(int n) {
     for (int i = 0; i < n; ++i) core->step();
+  }
+  void send(const std::string& object, const std::string& method, const std::string& arg = "") {
+    core->host().post({object, method, arg});
+  }
+  void until(const std::function<bool()>& done) {
+    ASSERT_TRUE(engine::test::stepUntil(done, [this] { core->step(); }));
   }
   static engine::Slider* beatSlider() {
     return dynamic_cast<engine::Slider*>(SettingController::instance->Beats.get());
@@ -145,23 +174,42 @@ struct BeatSettings : ::testing::Test {
   static engine::Slider* simulationSlider() {
     return dynamic_cast<engine::Slider*>(SettingController::instance->Simmulation.get());
   }
-  // Through the preview's particle loader, as a bundle's template object would come.
+  // A template record on the built-in song; photo templates take the sample photos.
+  static UserData record() {
+    UserData r;
+    r.CurrentSize = "0";
+    r.IsVideo = "0";
+    r.IsUserPlusModual = "0";
+    return r;
+  }
+  static std::string photo(const char* name) { return (kContent / "photos" / (std::string(name) + ".jpg")).string(); }
+  // The particle message, as the host swaps a particle template in.
   engine::Object* loadParticle() {
-    engine::TemplateObject t = build(kParticleTemplate, "pulse.json");
-    TemplateLoader::instance->instantiateParticle(t);
+    send("TemplateLoader", "LoadParticle", particleBundle.string() + "?Pulse");
+    until([] { return SettingController::instance->_CurrentParticle.get() != nullptr; });
     frames(3);  // adders, then the delayed beat settings, then the synchronizers' own start
     return SettingController::instance->_CurrentParticle.get();
   }
-  engine::Object* place(const char* text, const std::string& name) {
-    engine::TemplateObject t = build(text, name);
-    engine::Object* o = core->world().instantiate(*t.root(), engine::Vec3{}, engine::Quat{});
-    frames(1);
-    return o;
+  engine::Object* loadFilter() {
+    UserData r = record();
+    r.imagesPath = {photo("portrait")};
+    r.IsUserPlusModual = "1";
+    r.FilterBundlePath = filterBundle.string();
+    r.FilterPrefabName = "Filter";
+    return loadPhotoTemplate(r, &SettingController::_CurrentTheme);
   }
-  void loadPhotoTemplates() {
-    SettingController::instance->_CurrentTheme = place(kFilterTemplate, "filter.json");
-    SettingController::instance->_CurrentMultipleTransaction =
-        place(kMultipleTemplate, "slides.json");
+  engine::Object* loadSlides() {
+    UserData r = record();
+    r.imagesPath = {photo("portrait"), photo("landscape")};
+    r.TransitionBundlePath = slidesBundle.string();
+    r.TransitionPrefabName = "Slides";
+    return loadPhotoTemplate(r, &SettingController::_CurrentMultipleTransaction);
+  }
+  engine::Object* loadPhotoTemplate(const UserData& r, engine::Ref<engine::Object> SettingController::*slot) {
+    send("TemplateLoader", "LoadWholeData", toJson(r));
+    until([&] { return !TemplateLoader::instance->IsDataLoading && (SettingController::instance->*slot).get(); });
+    frames(1);
+    return (SettingController::instance->*slot).get();
   }
   template <typename S>
   static S* on(engine::Object* root, const std::string& child) {
@@ -236,13 +284,13 @@ TEST_F(BeatSettings, AddersMakeTheirSynchronizersAndAParticleLoadGetsTheStoredSe
 }
 
 TEST_F(BeatSettings, TheBeatSliderSetsTheAbsoluteThresholdOfEveryAffectedSynchronizerItVisits) {
+  // A template record holds either photo template: the filter with a particle first, then the
+  // transition (whose load removes the particle).
+  engine::Object* filter = loadFilter();
   engine::Object* p = loadParticle();
-  loadPhotoTemplates();
+  ASSERT_TRUE(filter && p);
   beatSlider()->setValue(-12);
   EXPECT_FLOAT_EQ(ExportController::instance->_beatsValue, 12);
-
-  engine::Object* filter = SettingController::instance->_CurrentTheme.get();
-  engine::Object* slides = SettingController::instance->_CurrentMultipleTransaction.get();
   struct Case {
     const char* what;
     float beats, expected;
@@ -261,10 +309,14 @@ TEST_F(BeatSettings, TheBeatSliderSetsTheAbsoluteThresholdOfEveryAffectedSynchro
       {"single-image colour", on<SynchronizeColor>(filter, "Tint")->Beats, 12},
       {"single-image spin", on<SynchronizeRotation>(filter, "Spin")->Beats, 4},
       {"single-image particle", on<SynchronizeParticle>(filter, "Sparks")->Beats, 4},
-      {"multiple-image scale", on<SynchronizeScale>(slides, "Grow")->Beats, 12},
-      {"multiple-image position", on<SynchronizePosition>(slides, "Lift")->Beats, 4},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(c.beats, c.expected) << c.what;
+
+  engine::Object* slides = loadSlides();
+  ASSERT_NE(slides, nullptr);
+  beatSlider()->setValue(-14);
+  EXPECT_FLOAT_EQ(on<SynchronizeScale>(slides, "Grow")->Beats, 14) << "multiple-image scale";
+  EXPECT_FLOAT_EQ(on<SynchronizePosition>(slides, "Lift")->Beats, 4) << "multiple-image position";
 }
 
 TEST_F(BeatSettings, TheSimulationSliderKeepsItsSignAndGivesAffectedParticlesItsSize) {
@@ -283,15 +335,13 @@ TEST_F(BeatSettings, TheSimulationSliderKeepsItsSignAndGivesAffectedParticlesIts
 }
 
 TEST_F(BeatSettings, WithoutAParticleTheBeatSliderStillReachesThePhotoTemplates) {
+  engine::Object* filter = loadFilter();
   ASSERT_EQ(SettingController::instance->_CurrentParticle.get(), nullptr);
-  loadPhotoTemplates();
   beatSlider()->setValue(-12);
-  EXPECT_FLOAT_EQ(
-      on<SynchronizeColor>(SettingController::instance->_CurrentTheme.get(), "Tint")->Beats, 12);
-  EXPECT_FLOAT_EQ(
-      on<SynchronizeScale>(SettingController::instance->_CurrentMultipleTransaction.get(), "Grow")
-          ->Beats,
-      12);
+  EXPECT_FLOAT_EQ(on<SynchronizeColor>(filter, "Tint")->Beats, 12);
+  engine::Object* slides = loadSlides();
+  beatSlider()->setValue(-13);
+  EXPECT_FLOAT_EQ(on<SynchronizeScale>(slides, "Grow")->Beats, 13);
 }
 
 TEST_F(BeatSettings, TheSliderResetsOfTheSettingsComponentReachTheTemplates) {
@@ -323,20 +373,62 @@ TEST_F(BeatSettings, ASynchronizerGoneFromItsListEndsTheParticlePassWhereItIs) {
   EXPECT_FLOAT_EQ(on<SynchronizeRotation>(p, "Spin")->Beats, 10);
 }
 
-// While an export records, the beat pass goes to the export scene's templates, not the preview's.
-TEST_F(BeatSettings, DuringAnExportTheBeatPassReachesTheExportedParticleOnly) {
-  engine::Object* preview = loadParticle();
-  engine::Object* exported = place(kParticleTemplate, "pulse.json");
-  frames(2);
-  exportComposition().particle = exported;
-  ExportController::instance->IsExport = true;
-  beatSlider()->setValueWithoutNotify(-16);
-  BeatApplier::instance->BeatsController();
-  EXPECT_FLOAT_EQ(on<SynchronizeRotation>(exported, "Spin")->Beats, 16);
-  EXPECT_FLOAT_EQ(on<SynchronizeParticle>(exported, "Sparks")->Beats, 16);
-  EXPECT_FLOAT_EQ(on<SynchronizeRotation>(preview, "Spin")->Beats, 10);
-  ExportController::instance->IsExport = false;
-  exportComposition() = ExportComposition{};
+// The setting button opens the sliders' panel; a drag on the beat slider reaches the photo
+// template in the preview, and the export's copy of it records with the same threshold.
+struct BeatPanel : BeatSettings, ::testing::WithParamInterface<bool> {};
+
+TEST_P(BeatPanel, TapsSetThePhotoTemplatesThresholdInThePreviewAndTheExport) {
+  {
+    const bool transition = GetParam();
+    engine::Object* photos = transition ? loadSlides() : loadFilter();
+    ASSERT_NE(photos, nullptr);
+    engine::Object* panel = SettingController::instance->_BeatSettingsPanel.get();
+    ASSERT_NE(panel, nullptr);
+    // Top right, beside the back button at the top left (screen pixels from the bottom left).
+    const engine::Vec2 settingButton{650, 1180};
+    auto tap = [&](engine::Vec2 at) {
+      core->touches().feed(1, engine::TouchPhase::Began, at);
+      frames(1);
+      core->touches().feed(1, engine::TouchPhase::Ended, at);
+      frames(1);
+    };
+    if (panel->activeSelf()) tap(settingButton);
+    ASSERT_FALSE(panel->activeInHierarchy());
+    tap(settingButton);
+    ASSERT_TRUE(panel->activeInHierarchy());
+    // The beat slider runs from -20 at x 80 to 20 at x 640, at y 370: a drag from its middle
+    // to a quarter of its length gives -10; on to x 206, -11.
+    core->touches().feed(1, engine::TouchPhase::Began, {360, 370});
+    frames(1);
+    core->touches().feed(1, engine::TouchPhase::Moved, {220, 370});
+    frames(1);
+    core->touches().feed(1, engine::TouchPhase::Moved, {192, 370});
+    frames(1);
+    core->touches().feed(1, engine::TouchPhase::Ended, {192, 370});
+    frames(1);
+    EXPECT_NEAR(beatSlider()->value, -12, 0.05);
+    const float threshold = std::fabs(beatSlider()->value);
+    const char* child = transition ? "Grow" : "Tint";
+    if (transition)
+      EXPECT_FLOAT_EQ(on<SynchronizeScale>(photos, child)->Beats, threshold);
+    else
+      EXPECT_FLOAT_EQ(on<SynchronizeColor>(photos, child)->Beats, threshold);
+    tap(settingButton);
+    EXPECT_FALSE(panel->activeInHierarchy());
+
+    send("SettingController", "OnSelectQuality", "360");
+    until([] { return Lumo::ApplyExportSetting::instance && Lumo::ApplyExportSetting::instance->startCalculate; });
+    engine::Object* exported =
+        transition ? Lumo::ApplyExportSetting::instance->CurrentMultipleImageTemplate.get() : Lumo::ApplyExportSetting::instance->_CurrentTheme.get();
+    ASSERT_NE(exported, nullptr);
+    if (transition)
+      EXPECT_FLOAT_EQ(on<SynchronizeScale>(exported, child)->Beats, threshold);
+    else
+      EXPECT_FLOAT_EQ(on<SynchronizeColor>(exported, child)->Beats, threshold);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(PhotoTemplates, BeatPanel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Transition" : "Filter"; });
 
 }  // namespace
