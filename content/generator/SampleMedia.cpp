@@ -24,7 +24,9 @@ std::vector<float> synthesizeSong(const SongSpec& s) {
   const double beat = 60.0 / s.bpm;
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> noise(-1, 1);
+  double lastNoise = 0;
   const int bassLine[8] = {0, 0, 3, 3, 5, 5, 7, 5};
+  const double bassLevel = std::pow(10.0, s.bassDb / 20);
   for (std::size_t i = 0; i < frames; ++i) {
     double t = static_cast<double>(i) / s.sampleRate;
     double inBeat = std::fmod(t, beat);
@@ -35,15 +37,20 @@ std::vector<float> synthesizeSong(const SongSpec& s) {
       double f = 45 + 90 * std::exp(-inBeat * 30);
       kick = std::sin(kTwoPi * f * inBeat) * std::exp(-inBeat * 14);
     }
-    // Hi-hat half a beat later: filtered noise, high frequencies only.
+    // Hi-hat half a beat later: noise through a first difference, so only its high frequencies
+    // sound and none reach the lowest spectrum bin (white noise there would read as bass).
     double hat = 0;
     double offBeat = std::fmod(t + beat / 2, beat);
-    if (offBeat < 0.04) hat = noise(rng) * 0.25 * (1 - offBeat / 0.04);
+    if (offBeat < 0.04) {
+      const double n = noise(rng);
+      hat = (n - lastNoise) * 0.5 * 0.25 * (1 - offBeat / 0.04);
+      lastNoise = n;
+    }
     // Bass an octave above the kick's range, so beats stand out in the lowest bin.
     double bassF = noteHz(bassLine[beatIndex % 8] + 12);
     double bass = 0.12 * std::sin(kTwoPi * bassF * t) * (0.6 + 0.4 * std::exp(-inBeat * 6));
     double pad = 0.05 * (std::sin(kTwoPi * noteHz(24) * t) + std::sin(kTwoPi * noteHz(28) * t));
-    double v = 0.8 * kick + hat + bass + pad;
+    double v = bassLevel * (0.8 * kick + bass) + hat + pad;
     float l = static_cast<float>(std::clamp(v, -1.0, 1.0));
     float r = static_cast<float>(std::clamp(v * 0.95 + hat * 0.05, -1.0, 1.0));
     out[i * 2] = l;

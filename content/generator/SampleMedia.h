@@ -15,6 +15,9 @@ struct SongSpec {
   double seconds = 20;
   double bpm = 120;
   int sampleRate = 44100;
+  // Level of the kick and the bass line against the sample songs' (0 dB); the hi-hat and the pad
+  // stay, as in a song whose bass was mixed quietly.
+  double bassDb = 0;
 };
 
 // Stereo float samples of a song: a kick on every beat, a hi-hat between beats, a bass line and

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "photos");
     std::filesystem::create_directories(out / "videos");
     for (const SongSpec& s : {SongSpec{"builtin", 30, 120}, SongSpec{"beat_20s", 20, 120},
-                              SongSpec{"beat_75s", 75, 100}}) {
+                              SongSpec{"beat_75s", 75, 100},
+                              SongSpec{"quiet_bass_20s", 20, 120, 44100, -30}}) {
       writeWav(out / "songs" / (s.name + ".wav"), synthesizeSong(s), s.sampleRate);
     }
     for (const PhotoSpec& p : {PhotoSpec{"landscape", 1200, 900, 1}, PhotoSpec{"portrait_rotated", 1200, 900, 6},

@@ -4,10 +4,13 @@
 #include <stdexcept>
 
 #include "engine/core/Guard.h"
+#include "engine/core/Log.h"
 #include "engine/media/AudioSource.h"
 #include "engine/scene/Register.h"
+#include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/ImageFill.h"
+#include "orvel/audio/SpectrumGain.h"
 #include "orvel/audio/SynchronizeColor.h"
 #include "orvel/audio/SynchronizeFlare.h"
 #include "orvel/audio/SynchronizeImageFill.h"
@@ -27,12 +30,76 @@ namespace orvel {
 
 namespace {
 float gSpectrumValue = 0;
+
+class GainMeasurement : public engine::WorkerOperation {
+ public:
+  std::optional<float> gain;  // written by the worker, read once published
+};
+
+// One measurement per clip still alive: the preview's and the export's players share the clip of
+// a song, so the export starts with the gain the preview had, measured once.
+struct Measured {
+  std::weak_ptr<const engine::AudioClip> clip;
+  std::shared_ptr<GainMeasurement> op;
+};
+std::vector<Measured> gMeasured;
+
+Measured* findMeasurement(const engine::AudioClip* clip) {
+  std::erase_if(gMeasured, [](const Measured& m) { return m.clip.expired(); });
+  for (Measured& m : gMeasured)
+    if (m.clip.lock().get() == clip) return &m;
+  return nullptr;
 }
+}  // namespace
 
 float Spectrolizer::spectrumValue() { return gSpectrumValue; }
 void Spectrolizer::setSpectrumValue(float v) { gSpectrumValue = v; }
 
-void Spectrolizer::reflect(engine::TypeBuilder<Spectrolizer>& t) { t.field("speed", &Spectrolizer::speed); }
+void Spectrolizer::reflect(engine::TypeBuilder<Spectrolizer>& t) {
+  t.field("speed", &Spectrolizer::speed).field("autoGain", &Spectrolizer::autoGain);
+}
+
+std::shared_ptr<engine::WorkerOperation> Spectrolizer::measureGain(
+    const std::shared_ptr<engine::AudioClipAsset>& asset, double start, double end) {
+  auto op = std::make_shared<GainMeasurement>();
+  engine::AudioClipPtr clip = asset ? asset->clip() : nullptr;
+  if (!clip) clip = engine::AudioClip::empty("no song");
+  if (Measured* m = findMeasurement(clip.get()))
+    m->op = op;
+  else
+    gMeasured.push_back({clip, op});
+  engine::WorkerOperation::run(op, [raw = op.get(), clip, start, end] {
+    raw->gain = automaticSpectrumGain(*clip, start, end);
+  });
+  return op;
+}
+
+std::optional<float> Spectrolizer::measuredGain(const engine::AudioClip* clip) {
+  Measured* m = findMeasurement(clip);
+  if (!m || !m->op->isDone()) return std::nullopt;
+  return m->op->gain;
+}
+
+float Spectrolizer::gain() {
+  if (!autoGain) return speed;
+  auto* player = getComponent<engine::AudioSource>();
+  const std::shared_ptr<engine::AudioClipAsset>& asset = player ? player->clip : nullptr;
+  if (!asset || asset->empty()) return speed;
+  Measured* m = findMeasurement(asset->clip().get());
+  if (!m) {
+    measureGain(asset, 0, asset->lengthSeconds());
+    m = findMeasurement(asset->clip().get());
+  }
+  if (!m || !m->op->isDone()) return speed;
+  if (m->op != announced_) {
+    announced_ = m->op;
+    if (m->op->gain)
+      engine::log::info(engine::cat("Spectrum gain ", *m->op->gain, " for '", asset->name(), "'"));
+    else
+      engine::log::info(engine::cat("Spectrum gain: '", asset->name(), "' is silent, the fixed gain ", speed, " stays"));
+  }
+  return m->op->gain.value_or(speed);
+}
 
 void Spectrolizer::start() { m_audioSpectrum.assign(engine::AudioSource::kSpectrumBins, 0.0f); }
 
@@ -41,11 +108,11 @@ void Spectrolizer::update() {
   if (!player || m_audioSpectrum.size() != engine::AudioSource::kSpectrumBins) return;
   player->spectrum(std::span<float, engine::AudioSource::kSpectrumBins>(m_audioSpectrum.data(),
                                                                        engine::AudioSource::kSpectrumBins));
-  setSpectrumValue(m_audioSpectrum[0] * speed);
+  setSpectrumValue(m_audioSpectrum[0] * gain());
 }
 
 void AddInSpectrolizer::reflect(engine::TypeBuilder<AddInSpectrolizer>& t) {
-  t.field("speed", &AddInSpectrolizer::speed);
+  t.field("speed", &AddInSpectrolizer::speed).field("autoGain", &AddInSpectrolizer::autoGain);
 }
 
 // Made when the player's object comes up, not at the adder's first start: a template load in the
@@ -58,6 +125,7 @@ void AddInSpectrolizer::ensureAnalyser() {
   if (object().getComponent<Spectrolizer>()) return;
   auto* analyser = object().addComponent<Spectrolizer>();
   analyser->speed = speed;
+  analyser->autoGain = autoGain;
 }
 
 void switchSpectrumAnalysis(engine::Object* from, engine::Object* to, const char* failureText) {

@@ -10,6 +10,7 @@
 #include "engine/media/AudioClipRequest.h"
 #include "engine/media/AudioSource.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
@@ -109,7 +110,12 @@ engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
   engine::guarded("EXCEPTION === ", [&] {
     if (!request->error().empty()) throw std::runtime_error(request->error());
     _myClip = request->clip();
-    if (auto* p = _AudioSource.get()) p->setClip(_myClip);
+    if (auto* p = _AudioSource.get()) {
+      p->setClip(_myClip);
+      // The beats follow this song's own bass from the frame its measurement is in.
+      if (auto* adder = p->getComponent<AddInSpectrolizer>(); adder && adder->autoGain && ec)
+        Spectrolizer::measureGain(_myClip, ec->startTime, ec->endTime);
+    }
     if (playNow) {
       if (ec && ec->IsSelectedVideo) {
         if (auto* s = SettingController::instance) s->OnReplayClick();

@@ -124,7 +124,10 @@ std::vector<CommandSpec> makeCommands() {
        "Prints, as CSV, the lowest spectrum bin a player of the song sees on each frame of a headless run, for "
        "choosing the gain of audio-reactive effects.",
        {{"fps", 0, "F", "frames per second, 1 to 240 (default 30)"},
-        {"gain", 0, "G", "factor applied to every value (default 1)"}},
+        {"gain", 0, "G", "factor applied to every value (default 1)"},
+        {"auto-gain", 0, "",
+         "apply the gain an analyser with autoGain chooses for the whole song instead, and print it on standard "
+         "error; a silent song keeps --gain"}},
        [](const Args& a) { return mediaCommand("spectrum", a); }},
       {"gestures", "TOUCHES.jsonl [options]", "play a touch script through the gesture recognisers",
        "Plays a touch script headless through a pan, a pinch and a rotation recogniser and prints every "

@@ -1,6 +1,7 @@
 // orvel media info FILE: what a media file is, or why it cannot be used.
 // orvel media spectrum SONG: the lowest spectrum bin a player of the song sees on each frame of a
-// headless run, as CSV, for choosing the gain of audio-reactive effects.
+// headless run, as CSV, for choosing the gain of audio-reactive effects; with --auto-gain, times
+// the gain an analyser with autoGain chooses for the whole song (the gain goes to stderr).
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/media/MediaProbe.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/SpectrumGain.h"
 
 namespace orvel::cli {
 
@@ -36,17 +38,26 @@ int info(const Args& args) {
 }
 
 // Row n is frame n of the run at time n / fps: bin 0 of the player's last 256 samples once that
-// frame's sound was produced, times the gain. Ends with the frame the song ends in.
+// frame's sound was produced, times the gain. Ends with the frame the song ends in. With
+// --auto-gain, --gain is the fixed gain a silent song keeps, as in the analyser.
 int spectrum(const Args& args) {
   if (args.positional().size() != 1) throw UsageError("media spectrum takes one SONG");
   const double fps = args.number("fps", 30, 1, 240);
-  const double gain = args.number("gain", 1, -1e9, 1e9);
+  double gain = args.number("gain", 1, -1e9, 1e9);
   engine::World world;
   world.clock().setFixedStep(1.0 / fps);
   engine::AudioSystem audio(world);
   std::string error;
   auto clip = engine::AudioClipAsset::decode(args.positional()[0], error);
   if (!error.empty()) throw std::runtime_error(error);
+  if (args.flag("auto-gain")) {
+    if (auto chosen = automaticSpectrumGain(*clip->clip(), 0, clip->lengthSeconds())) {
+      gain = *chosen;
+      std::cerr << "auto gain: " << engine::cat(gain) << "\n";
+    } else {
+      std::cerr << "auto gain: none, the song is silent; the fixed gain " << engine::cat(gain) << " stays\n";
+    }
+  }
   auto* source = world.createObject("Song")->addComponent<engine::AudioSource>();
   source->setClip(clip);
   source->play();

@@ -115,7 +115,8 @@ TEST(SampleTemplates, PulseAndMeterTogetherCarryEverySynchronizerKindAndALevelMe
 }
 
 // The sample songs' kicks start on every beat (0.5 s at 120 bpm, 0.6 s at 100 bpm). With the
-// analyser's gain of 50 each kick crosses the default threshold once upwards and once down. A beat
+// preview's automatic gain each kick crosses the default threshold once upwards and once down,
+// also in the song whose bass is 30 dB quieter (the fixed gain of 50 never beats on it). A beat
 // counts as on its kick when its song time (read after the frame that played it) is at most
 // 0.15 s after the kick's start: the kick must fill the analyser's 256-sample window, the value
 // reaches the synchronizer in the next frame's update, and the song has moved on by that frame's
@@ -125,7 +126,7 @@ TEST(BeatLog, ThePulseTemplatesSparksBeatOnceOnEveryKickOfTheSampleSongs) {
   struct Case {
     const char* song;
     double beatSeconds;
-  } cases[] = {{"beat_20s.wav", 0.5}, {"beat_75s.wav", 0.6}};
+  } cases[] = {{"beat_20s.wav", 0.5}, {"beat_75s.wav", 0.6}, {"quiet_bass_20s.wav", 0.5}};
   for (const Case& c : cases) {
     const double run = 6;
     std::vector<Beat> beats = runAndLogBeats(c.song, run);
