@@ -35,11 +35,13 @@ std::vector<double> risingCrossings(const std::shared_ptr<engine::AudioClipAsset
   world.clock().setFixedStep(1.0 / 30);
   engine::AudioSystem audio(world);
   engine::Object* player = world.createObject("Song");
+  player->setActive(false);  // set up as a scene would, before the adder wakes
   auto* source = player->addComponent<engine::AudioSource>();
   auto* adder = player->addComponent<AddInSpectrolizer>();
   adder->speed = 50;
   adder->autoGain = autoGain;
-  world.step();  // the adder's start makes the analyser
+  player->setActive(true);
+  world.step();
   Spectrolizer::setSpectrumValue(0);
   source->setClip(clip);
   source->play();
