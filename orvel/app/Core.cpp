@@ -4,6 +4,7 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/core/Log.h"
+#include "engine/core/ModulePath.h"
 #include "engine/core/TempFile.h"
 #include "engine/doc/DocumentLoader.h"
 #include "engine/effects/EffectsTypes.h"
@@ -21,19 +22,16 @@
 #include "orvel/export/ExportTypes.h"
 #include "orvel/preview/PreviewTypes.h"
 
-#ifndef ORVEL_SOURCE_ROOT
-#define ORVEL_SOURCE_ROOT "."
-#endif
-#ifndef ORVEL_CONTENT_ROOT
-#define ORVEL_CONTENT_ROOT "content"
-#endif
-
 namespace orvel {
 
 namespace {
-std::filesystem::path envOr(const char* name, std::filesystem::path fallback) {
+// $NAME when set, else share/orvel/<folder> beside the module this code was linked into (the
+// installed library, or a program of the build tree, whose root stages the same layout).
+std::filesystem::path envOrShared(const char* name, const char* folder) {
   const char* v = std::getenv(name);
-  return v && *v ? std::filesystem::path(v) : fallback;
+  if (v && *v) return v;
+  static const int anchor = 0;
+  return engine::findShareFolder(&anchor, std::string("orvel/") + folder);
 }
 
 CoreOptions withDefaults(CoreOptions o) {
@@ -50,11 +48,11 @@ CoreOptions withDefaults(CoreOptions o) {
 }  // namespace
 
 std::filesystem::path Core::defaultScenesDir() {
-  return envOr("ORVEL_SCENES", std::filesystem::path(ORVEL_SOURCE_ROOT) / "scenes");
+  return envOrShared("ORVEL_SCENES", "scenes");
 }
 
 std::filesystem::path Core::defaultAssetsDir() {
-  return envOr("ORVEL_ASSETS", std::filesystem::path(ORVEL_CONTENT_ROOT));
+  return envOrShared("ORVEL_ASSETS", "assets");
 }
 
 void Core::registerTypes() {

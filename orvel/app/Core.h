@@ -63,8 +63,9 @@ class Core {
 
   void step() { world_.step(); }
 
-  // Where scenes and app assets are found when not set: $ORVEL_SCENES / $ORVEL_ASSETS, else the
-  // source tree's scenes/ and the content this build generated.
+  // Where scenes and app assets are found when not set: $ORVEL_SCENES / $ORVEL_ASSETS, else
+  // share/orvel/scenes and share/orvel/assets of the installed package (or of the build tree,
+  // which stages the source scenes/ and the generated content there); empty when none is found.
   static std::filesystem::path defaultScenesDir();
   static std::filesystem::path defaultAssetsDir();
 
