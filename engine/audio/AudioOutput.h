@@ -13,6 +13,8 @@ class AudioOutput {
   virtual int sampleRate() const = 0;  // Hz, as the mix is rendered
   virtual SpeakerMode speakerMode() const = 0;
   virtual void advanceFrame() = 0;
+  // The app went to the background (true) or came back: a device stops pulling meanwhile.
+  virtual void setPaused(bool /*paused*/) {}
 };
 
 }  // namespace engine

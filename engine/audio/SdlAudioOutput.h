@@ -27,6 +27,7 @@ class SdlAudioOutput final : public AudioOutput {
   SpeakerMode speakerMode() const override { return mixer_.speakerMode(); }
   // The device pulls the mix by itself; nothing to do per frame.
   void advanceFrame() override {}
+  void setPaused(bool paused) override;
 
   const std::string& driverName() const { return driver_; }
   bool usingFallback() const { return fallback_; }

@@ -90,8 +90,17 @@ GpuContext::~GpuContext() {
   if (tCurrent == this) tCurrent = nullptr;
 }
 
+bool GpuContext::eglHandles(void*& display, void*& context) const {
+  return backend_ && backend_->eglHandles(display, context);
+}
+
 void GpuContext::makeCurrent() {
   if (tCurrent == this) return;
+  backend_->makeCurrent();
+  tCurrent = this;
+}
+
+void GpuContext::reclaim() {
   backend_->makeCurrent();
   tCurrent = this;
 }

@@ -67,6 +67,12 @@ class GpuContext {
   const GpuInfo& info() const { return info_; }
 
   void makeCurrent();
+  // Makes the context current even when this thread last made it so: an embedding host may have
+  // made its own current since (the engine's own switches go through makeCurrent).
+  void reclaim();
+  // The EGL display and context (as EGLDisplay, EGLContext) when the context is an EGL one, for
+  // an embedding host that makes a context sharing its objects; false otherwise.
+  bool eglHandles(void*& display, void*& context) const;
   // The context current on this thread, or null.
   static GpuContext* current();
 

@@ -52,6 +52,10 @@ void AudioSystem::makeNullOutput(double fixedStep) {
   output_ = std::move(out);
 }
 
+void AudioSystem::setPaused(bool paused) {
+  if (output_) output_->setPaused(paused);
+}
+
 void AudioSystem::advance() {
   guarded("Audio frame ", [&] {
     if (!null_) {

@@ -54,6 +54,10 @@ class AudioSystem {
   int addFrameListener(FrameListener listener);
   void removeFrameListener(int id);
 
+  // The app went to the background (true) or came back: the device output stops pulling the
+  // mix meanwhile; a headless output advances only with frames anyway.
+  void setPaused(bool paused);
+
   // Sample frames the headless output has produced since the system was made (0 with a device).
   std::int64_t framesProduced() const;
 

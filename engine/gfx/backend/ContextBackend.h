@@ -21,6 +21,9 @@ class ContextBackend {
   virtual void drawableSize(int& width, int& height) const = 0;
   // "EGL surfaceless", "EGL pbuffer", "SDL window": for logs and tests.
   virtual std::string description() const = 0;
+  // An EGL backend's display and context (EGLDisplay, EGLContext), for hosts that share it;
+  // false for other backends.
+  virtual bool eglHandles(void*& /*display*/, void*& /*context*/) const { return false; }
 };
 
 // Both throw GpuError with the reason when no context can be made.

@@ -76,6 +76,7 @@ class EglBackend final : public ContextBackend {
   ~EglBackend() override { destroy(); }
 
   void makeCurrent() override {
+    if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_) return;
     if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE)
       throw GpuError(cat("making the EGL context current: ", eglErrorText()));
   }
@@ -83,6 +84,11 @@ class EglBackend final : public ContextBackend {
   bool hasWindow() const override { return false; }
   void drawableSize(int& width, int& height) const override { width = height = 0; }
   std::string description() const override { return surfaceless_ ? "EGL surfaceless" : "EGL pbuffer"; }
+  bool eglHandles(void*& display, void*& context) const override {
+    display = display_;
+    context = context_;
+    return true;
+  }
 
  private:
   void create() {
