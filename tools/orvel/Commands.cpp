@@ -21,9 +21,11 @@ const OptionSpec kDataDir{"data-dir", 0, "DIR",
                           "the app's data folder: preferences and recordings (default: orvel-data in the current "
                           "folder)"};
 const OptionSpec kScenesDir{"scenes-dir", 0, "DIR", "where scene documents are read (default: $ORVEL_SCENES, else "
-                                                    "the source tree's scenes/)"};
+                                                    "the installation's share/orvel/scenes; in a build tree the "
+                                                    "source tree's scenes/)"};
 const OptionSpec kAssetsDir{"assets-dir", 0, "DIR", "the app's catalogue and assets (default: $ORVEL_ASSETS, else "
-                                                    "the content this build generated)"};
+                                                    "the installation's share/orvel/assets; in a build tree the "
+                                                    "content this build generated)"};
 const OptionSpec kScene{"scene", 0, "NAME", "the scene to load (a document in the scenes folder)"};
 const OptionSpec kScript{"script", 0, "FILE",
                          "host messages to send, one JSON line each with its \"frame\" or \"time\""};
