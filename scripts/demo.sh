@@ -12,7 +12,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 root=$(pwd)
 mkdir -p build/release/demo
-# The host record names the catalogue's files relative to the generated content folder.
+# The preview script names the catalogue's files relative to the generated content folder; the
+# render request's relative paths are looked up beside it, then in that catalogue.
 cd build/release/content
 "$root/build/release/tools/orvel/orvel" snapshot --scene _PreviewScreen --frames 150 \
   --script "$root/content/scripts/demo-template.jsonl" --screen --host-calls \

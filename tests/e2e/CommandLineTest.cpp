@@ -63,6 +63,16 @@ class CommandLine : public ::testing::Test {
             {"AudioStartTime", "0"},                  {"AudioEndTime", "1"},
             {"CurrentSize", "0"},                     {"IsVideo", "0"}};
   }
+  // The record with some fields replaced (a null value removes the field).
+  static nlohmann::json with(const nlohmann::json& changes) {
+    nlohmann::json r = record();
+    for (const auto& [key, value] : changes.items())
+      if (value.is_null())
+        r.erase(key);
+      else
+        r[key] = value;
+    return {{"template", r}};
+  }
 
   fs::path dir_;
 };
@@ -72,6 +82,11 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
   const std::string req = quote(good);
   const fs::path out = dir_ / "out.mp4";
   const std::string o = " -o " + quote(out);
+  std::ofstream(dir_ / "not.json") << "{\"template\": ";
+  const fs::path svg = dir_ / "photo.svg";
+  std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>";
+  int requests = 0;
+  auto bad = [&](const nlohmann::json& body) { return quote(request(body, "bad" + std::to_string(++requests) + ".json")); };
   struct Bad {
     std::string arguments;
     int status;
@@ -102,12 +117,55 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
            {"media spectrum", 2, "media spectrum takes one SONG"},
            {"media info " + quote(dir_ / "none.wav"), 1, "none.wav"},
            {"gestures", 2, "gestures takes one touch script"},
+           {"render " + quote(dir_ / "none.json") + o, 1, "none.json"},
+           {"render " + quote(dir_ / "not.json") + o, 1, "not.json"},
+           {"render -" + o, 1, "request (standard input)"},  // empty input
+           {"render " + bad({{"record", record()}}) + o, 1, "request: has an unknown member \"record\""},
+           {"render " + bad(nlohmann::json::object()) + o, 1, "request: needs a \"template\" object"},
+           {"render " + bad({{"template", record()}, {"extra", 1}}) + o, 1, "unknown member \"extra\""},
+           {"render " + bad({{"template", record()}, {"catalogueSong", 3}}) + o, 1, "catalogueSong must be a path"},
+           {"render " + bad(with({{"PrefabNme", "Sparkle"}})) + o, 1,
+            "template: \"PrefabNme\" is not a field (did you mean \"PrefabName\"?)"},
+           {"render " + bad(with({{"imagesPath", "photos/square.jpg"}})) + o, 1,
+            "template.imagesPath must be an array of photo paths, not a string"},
+           {"render " + bad(with({{"imagesPath", {"photos/square.jpg", 7}}})) + o, 1,
+            "template.imagesPath[1] must be a path, not a number"},
+           {"render " + bad(with({{"IsVideo", false}})) + o, 1, "template.IsVideo must be text (or a number)"},
+           {"render " + bad(with({{"IsVideo", "yes"}})) + o, 1, "template.IsVideo 'yes' must be \"0\" or \"1\""},
+           {"render " + bad(with({{"CurrentSize", "7"}})) + o, 1, "template.CurrentSize '7' is not an aspect code"},
+           {"render " + bad(with({{"imagesPath", {"photos/landscape.jpg", "photos/no_such.jpg"}}})) + o, 1,
+            "template.imagesPath[1] 'photos/no_such.jpg' is not a file"},
+           {"render " + bad(with({{"imagesPath", {svg.string()}}})) + o, 1,
+            "template.imagesPath[0] '" + svg.string() + "' is not a photo the core reads"},
+           {"render " + bad(with({{"SongPath", "photos/square.jpg"}})) + o, 1, "template.SongPath is not a song"},
+           {"render " + bad(with({{"AudioStartTime", "2"}, {"AudioEndTime", "1"}})) + o, 1,
+            "template.AudioEndTime 1 s must be after AudioStartTime (2 s)"},
+           {"render " + bad(with({{"AudioEndTime", "soon"}})) + o, 1, "template.AudioEndTime 'soon' must be a number"},
+           {"render " + bad(with({{"AudioStartTime", "0"}, {"AudioEndTime", "25"}})) + o, 1,
+            "template.AudioEndTime 25 s is past the end of the song (20 s)"},
+           {"render " + bad(with({{"TransitionBundlePath", "bundles/no_such.bundle"},
+                                  {"TransitionPrefabName", "SlideLeft"}})) + o,
+            1, "template.TransitionBundlePath 'bundles/no_such.bundle' is not a file"},
+           {"render " + bad(with({{"TransitionBundlePath", "songs/beat_20s.wav"}, {"TransitionPrefabName", "SlideLeft"}})) +
+                o,
+            1, "template.TransitionBundlePath is not a bundle the core reads"},
+           {"render " + bad(with({{"ParticleBundlePath", "bundles/transition_slide.bundle"}, {"PrefabName", "SlideLeft"}})) +
+                o,
+            1, "is a transition bundle, not a particle bundle"},
+           {"render " + bad(with({{"ParticleBundlePath", "bundles/particle_sparkle.bundle"}, {"PrefabName", "Sparkel"}})) +
+                o,
+            1, "template.PrefabName 'Sparkel' is not an object of"},
+           {"render " + bad(with({{"PrefabName", "Sparkle"}})) + o, 1,
+            "template.PrefabName 'Sparkle' names an object but ParticleBundlePath is empty"},
+           {"render " + bad(with({{"IsVideo", "1"}})) + o, 1, "template.VideoPath is empty but IsVideo is \"1\""},
        }) {
     SCOPED_TRACE(b.arguments);
     Ran r = orvel(b.arguments);
     EXPECT_EQ(r.status, b.status) << r.errors;
     EXPECT_NE(r.errors.find(b.says), std::string::npos) << r.errors;
-    if (b.status == 2) EXPECT_NE(r.errors.find("usage:"), std::string::npos) << r.errors;
+    if (b.status == 2) {
+      EXPECT_NE(r.errors.find("usage:"), std::string::npos) << r.errors;
+    }
     EXPECT_FALSE(fs::exists(out));
   }
   // Quiet: a failure says nothing, the exit status tells.

@@ -236,6 +236,29 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
   EXPECT_GT(value, 0.9) << "best lag " << lag;
 }
 
+TEST_F(RenderCommand, ARequestOnStandardInputWithCutTimesAsNumbersAndTooLongACutGivesThirtySecondsAndSaysSo) {
+  // JSON numbers where the host sends text, and a 35.5 s cut where a template plays at most 30 s.
+  nlohmann::json r = record("", "");
+  r["SongPath"] = "songs/beat_75s.wav";
+  r["AudioStartTime"] = 10;
+  r["AudioEndTime"] = 45.5;
+  const fs::path req = request({{"template", r}});
+  const fs::path out = dir_ / "out.mp4";
+  Rendered done = render("- -o " + quote(out) + " --quality 360 <" + quote(req));
+  ASSERT_EQ(done.status, 0) << done.errors;
+  EXPECT_NE(done.errors.find("[warning] template.AudioEndTime: the cut from 10 s to 45.5 s is 35.5 s; a template "
+                             "plays at most 30 s of a song, so the video is 30 s (10 s to 40 s)"),
+            std::string::npos)
+      << done.errors;
+  const nlohmann::json info = probe(out);
+  EXPECT_NEAR(number(info["format"]["duration"]), 30.0, 0.1);
+  // The sound is the song from 10 s, not the built-in song nor the song from 0 s.
+  const std::vector<float> cut = engine::test::decodeMono(kContent / "songs" / "beat_75s.wav", dir_ / "cut.pcm", 10, 3);
+  const std::vector<float> got = engine::test::decodeMono(out, dir_ / "out.pcm", 0, 3);
+  auto [lag, value] = bestLag(cut, got, 1470);
+  EXPECT_GT(value, 0.9) << "best lag " << lag;
+}
+
 TEST_F(RenderCommand, TheLogLevelDecidesWhatStandardErrorShowsAndProgressGoesWhereAsked) {
   const fs::path req = request({{"template", record("0", "1")}});
   const fs::path out = dir_ / "out.mp4";
@@ -266,44 +289,6 @@ TEST_F(RenderCommand, TheLogLevelDecidesWhatStandardErrorShowsAndProgressGoesWhe
   EXPECT_TRUE(last.ends_with("\nprogress=end\n")) << p;
   EXPECT_EQ(p.find("progress=end"), p.size() - 13) << "ended once, at the end: " << p;
   EXPECT_TRUE(fs::is_regular_file(out));
-}
-
-TEST_F(RenderCommand, BadRequestsFailClearlyAndWriteNothing) {
-  const fs::path out = dir_ / "out.mp4";
-  std::ofstream(dir_ / "not.json") << "{\"template\": ";
-  nlohmann::json missingPhoto = record("0", "1");
-  missingPhoto["imagesPath"] = {"photos/landscape.jpg", "photos/no_such.jpg"};
-  nlohmann::json missingBundle = record("0", "1");
-  missingBundle["TransitionBundlePath"] = "bundles/no_such.bundle";
-  missingBundle["TransitionPrefabName"] = "SlideLeft";
-  nlohmann::json badSize = record("0", "1");
-  badSize["CurrentSize"] = "7";
-  struct Bad {
-    std::string arguments;
-    int status;
-    std::string says;
-  };
-  const std::string o = " -o " + quote(out);
-  for (const Bad& b : std::vector<Bad>{
-           {"", 2, "render takes one REQUEST.json"},
-           {quote(request({{"template", record("0", "1")}})), 2, "render needs -o"},
-           {quote(dir_ / "request.json") + o + " --quality 1080", 2, "--quality must be"},
-           {quote(dir_ / "request.json") + o + " --aspect 4", 2, "--aspect must be"},
-           {quote(dir_ / "none.json") + o, 1, "none.json"},
-           {quote(dir_ / "not.json") + o, 1, "not.json"},
-           {quote(request(nlohmann::json{{"record", record("0", "1")}}, "a.json")) + o, 1, "needs a \"template\""},
-           {quote(request({{"template", record("0", "1")}, {"extra", 1}}, "b.json")) + o, 1, "unknown member \"extra\""},
-           {quote(request({{"template", missingPhoto}}, "c.json")) + o, 1, "imagesPath 'photos/no_such.jpg'"},
-           {quote(request({{"template", missingBundle}}, "d.json")) + o, 1, "TransitionBundlePath"},
-           {quote(request({{"template", badSize}}, "e.json")) + o, 1, "CurrentSize '7'"},
-           {quote(dir_ / "request.json") + " -o " + quote(dir_ / "no_folder" / "out.mp4"), 1, "does not exist"},
-       }) {
-    SCOPED_TRACE(b.arguments);
-    Rendered r = render(b.arguments);
-    EXPECT_EQ(r.status, b.status);
-    EXPECT_NE(r.errors.find(b.says), std::string::npos) << r.errors;
-    EXPECT_FALSE(fs::exists(out));
-  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Args.h"
 #include "CommandSupport.h"
 #include "DesktopHost.h"
+#include "RenderRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -27,53 +28,6 @@ namespace orvel::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Request {
-  UserData record;
-  fs::path catalogueSong;  // optional: the file of the built-in song
-};
-
-fs::path absoluteFile(const std::string& path, const std::string& key) {
-  fs::path p = fs::absolute(path);
-  std::error_code err;
-  if (!fs::is_regular_file(p, err))
-    throw std::runtime_error(engine::cat("request: ", key, " '", path, "' is not a file"));
-  return p;
-}
-
-// The request: {"template": UserData as the host sends it, "catalogueSong": optional path}.
-// Paths are relative to the current folder; every file it names must exist.
-Request readRequest(const std::string& file) {
-  nlohmann::json doc;
-  try {
-    doc = engine::readJsonFile(file);  // bounded like every document
-  } catch (const std::exception& e) {
-    throw std::runtime_error(engine::cat("request ", file, ": ", e.what()));
-  }
-  if (!doc.is_object() || !doc.contains("template") || !doc["template"].is_object())
-    throw std::runtime_error(engine::cat("request ", file, ": needs a \"template\" object (a template record)"));
-  for (auto& [key, value] : doc.items())
-    if (key != "template" && key != "catalogueSong")
-      throw std::runtime_error(engine::cat("request ", file, ": unknown member \"", key,
-                                           "\" (template, catalogueSong)"));
-  std::string error;
-  auto record = parseUserData(doc["template"].dump(), &error);
-  if (!record) throw std::runtime_error(engine::cat("request ", file, ": ", error));
-  Request r{*record, {}};
-  UserData& t = r.record;
-  for (std::string& p : t.imagesPath) p = absoluteFile(p, "imagesPath").string();
-  for (auto [key, value] : {std::pair{"ParticleBundlePath", &t.ParticleBundlePath},
-                            std::pair{"FilterBundlePath", &t.FilterBundlePath},
-                            std::pair{"TransitionBundlePath", &t.TransitionBundlePath},
-                            std::pair{"SongPath", &t.SongPath}, std::pair{"VideoPath", &t.VideoPath}})
-    if (!value->empty()) *value = absoluteFile(*value, key).string();
-  if (doc.contains("catalogueSong")) {
-    if (!doc["catalogueSong"].is_string())
-      throw std::runtime_error(engine::cat("request ", file, ": catalogueSong must be a path"));
-    r.catalogueSong = absoluteFile(doc["catalogueSong"].get<std::string>(), "catalogueSong");
-  }
-  return r;
-}
 
 // Percentage and time left on standard error: redrawn in place on a terminal, one line per
 // tenth otherwise (a log file, CI).
@@ -232,12 +186,11 @@ int renderCommand(const Args& args) {
     }
   } endProgress{progress.get()};
 
-  Request request = readRequest(args.positional()[0]);
-  if (aspect) request.record.CurrentSize = *aspect;
-  if (request.record.CurrentSize.empty()) request.record.CurrentSize = "0";
-  const std::string& size = request.record.CurrentSize;
-  if (size != "0" && size != "1" && size != "2" && size != "3")
-    throw std::runtime_error(engine::cat("request: CurrentSize '", size, "' is not an aspect code (0, 1, 2, 3)"));
+  RequestPlaces places;
+  places.catalogue = args.get("assets-dir").value_or(Core::defaultAssetsDir().string());
+  places.aspect = aspect;
+  RenderRequest request = readRenderRequest(args.positional()[0], places);
+  for (const std::string& note : request.notes) engine::log::warning(note);
   const fs::path out = fs::absolute(*output);
   std::error_code err;
   if (!fs::is_directory(out.parent_path(), err))

@@ -1,0 +1,270 @@
+#include "RenderRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/bundle/Bundle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/doc/Json.h"
+#include "engine/image/ImageDecoder.h"
+#include "engine/media/MediaProbe.h"
+
+namespace orvel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void refuse(const std::string& where, const std::string& why) {
+  throw std::runtime_error(where.empty() ? "request: " + why : engine::cat("request: ", where, " ", why));
+}
+
+// Case-blind edit distance, for "did you mean" on a misspelt key.
+std::size_t distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string unknownKey(const std::string& key, const std::vector<std::string>& known) {
+  auto best = std::min_element(known.begin(), known.end(), [&](const auto& x, const auto& y) {
+    return distance(key, x) < distance(key, y);
+  });
+  if (best != known.end() && distance(key, *best) <= std::max<std::size_t>(2, key.size() / 4))
+    return engine::cat("\"", key, "\" is not a field (did you mean \"", *best, "\"?)");
+  std::string list;
+  for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
+  return engine::cat("\"", key, "\" is not a field (", list, ")");
+}
+
+const char* typeName(const json& v) {
+  if (v.is_array()) return "an array";
+  if (v.is_object()) return "an object";
+  if (v.is_boolean()) return "true or false";
+  if (v.is_null()) return "null";
+  if (v.is_number()) return "a number";
+  return "a string";
+}
+
+// The record's fields: every one is text for the host except imagesPath. Numbers are taken as
+// the decimal text the host would have sent.
+const std::vector<std::string>& recordFields() {
+  static const std::vector<std::string> fields = {
+      "imagesPath",   "ParticleBundlePath", "PrefabName",       "FilterBundlePath",   "FilterPrefabName",
+      "TransitionBundlePath", "TransitionPrefabName", "IsUserPlusModual", "SongPath", "AudioStartTime",
+      "AudioEndTime", "CurrentSize",        "VideoPath",        "videoStartPosition", "videoEndPosition",
+      "IsVideo"};
+  return fields;
+}
+
+json normalisedRecord(const json& t) {
+  json out = json::object();
+  for (const auto& [key, value] : t.items()) {
+    const std::string where = "template." + key;
+    if (std::find(recordFields().begin(), recordFields().end(), key) == recordFields().end())
+      refuse("template:", unknownKey(key, recordFields()));
+    if (key == "imagesPath") {
+      if (!value.is_array()) refuse(where, engine::cat("must be an array of photo paths, not ", typeName(value)));
+      for (std::size_t i = 0; i < value.size(); ++i)
+        if (!value[i].is_string())
+          refuse(engine::cat(where, "[", i, "]"), engine::cat("must be a path, not ", typeName(value[i])));
+      out[key] = value;
+    } else if (value.is_string()) {
+      out[key] = value;
+    } else if (value.is_number()) {
+      out[key] = value.dump();
+    } else {
+      refuse(where, engine::cat("must be text (or a number), not ", typeName(value)));
+    }
+  }
+  return out;
+}
+
+class Resolver {
+ public:
+  Resolver(fs::path base, fs::path catalogue) : base_(std::move(base)), catalogue_(std::move(catalogue)) {}
+
+  fs::path file(const std::string& path, const std::string& where) const {
+    std::error_code err;
+    const fs::path p(path);
+    if (p.is_absolute()) {
+      if (fs::is_regular_file(p, err)) return p;
+      refuse(where, engine::cat("'", path, "' is not a file"));
+    }
+    for (const fs::path& folder : {base_, catalogue_})
+      if (!folder.empty() && fs::is_regular_file(folder / p, err)) return fs::absolute(folder / p).lexically_normal();
+    refuse(where, engine::cat("'", path, "' is not a file (looked in ", base_.string(),
+                              catalogue_.empty() ? std::string() : " and in the catalogue " + catalogue_.string(),
+                              ")"));
+  }
+
+ private:
+  fs::path base_, catalogue_;
+};
+
+double seconds(const std::string& text, const std::string& where, const char* unit) {
+  auto v = engine::parseDouble(text);
+  if (!v || *v < 0) refuse(where, engine::cat("'", text, "' must be a number of ", unit, ", 0 or more"));
+  return *v;
+}
+
+void checkFlag(const std::string& value, const std::string& where) {
+  if (value != "" && value != "0" && value != "1") refuse(where, engine::cat("'", value, "' must be \"0\" or \"1\""));
+}
+
+void checkSong(const fs::path& song, const std::string& where) {
+  const engine::MediaProbeResult probe = engine::probeMediaFile(song.string());
+  if (!probe.ok()) refuse(where, engine::cat("is not a song the core reads: ", probe.error));
+  if (probe.info.channels == 0) refuse(where, engine::cat("'", song.string(), "' has no sound"));
+}
+
+// A template from a bundle: both fields or neither, the bundle of the right kind, the object in it.
+void checkTemplate(UserData& r, std::string UserData::*bundleField, const char* bundleName,
+                   std::string UserData::*objectField, const char* objectName, const char* kind,
+                   const Resolver& resolve) {
+  std::string& bundlePath = r.*bundleField;
+  const std::string& object = r.*objectField;
+  const std::string bundleWhere = engine::cat("template.", bundleName);
+  const std::string objectWhere = engine::cat("template.", objectName);
+  if (bundlePath.empty() && object.empty()) return;
+  if (bundlePath.empty()) refuse(objectWhere, engine::cat("'", object, "' names an object but ", bundleName, " is empty"));
+  if (object.empty()) refuse(objectWhere, engine::cat("is empty but ", bundleName, " names a bundle"));
+  bundlePath = resolve.file(bundlePath, bundleWhere).string();
+  std::shared_ptr<engine::Bundle> bundle;
+  try {
+    bundle = engine::Bundle::open(bundlePath);
+  } catch (const std::exception& e) {
+    refuse(bundleWhere, engine::cat("is not a bundle the core reads: ", e.what()));
+  }
+  const std::string& actual = bundle->manifest().kind;
+  if (!actual.empty() && actual != kind)
+    refuse(bundleWhere, engine::cat("'", bundlePath, "' is a ", actual, " bundle, not a ", kind, " bundle"));
+  const auto names = bundle->objectNames();
+  if (std::find(names.begin(), names.end(), object) == names.end()) {
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    refuse(objectWhere, engine::cat("'", object, "' is not an object of ", bundlePath, " (it has ", list, ")"));
+  }
+}
+
+}  // namespace
+
+RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& places) {
+  json doc;
+  fs::path base;
+  try {
+    if (file == "-") {
+      std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      doc = engine::parseJson(text, "request from standard input");
+      base = fs::current_path();
+    } else {
+      doc = engine::readJsonFile(file);  // bounded like every document
+      base = fs::absolute(file).parent_path();
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error(engine::cat("request ", file == "-" ? std::string("(standard input)") : file, ": ",
+                                         e.what()));
+  }
+  if (!doc.is_object()) refuse("", "must be a JSON object {\"template\": {...}}");
+  for (const auto& [key, value] : doc.items())
+    if (key != "template" && key != "catalogueSong")
+      refuse("", engine::cat("has an unknown member \"", key, "\" (template, catalogueSong)"));
+  if (!doc.contains("template") || !doc["template"].is_object())
+    refuse("", "needs a \"template\" object (a template record)");
+  std::string error;
+  auto parsed = parseUserData(normalisedRecord(doc["template"]).dump(), &error);
+  if (!parsed) refuse("template", error);
+  RenderRequest out{*parsed, {}, {}};
+  UserData& r = out.record;
+  const Resolver resolve(base, places.catalogue);
+
+  if (places.aspect) r.CurrentSize = *places.aspect;
+  if (r.CurrentSize.empty()) r.CurrentSize = "0";
+  if (r.CurrentSize != "0" && r.CurrentSize != "1" && r.CurrentSize != "2" && r.CurrentSize != "3")
+    refuse("template.CurrentSize", engine::cat("'", r.CurrentSize, "' is not an aspect code (0, 1, 2, 3)"));
+  checkFlag(r.IsVideo, "template.IsVideo");
+  checkFlag(r.IsUserPlusModual, "template.IsUserPlusModual");
+
+  for (std::size_t i = 0; i < r.imagesPath.size(); ++i) {
+    const std::string where = engine::cat("template.imagesPath[", i, "]");
+    const fs::path photo = resolve.file(r.imagesPath[i], where);
+    auto info = engine::ImageDecoder::probeFile(photo);
+    if (!info)
+      refuse(where, engine::cat("'", r.imagesPath[i], "' is not a photo the core reads (JPEG, PNG, WebP, HEIC): ",
+                                info.error()));
+    r.imagesPath[i] = photo.string();
+  }
+
+  if (!r.SongPath.empty()) {
+    const fs::path song = resolve.file(r.SongPath, "template.SongPath");
+    checkSong(song, "template.SongPath");
+    r.SongPath = song.string();
+    const double start = seconds(r.AudioStartTime, "template.AudioStartTime", "seconds");
+    const double end = seconds(r.AudioEndTime, "template.AudioEndTime", "seconds");
+    if (end <= start)
+      refuse("template.AudioEndTime", engine::cat(end, " s must be after AudioStartTime (", start, " s)"));
+    const double length = engine::probeMediaFile(r.SongPath).info.durationSeconds;
+    if (start >= length)
+      refuse("template.AudioStartTime", engine::cat(start, " s is past the end of the song (", length, " s)"));
+    if (end - start > kLongestCutSeconds)
+      out.notes.push_back(engine::cat("template.AudioEndTime: the cut from ", start, " s to ", end, " s is ",
+                                      end - start, " s; a template plays at most ", kLongestCutSeconds,
+                                      " s of a song, so the video is ", kLongestCutSeconds, " s (", start, " s to ",
+                                      start + kLongestCutSeconds, " s)"));
+    else if (end > length + 0.05)
+      refuse("template.AudioEndTime", engine::cat(end, " s is past the end of the song (", length, " s)"));
+  }
+
+  if (r.IsVideo == "1") {
+    if (r.VideoPath.empty()) refuse("template.VideoPath", "is empty but IsVideo is \"1\"");
+    const fs::path video = resolve.file(r.VideoPath, "template.VideoPath");
+    const engine::MediaProbeResult probe = engine::probeMediaFile(video.string());
+    if (!probe.ok() || probe.info.kind != "video")
+      refuse("template.VideoPath", engine::cat("is not a video the core reads: ",
+                                               probe.ok() ? video.string() + " has no picture" : probe.error));
+    r.VideoPath = video.string();
+    const double start = seconds(r.videoStartPosition.empty() ? "0" : r.videoStartPosition,
+                                 "template.videoStartPosition", "milliseconds");
+    const double end = seconds(r.videoEndPosition.empty() ? "0" : r.videoEndPosition, "template.videoEndPosition",
+                               "milliseconds");
+    if (end <= start)
+      refuse("template.videoEndPosition", engine::cat(end, " ms must be after videoStartPosition (", start, " ms)"));
+  } else if (!r.VideoPath.empty()) {
+    out.notes.push_back("template.VideoPath: not used, IsVideo is not \"1\": the template runs on the photos");
+    r.VideoPath.clear();
+  }
+
+  checkTemplate(r, &UserData::ParticleBundlePath, "ParticleBundlePath", &UserData::PrefabName, "PrefabName",
+                "particle", resolve);
+  checkTemplate(r, &UserData::FilterBundlePath, "FilterBundlePath", &UserData::FilterPrefabName, "FilterPrefabName",
+                "filter", resolve);
+  checkTemplate(r, &UserData::TransitionBundlePath, "TransitionBundlePath", &UserData::TransitionPrefabName,
+                "TransitionPrefabName", "transition", resolve);
+
+  if (doc.contains("catalogueSong")) {
+    if (!doc["catalogueSong"].is_string())
+      refuse("catalogueSong", engine::cat("must be a path, not ", typeName(doc["catalogueSong"])));
+    out.catalogueSong = resolve.file(doc["catalogueSong"].get<std::string>(), "catalogueSong");
+    checkSong(out.catalogueSong, "catalogueSong");
+  }
+  return out;
+}
+
+}  // namespace orvel::cli

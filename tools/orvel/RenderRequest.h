@@ -1,0 +1,36 @@
+// The render request of `orvel render` (docs/render-request.md): a template record exactly as the
+// host sends it, plus the file of the built-in song. Read strictly: whatever would make a
+// different video than the one asked for is refused naming the member or field, or accepted with
+// a one-line note that says what is done instead.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvel/core/HostRecords.h"
+
+namespace orvel::cli {
+
+struct RenderRequest {
+  UserData record;                      // paths absolute, numbers as the host's decimal text
+  std::filesystem::path catalogueSong;  // optional: the file of the built-in song
+  std::vector<std::string> notes;       // what was done instead of what was asked, one line each
+};
+
+struct RequestPlaces {
+  // Relative paths are looked up beside the request (the current folder for standard input),
+  // then in the app's catalogue.
+  std::filesystem::path catalogue;
+  std::optional<std::string> aspect;  // --aspect, replacing the record's CurrentSize
+};
+
+// `file` "-" reads standard input. Throws std::runtime_error starting with "request" and naming
+// the member or field at fault.
+RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& places);
+
+// The longest song cut a template plays, seconds.
+constexpr double kLongestCutSeconds = 30;
+
+}  // namespace orvel::cli
