@@ -32,7 +32,12 @@ fs::path findShareFolder(const void* address, std::string_view relative) {
   for (int i = 0; i < kAncestors && !dir.empty(); ++i) {
     fs::path candidate = dir / "share" / relative;
     std::error_code err;
-    if (fs::is_directory(candidate, err)) return candidate;
+    if (fs::is_directory(candidate, err)) {
+      // The real folder: a build tree's share/ holds links, and paths the core hands out (to
+      // the host, in logs) should name the files where they are.
+      fs::path real = fs::canonical(candidate, err);
+      return err ? candidate : real;
+    }
     if (dir == dir.root_path()) break;
     dir = dir.parent_path();
   }

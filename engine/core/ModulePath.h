@@ -14,8 +14,8 @@ std::filesystem::path modulePath(const void* address);
 // The first folder <ancestor>/share/<relative> that exists, looking from the folder of the
 // module holding `address` up through its nearest ancestors (the module's own folder first), so
 // <prefix>/lib/liborvel.so and <prefix>/lib/<arch>/liborvel.so both find <prefix>/share, and so
-// does a program in a build tree that stages its share/ folder at the build tree's root. Empty
-// when none exists.
+// does a program in a build tree that stages its share/ folder at the build tree's root. The
+// folder comes back with links resolved; empty when none exists.
 std::filesystem::path findShareFolder(const void* address, std::string_view relative);
 
 }  // namespace engine
