@@ -1,6 +1,7 @@
 #include "orvel/core/HostCalls.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
 
 namespace orvel {
@@ -21,6 +22,11 @@ bool hostCall(std::string_view method, std::vector<std::string> args, std::strin
     else
       bridge->callWithActivity(hostClassFor(method), m, std::move(args));
   });
+}
+
+void reportLoadFailure(std::string_view what, const std::string& path, const std::string& why) {
+  engine::log::error(engine::cat("Load failed: ", what, " ", path, ": ", why));
+  hostCall("LoadFailed", {std::string(what), path, why});
 }
 
 }  // namespace orvel

@@ -107,6 +107,7 @@ engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
   auto wait = engine::request(request);
   co_await wait;
   ExportController* ec = ExportController::instance;
+  if (!request->error().empty()) reportLoadFailure("song", path, request->error());
   engine::guarded("EXCEPTION === ", [&] {
     if (!request->error().empty()) throw std::runtime_error(request->error());
     _myClip = request->clip();

@@ -143,7 +143,8 @@ void TemplateLoader::showLoadingPanels(bool on) {
 void TemplateLoader::stopLoadRoutines() {
   // A new template supersedes the load still running: its steps must not finish into the new
   // composition.
-  for (const char* name : {"songStep", "photoOrVideoStep", "particleStep", "bundleRoutine"}) stopRoutine(name);
+  for (const char* name : {"songStep", "photoOrVideoStep", "particleStep", "bundleRoutine", "announceLoaded"})
+    stopRoutine(name);
   stopPhotoRoutines();
 }
 
@@ -202,12 +203,21 @@ void TemplateLoader::LoadWholeData(std::string record) {
 
   startRoutine("songStep", songStep());
   startRoutine("photoOrVideoStep", photoOrVideoStep());
-  if (_UserData.ParticleBundlePath.empty() || _UserData.PrefabName.empty()) {
+  const bool particle = !_UserData.ParticleBundlePath.empty() && !_UserData.PrefabName.empty();
+  if (!particle) {
     if (ec) ec->IsParticleRemove = true;
   } else {
     if (ec) ec->IsParticleRemove = false;
     startRoutine("particleStep", particleStep());
   }
+  particleStepDone_ = false;
+  startRoutine("announceLoaded", announceLoaded(particle));
+}
+
+engine::Routine TemplateLoader::announceLoaded(bool particle) {
+  while (!isImagesOrVideoLoadedComplete || (particle && !particleStepDone_)) co_await engine::nextFrame();
+  ExportController* ec = ExportController::instance;
+  hostCall("TemplateLoaded", {engine::cat(ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f)});
 }
 
 // ---- Algorithm 2: the reset ----
@@ -363,7 +373,7 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     setActive(_SingleImageContainer, false);
     setActive(_MultipleImageContainer, false);
     pointEffectAtVideoTexture(CurrentVideoEffect ? CurrentVideoEffect.get() : VideoEffectDefault.get());
-    engine::log::error("Background video is not available in this build");
+    reportLoadFailure("video", _UserData.VideoPath, "the user video is not available in this build");
   }
 }
 
@@ -402,12 +412,13 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
       engine::guarded("Particle instantiation failed: ", [&] { instantiateParticle(*load->object()); });
       placed = true;
     } else {
-      engine::log::error(engine::cat("Particle template '", name, "' not loaded: ", load->error()));
+      reportLoadFailure("particle", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
     }
   } else {
     engine::log::error("TEMPLATE LOADER Bundle file loaded from storage but cannot generate.");
-    engine::log::error(open->error());
+    reportLoadFailure("particle", path, open->error());
   }
+  if (!particleOnly) particleStepDone_ = true;
   if (particleOnly) {
     // Whether or not the new particle came: the loading panel closes and the composition plays
     // on (with the previous particle when the new one could not be loaded).
@@ -644,7 +655,7 @@ engine::Routine TemplateLoader::loadPhoto(std::string path, std::shared_ptr<engi
   if (auto texture = read->texture())
     *out = std::make_shared<engine::Sprite>(texture, engine::Rect{}, engine::Vec2{0.5f, 0.5f}, 100.0f);
   else
-    engine::log::error(engine::cat("Photo not read: ", path, ": ", read->error()));
+    reportLoadFailure("photo", path, read->error());
 }
 
 // ---- Single image ----
@@ -677,6 +688,7 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
   auto opened = engine::request(open);
   co_await opened;
   if (!open->ok()) {
+    reportLoadFailure("filter", path, open->error());
     endFailedPhotoLoad(engine::cat("Filter bundle cannot be opened: ", open->error()));
     co_return;
   }
@@ -690,6 +702,7 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
   auto loaded = engine::request(load);
   co_await loaded;
   if (!load->error().empty() || !load->object() || !load->object()->root()) {
+    reportLoadFailure("filter", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
     endFailedPhotoLoad(engine::cat("Filter template '", name, "' not loaded: ", load->error()));
     co_return;
   }
@@ -849,6 +862,7 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
   co_await opened;
   if (!open->ok()) {
     engine::log::error("Bundle file loaded from storage but cannot generate.");
+    reportLoadFailure("transition", path, open->error());
     endFailedPhotoLoad(engine::cat("Transition bundle cannot be opened: ", open->error()));
     co_return;
   }
@@ -863,6 +877,7 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
   auto loaded = engine::request(load);
   co_await loaded;
   if (!load->error().empty() || !load->object() || !load->object()->root()) {
+    reportLoadFailure("transition", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
     endFailedPhotoLoad(engine::cat("Transition template '", name, "' not loaded: ", load->error()));
     co_return;
   }
@@ -906,7 +921,9 @@ void TemplateLoader::LoadPhotosToTransactionPrefab(const std::vector<float>& tra
     if (std::vector<ImageData>* slots = m->slots(code)) {
       engine::guarded(failure, [&] {
         const auto& photos = ec ? ec->_UserImages : std::vector<std::shared_ptr<engine::Sprite>>{};
-        // Slots beyond the photos keep the template's own images.
+        // Slots beyond the photos keep the template's own images; photos beyond the slots are
+        // not shown, which the host hears (places, photos).
+        hostCall("PhotosShown", {engine::cat(slots->size()), engine::cat(photos.size())});
         for (std::size_t i = 0; i < slots->size() && i < photos.size(); ++i)
           for (auto& ref : (*slots)[i]._Image)
             if (auto* image = asImage(ref)) image->sprite = photos[i];

@@ -112,6 +112,10 @@ class TemplateLoader : public engine::Component {
   engine::Routine photoOrVideoStep();
   engine::Routine particleStep();
   engine::Routine bundleRoutine(std::string path, std::string name, bool particleOnly);
+  // Tells the host `TemplateLoaded` (the cut's length in seconds) once every step of a
+  // LoadWholeData has finished, whether or not each piece came (failures are LoadFailed calls).
+  engine::Routine announceLoaded(bool particle);
+  bool particleStepDone_ = false;
   engine::Routine effectRoutine(std::string path, std::string name);
   void pointEffectAtVideoTexture(engine::Object* effect);
 
