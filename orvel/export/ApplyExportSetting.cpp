@@ -797,6 +797,7 @@ void ApplyExportSetting::StartCapturing() {
   CurrentTime = TotalLength;
   countdown_.start(TotalLength);
   startCalculate = true;
+  reportedPercent_ = -1;
   if (auto* song = _Audio.get()) song->setTime(ec->startTime);
   CurrentSoundTime = ec->startTime;
   songCut_.start(static_cast<double>(ec->endTime) - ec->startTime);
@@ -833,6 +834,7 @@ engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
   TotalLength = CurrentTime = static_cast<float>(state->totalThemeTime);
   countdown_.start(TotalLength);
   startCalculate = true;
+  reportedPercent_ = -1;
 }
 
 // ---- Each frame ----
@@ -849,6 +851,12 @@ void ApplyExportSetting::update() {
     // from truncating a whole percent away.
     int percent = done ? 100 : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
     orvel::setText(_Percentage.get(), engine::cat(percent, "%"));
+    if (percent != reportedPercent_) {
+      // The host's own progress display: at most one call per whole percent.
+      reportedPercent_ = percent;
+      orvel::hostCall("ExportProgress", {engine::cat(percent), engine::cat(done ? TotalLength : countdown_.elapsed()),
+                                         engine::cat(TotalLength)});
+    }
     if (auto* fill = Loader.get()) fill->fillAmount = done ? 1 : static_cast<float>(countdown_.elapsed() / TotalLength);
     if (done) VideoReadyNow = true;
   }

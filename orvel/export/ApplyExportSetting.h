@@ -156,6 +156,7 @@ class ApplyExportSetting : public engine::Component {
 
   bool started_ = false;
   bool stopIssued_ = false;
+  int reportedPercent_ = -1;  // the last percent told to the host (ExportProgress)
   bool failed_ = false;
   bool firstFrameSeen_ = false;
   int videoHandler_ = 0;
