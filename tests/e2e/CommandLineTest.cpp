@@ -85,6 +85,13 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
   std::ofstream(dir_ / "not.json") << "{\"template\": ";
   const fs::path svg = dir_ / "photo.svg";
   std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>";
+  // A JPEG whose headers read but whose picture stops short.
+  const fs::path broken = dir_ / "broken.jpg";
+  {
+    std::ifstream in(kContent / "photos" / "square.jpg", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(broken, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+  }
   int requests = 0;
   auto bad = [&](const nlohmann::json& body) { return quote(request(body, "bad" + std::to_string(++requests) + ".json")); };
   struct Bad {
@@ -158,6 +165,13 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
            {"render " + bad(with({{"PrefabName", "Sparkle"}})) + o, 1,
             "template.PrefabName 'Sparkle' names an object but ParticleBundlePath is empty"},
            {"render " + bad(with({{"IsVideo", "1"}})) + o, 1, "template.VideoPath is empty but IsVideo is \"1\""},
+           // What only the load shows ends the run at once with the core's reason (LoadFailed).
+           {"render " + bad(with({{"imagesPath", {broken.string(), "photos/square.jpg"}},
+                                  {"TransitionBundlePath", "bundles/transition_slide.bundle"},
+                                  {"TransitionPrefabName", "SlideLeft"}})) + o,
+            1, "orvel render: the photo could not be loaded: " + broken.string()},
+           {"render " + bad(with({{"IsVideo", "1"}, {"VideoPath", "videos/portrait.mp4"}, {"videoEndPosition", "1000"}})) + o,
+            1, "orvel render: the video could not be loaded: "},
        }) {
     SCOPED_TRACE(b.arguments);
     Ran r = orvel(b.arguments);

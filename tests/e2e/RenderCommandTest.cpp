@@ -259,6 +259,30 @@ TEST_F(RenderCommand, ARequestOnStandardInputWithCutTimesAsNumbersAndTooLongACut
   EXPECT_GT(value, 0.9) << "best lag " << lag;
 }
 
+TEST_F(RenderCommand, MorePhotosThanTheTemplateHasPlacesForAreRenderedWithALineSayingWhichShow) {
+  nlohmann::json r = record("0", "1");
+  r["TransitionBundlePath"] = "bundles/transition_slide.bundle";
+  r["TransitionPrefabName"] = "SlideLeft";
+  for (int i = 0; i < 8; ++i) r["imagesPath"].push_back(i % 2 ? "photos/square.jpg" : "photos/portrait.jpg");
+  const fs::path out = dir_ / "out.mp4";
+  Rendered done = render(quote(request({{"template", r}})) + " -o " + quote(out) + " --quality 360");
+  ASSERT_EQ(done.status, 0) << done.errors;
+  EXPECT_NE(done.errors.find("[warning] template.imagesPath: 8 photos, but the transition template SlideLeft has "
+                             "places for 6: the video shows the first 6\n"),
+            std::string::npos)
+      << done.errors;
+  const nlohmann::json* shown = done.call("PhotosShown");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ((*shown)["args"], nlohmann::json({"currentActivity", "6", "8"}));
+  // The core's own progress calls end at the whole cut.
+  const nlohmann::json* last = nullptr;
+  for (const auto& c : done.calls)
+    if (c["method"] == "ExportProgress") last = &c;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ((*last)["args"], nlohmann::json({"currentActivity", "100", "1", "1"}));
+  EXPECT_NE(done.call("TemplateLoaded"), nullptr);
+}
+
 TEST_F(RenderCommand, TheLogLevelDecidesWhatStandardErrorShowsAndProgressGoesWhereAsked) {
   const fs::path req = request({{"template", record("0", "1")}});
   const fs::path out = dir_ / "out.mp4";

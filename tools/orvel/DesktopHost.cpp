@@ -9,9 +9,6 @@
 #include "engine/record/SoundTrackJoin.h"
 #include "engine/scene/Object.h"
 #include "orvel/app/Core.h"
-#include "orvel/core/ExportController.h"
-#include "orvel/export/ApplyExportSetting.h"
-#include "orvel/preview/SettingController.h"
 
 namespace orvel::cli {
 
@@ -73,9 +70,16 @@ bool DesktopHost::footerEnabledSinceLoad() const {
   return false;
 }
 
+std::optional<double> DesktopHost::templateLoadedSinceLoad() const {
+  for (std::size_t i = loadMark_; i < calls_.size(); ++i)
+    if (calls_[i].method == "TemplateLoaded") return engine::parseDouble(arg(calls_[i], 1)).value_or(0);
+  return std::nullopt;
+}
+
 void DesktopHost::send(engine::HostMessage message) {
   if (message.method == "LoadWholeData") {
     loadMark_ = calls_.size();
+    photosShown_.reset();
     if (auto r = parseUserData(message.arg)) {
       SongCut cut{r->SongPath, 0};
       if (auto s = engine::parseDouble(r->AudioStartTime)) cut.start = *s;
@@ -151,6 +155,15 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
         return {false, out, e.what()};
       }
     });
+  } else if (m == "LoadFailed") {
+    // what, path, reason: the preview would not be the one asked for.
+    failure_ = engine::cat("the ", arg(call, 1), " could not be loaded: ", arg(call, 2), ": ", arg(call, 3));
+  } else if (m == "PhotosShown") {
+    photosShown_ = PhotoPlaces{static_cast<int>(engine::parseInt(arg(call, 1)).value_or(0)),
+                               static_cast<int>(engine::parseInt(arg(call, 2)).value_or(0))};
+  } else if (m == "ExportProgress") {
+    // percent, seconds recorded, total seconds
+    exportProgress_ = Recorded{engine::parseDouble(arg(call, 2)).value_or(0), engine::parseDouble(arg(call, 3)).value_or(0)};
   } else if (m == kExportFailed) {
     // activity, then the reason
     std::string reason;
@@ -274,29 +287,31 @@ std::optional<fs::path> ExportRun::run() {
       }))
     return timedOut("the preview scene did not open", limits.launchFrames);
 
-  // The template, as the app sends it; ready once the footer is back (the song plays, the photos
-  // are in) and the particle, when there is one, stands in the preview.
+  // The template, as the app sends it; ready once the core says every step is done
+  // (TemplateLoaded) and the footer is back (the song plays, the photos are in). A piece that
+  // could not be loaded (LoadFailed) ends the wait at once with its reason.
   host_.send({kLoader, "LoadWholeData", toJson(request_)});
-  const bool particle = !request_.ParticleBundlePath.empty() && !request_.PrefabName.empty();
   if (!stepUntil(limits.previewFrames, Phase::Preview, [&] {
-        if (!host_.footerEnabledSinceLoad()) return false;
-        if (!particle) return true;
-        SettingController* s = SettingController::instance;
-        return s && s->_CurrentParticle.get() != nullptr;
-      }))
-    return timedOut("the preview did not get ready", limits.previewFrames);
+        return host_.footerEnabledSinceLoad() && host_.templateLoadedSinceLoad().has_value();
+      })) {
+    if (host_.failure()) return fail(*host_.failure());
+    return fail(engine::cat("the preview did not get ready within ", limits.previewFrames, " frames (",
+                            limits.previewFrames / 30, " s) and ", limits.workerSeconds,
+                            " s more: no failure was reported, but the core never said TemplateLoaded",
+                            host_.templateLoadedSinceLoad() ? " (it did)" : "", " and EnableFooter",
+                            host_.footerEnabledSinceLoad() ? " (it did)" : "", " after LoadWholeData; see the log above"));
+  }
   core_.step();
   if (onPreviewReady) onPreviewReady(core_);
 
   // The save button; the host answers ExportVideo with the quality.
-  const ExportController* ec = ExportController::instance;
-  const double seconds = ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0;
+  const double seconds = *host_.templateLoadedSinceLoad();
   host_.send({kSettings, "SaveVideo", ""});
   const int exportFrames = static_cast<int>(seconds * 30) + limits.extraExportFrames;
   const bool recorded = stepUntil(exportFrames, Phase::Export, [&] {
-    if (auto* a = Lumo::ApplyExportSetting::instance; a && a->startCalculate && a->TotalLength > 0) {
-      progress_.fraction = std::clamp(1.0 - a->CurrentTime / a->TotalLength, 0.0, 1.0);
-      progress_.recordedSeconds = progress_.fraction * a->TotalLength;
+    if (const auto& p = host_.exportProgress(); p && p->total > 0) {
+      progress_.fraction = std::clamp(p->seconds / p->total, 0.0, 1.0);
+      progress_.recordedSeconds = p->seconds;
     }
     return host_.saving() || host_.saved().has_value();
   });

@@ -57,6 +57,18 @@ class DesktopHost : public engine::HostSink {
   std::size_t callsSinceLoad() const { return calls_.size() - loadMark_; }
   // EnableFooter since the last LoadWholeData sent.
   bool footerEnabledSinceLoad() const;
+  // The cut's length in seconds from TemplateLoaded since the last LoadWholeData sent.
+  std::optional<double> templateLoadedSinceLoad() const;
+  // The last PhotosShown: the template's places for photos and the photos it was given.
+  struct PhotoPlaces {
+    int places = 0, photos = 0;
+  };
+  const std::optional<PhotoPlaces>& photosShown() const { return photosShown_; }
+  // The last ExportProgress: seconds recorded of the total.
+  struct Recorded {
+    double seconds = 0, total = 0;
+  };
+  const std::optional<Recorded>& exportProgress() const { return exportProgress_; }
   bool previewUp() const { return previewUp_; }
   bool saving() const { return saving_; }
   // The saved file, once the save finished and was answered.
@@ -90,6 +102,8 @@ class DesktopHost : public engine::HostSink {
   std::optional<Prepared> prepared_;  // the last prepareSongForCreateVideo
   std::optional<std::filesystem::path> saved_;
   std::optional<std::string> failure_;
+  std::optional<PhotoPlaces> photosShown_;
+  std::optional<Recorded> exportProgress_;
   bool saving_ = false;
   std::thread worker_;
   std::mutex mutex_;

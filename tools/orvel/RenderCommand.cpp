@@ -227,7 +227,16 @@ int renderCommand(const Args& args) {
   double phaseSeconds[5] = {};
   auto phaseStart = started;
   ExportProgress::Phase phase = ExportProgress::Phase::Launch;
+  const std::size_t photos = request.record.imagesPath.size();
+  bool photosTold = false;
   run.onProgress = [&](const ExportProgress& p) {
+    if (const auto& shown = host->photosShown(); shown && !photosTold) {
+      photosTold = true;
+      if (shown->places >= 0 && photos > static_cast<std::size_t>(shown->places))
+        engine::log::warning(engine::cat("template.imagesPath: ", photos, " photos, but the transition template ",
+                                         request.record.TransitionPrefabName, " has places for ", shown->places,
+                                         ": the video shows the first ", shown->places));
+    }
     if (talk) bar.show(p);
     if (progress) progress->update(p);
     if (p.phase != phase) {
