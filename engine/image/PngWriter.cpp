@@ -86,9 +86,13 @@ ImageResult<std::vector<std::uint8_t>> encodePng(const Image& image) {
 }
 
 ImageResult<void> writePng(const std::filesystem::path& path, const Image& image) {
-  using Result = ImageResult<void>;
   ImageResult<std::vector<std::uint8_t>> bytes = encodePng(image);
-  if (!bytes) return Result::failure(bytes.error());
+  if (!bytes) return ImageResult<void>::failure(bytes.error());
+  return writeImageFile(path, bytes.value());
+}
+
+ImageResult<void> writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
+  using Result = ImageResult<void>;
   try {
     // Same folder, so the rename stays on one file system and is atomic; a random suffix and
     // exclusive creation keep concurrent writers of the same path apart.
@@ -100,7 +104,6 @@ ImageResult<void> writePng(const std::filesystem::path& path, const Image& image
       return Result::failure(cat(path.string(), ": cannot create ", temporary.string(), ": ",
                                  std::strerror(errno)));
     }
-    const std::vector<std::uint8_t>& data = bytes.value();
     bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
     written = std::fflush(file) == 0 && written;
     written = ::fsync(::fileno(file)) == 0 && written;

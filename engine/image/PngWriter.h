@@ -19,4 +19,7 @@ ImageResult<std::vector<std::uint8_t>> encodePng(const Image& image);
 // failure the temporary file is removed and path is untouched.
 ImageResult<void> writePng(const std::filesystem::path& path, const Image& image);
 
+// The write-then-rename of writePng for bytes already encoded (writeJpeg uses it too).
+ImageResult<void> writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
 }  // namespace engine

@@ -53,7 +53,7 @@ std::vector<CommandSpec> makeCommands() {
         {"window", 0, "", "show the scene in a preview window on the real-time clock"},
         kWidth,
         kHeight,
-        {"screenshot", 0, "FILE", "with --window: write the last frame shown as a PNG"},
+        {"screenshot", 0, "FILE", "with --window: write the last frame shown (.png, .jpg or .jpeg)"},
         kDataDir,
         kScenesDir,
         kAssetsDir},

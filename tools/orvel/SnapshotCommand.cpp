@@ -2,6 +2,8 @@
 // written as a PNG. orvel run --window: the same scene live in a preview window on the real-time
 // clock, optionally saving its last frame, so the two can be compared.
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "engine/doc/Json.h"
 #include "engine/gfx/GpuContext.h"
 #include "engine/host/HostBridge.h"
+#include "engine/image/JpegWriter.h"
 #include "engine/image/PngWriter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -24,12 +27,24 @@ namespace orvel::cli {
 
 namespace {
 
+enum class ImageKind { Png, Jpeg };
+
+// The picture's format is the one its name says; a name that says neither is a usage error, not
+// a PNG under another name.
+ImageKind imageKindOf(const std::string& path, const char* option) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == ".png") return ImageKind::Png;
+  if (ext == ".jpg" || ext == ".jpeg") return ImageKind::Jpeg;
+  throw UsageError(std::string(option) + " '" + path + "': the name must end in .png, .jpg or .jpeg (the format)");
+}
+
 void writeImage(const engine::PixelImage& pixels, const std::string& path) {
   if (pixels.empty()) throw std::runtime_error("nothing was drawn to write to " + path);
   engine::Image image(static_cast<std::uint32_t>(pixels.width),
                       static_cast<std::uint32_t>(pixels.height));
   std::copy(pixels.rgba.begin(), pixels.rgba.end(), image.pixels().begin());
-  auto r = engine::writePng(path, image);
+  auto r = imageKindOf(path, "-o") == ImageKind::Png ? engine::writePng(path, image) : engine::writeJpeg(path, image);
   if (!r) throw std::runtime_error("writing " + path + ": " + r.error());
 }
 
@@ -40,6 +55,7 @@ int snapshotCommand(const Args& args) {
   if (scene.empty()) throw UsageError("snapshot needs --scene NAME");
   std::string output = args.get("output", "");
   if (output.empty()) throw UsageError("snapshot needs -o FILE");
+  imageKindOf(output, "-o");
   auto cameraName = args.get("camera");
   if (args.flag("screen") == cameraName.has_value())
     throw UsageError("snapshot takes --screen or --camera NAME");
@@ -86,6 +102,7 @@ int runWindowCommand(const Args& args) {
   auto frames = static_cast<std::uint64_t>(args.number("frames", 0, 0, 1e9));
   FrameInputs inputs(args, fps);
   auto screenshot = args.get("screenshot");
+  if (screenshot) imageKindOf(*screenshot, "--screenshot");
 
   CoreOptions o = coreOptions(args, fps);
   if (!args.get("width")) o.screenWidth = 405;

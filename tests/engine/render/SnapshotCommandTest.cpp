@@ -78,6 +78,27 @@ TEST(SnapshotCommand, ScreenAndCameraPictures) {
   EXPECT_FALSE(fs::exists(dir.path / "x.png"));
 }
 
+TEST(SnapshotCommand, TheNameChoosesPngOrJpegAndAnyOtherIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(orvel(cat("snapshot ", kScene, " --frames 2 --screen -o ", (dir.path / "screen.png").string()), dir.path),
+            0);
+  ASSERT_EQ(orvel(cat("snapshot ", kScene, " --frames 2 --screen -o ", (dir.path / "screen.JPG").string()), dir.path),
+            0);
+  auto info = ImageDecoder::probeFile(dir.path / "screen.JPG");
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info.value().format, ImageFormat::Jpeg);
+  // The same picture, within what JPEG's loss allows on flat and edged areas alike.
+  PixelImage png = readPng(dir.path / "screen.png"), jpeg = readPng(dir.path / "screen.JPG");
+  ASSERT_EQ(jpeg.width, png.width);
+  ASSERT_EQ(jpeg.height, png.height);
+  double sum = 0;
+  for (std::size_t i = 0; i < png.rgba.size(); ++i)
+    if (i % 4 != 3) sum += std::abs(int(png.rgba[i]) - int(jpeg.rgba[i]));
+  EXPECT_LT(sum / (png.width * png.height * 3.0), 3.0);
+  EXPECT_EQ(orvel(cat("snapshot ", kScene, " --screen -o ", (dir.path / "screen.gif").string()), dir.path), 2);
+  EXPECT_FALSE(fs::exists(dir.path / "screen.gif"));
+}
+
 TEST(SnapshotCommand, PreviewWindowMatchesTheHeadlessSnapshot) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (the _xvfb test entry gives one)";
