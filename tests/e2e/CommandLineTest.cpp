@@ -172,6 +172,19 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
             1, "orvel render: the photo could not be loaded: " + broken.string()},
            {"render " + bad(with({{"IsVideo", "1"}, {"VideoPath", "videos/portrait.mp4"}, {"videoEndPosition", "1000"}})) + o,
             1, "orvel render: the video could not be loaded: "},
+           // No template has a landscape variant: at 16:9 a photo template would record a white sheet.
+           {"render " +
+                bad(with({{"imagesPath", {"photos/landscape.jpg", "photos/portrait.jpg"}},
+                          {"TransitionBundlePath", "bundles/transition_slide.bundle"},
+                          {"TransitionPrefabName", "SlideLeft"}})) +
+                o + " --aspect 3",
+            1, "--aspect 3 (16:9): the template 'SlideLeft' has no landscape variant"},
+           {"render " +
+                bad(with({{"CurrentSize", "3"},
+                          {"ParticleBundlePath", "bundles/particle_hearts.bundle"},
+                          {"PrefabName", "Hearts"}})) +
+                o,
+            1, "template.CurrentSize '3' (16:9): the template 'Hearts' has no landscape variant"},
        }) {
     SCOPED_TRACE(b.arguments);
     Ran r = orvel(b.arguments);

@@ -97,7 +97,9 @@ std::vector<CommandSpec> makeCommands() {
        "non-zero with the reason.",
        {{"output", 'o', "OUT.mp4", "where the finished video is saved"},
         {"quality", 0, "360|480|720", "the quality the host answers to ExportVideo: picture lines (default 720)"},
-        {"aspect", 0, "0|1|2|3", "replaces the request's CurrentSize: 0 9:16, 1 4:5, 2 1:1, 3 16:9"},
+        {"aspect", 0, "0|1|2|3",
+         "replaces the request's CurrentSize: 0 9:16, 1 4:5, 2 1:1, 3 16:9 (templates have no 16:9 variant: 3 is "
+         "refused with a particle, filter or transition template)"},
         {"api-level", 0, "N",
          "the platform level the host reports, 1 to 1000 (default 24; below 24 the host joins the song)"},
         kHostCalls,

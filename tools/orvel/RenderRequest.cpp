@@ -257,6 +257,19 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
                 "filter", resolve);
   checkTemplate(r, &UserData::TransitionBundlePath, "TransitionBundlePath", &UserData::TransitionPrefabName,
                 "TransitionPrefabName", "transition", resolve);
+  // Templates carry variants for 9:16, 4:5 and 1:1 only: at 16:9 none is switched on, so a photo
+  // template records a white sheet and a particle template nothing; refused, not made.
+  if (r.CurrentSize == "3") {
+    for (auto [bundle, name] : {std::pair{&UserData::ParticleBundlePath, &UserData::PrefabName},
+                                std::pair{&UserData::FilterBundlePath, &UserData::FilterPrefabName},
+                                std::pair{&UserData::TransitionBundlePath, &UserData::TransitionPrefabName}}) {
+      if ((r.*bundle).empty()) continue;
+      const std::string why = engine::cat("(16:9): the template '", r.*name,
+                                          "' has no landscape variant; templates have 0 (9:16), 1 (4:5) and 2 (1:1) ones");
+      if (places.aspect) throw std::runtime_error("--aspect 3 " + why);
+      refuse("template.CurrentSize", "'3' " + why);
+    }
+  }
 
   if (doc.contains("catalogueSong")) {
     if (!doc["catalogueSong"].is_string())
