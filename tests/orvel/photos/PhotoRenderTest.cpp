@@ -31,6 +31,8 @@ TEST(PhotoRender, FiltersAndTransitionsShowTheUsersPhotos) {
   };
   for (const Case& c : {Case{"filter_frame", "filter_frame", "FramedPhoto", {photo("landscape.jpg")}, "0", 0},
                         Case{"filter_mirror_square", "filter_mirror", "MirrorPhoto", {photo("portrait.jpg")}, "2", 0},
+                        // A 9:16 photo keeps its shape in a square.
+                        Case{"filter_tint_square", "filter_tint", "TintedPhoto", {photo("tall_rotated.jpg")}, "2", 0},
                         Case{"transition_slide", "transition_slide", "SlideLeft",
                              {photo("square.jpg"), photo("tall_rotated.jpg")}, "0", 0.3}}) {
     SCOPED_TRACE(c.reference);
@@ -55,7 +57,7 @@ TEST(PhotoRender, FiltersAndTransitionsShowTheUsersPhotos) {
     ASSERT_FALSE(TemplateLoader::instance->IsDataLoading);
     core.step();
     if (!filter) {
-      // Halfway through the slide of the second photo over the first.
+      // Halfway through the slide: the second photo pushes the first out to the left.
       auto* root = TemplateLoader::instance->CurrentMultipleImageTemplate.get();
       auto* animator = root->getComponent<MultipleImageManager>()->animator(c.size);
       for (int i = 0; i < 200 && !(animator->currentState() == "Image1" && animator->stateTime() >= c.slideSeconds - 1e-3); ++i)
