@@ -9,6 +9,7 @@
 #include "engine/core/Text.h"
 #include "engine/doc/DocumentLoader.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/VideoSurface.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureRequest.h"
@@ -51,6 +52,17 @@ void showSideControls(bool filter) {
   set(layout->_LeftSideObject, 0, filter);
   set(layout->_LeftSideObject, 2, filter);
   set(layout->_LeftSideObject, 1, false);
+}
+
+// The reset hides every side control the template message may show.
+void hideSideControls(SetResolution& layout) {
+  auto hide = [](std::vector<engine::Ref<engine::Object>>& list, std::initializer_list<std::size_t> entries) {
+    for (std::size_t i : entries)
+      if (i < list.size())
+        if (auto* o = list[i].get()) o->setActive(false);
+  };
+  hide(layout._RightSideObject, {0, 5});
+  hide(layout._LeftSideObject, {0, 1, 2});
 }
 
 // Releasing what is already released or absent is harmless.
@@ -237,6 +249,13 @@ void TemplateLoader::reset() {
     ec->_IsMultiTransaction = false;
     ec->CurrentSize = "0";
   }
+  if (settings) {
+    // A finished preview's flag would make the next template's first pause replay it.
+    settings->isThemeComplate = false;
+    setActive(settings->_BackButton, true);
+    setActive(settings->ResetDripButton, false);
+    setActive(settings->ResetTransitionButton, false);
+  }
   setActive(LayerObject, false);
   if (music) music->isSoundLoaded = false;
 
@@ -264,11 +283,18 @@ void TemplateLoader::reset() {
   showLoadingPanels(true);
   if (auto* bar = SeekbarManager::instance) {
     bar->startTimeCalculation = false;
-    if (auto* fill = bar->VideoBar.get()) engine::guarded("", [&] { fill->object().setActive(true); });
+    if (auto* fill = bar->VideoBar.get()) engine::guarded("", [&] {
+      fill->object().setActive(true);
+      fill->fillAmount = 0;
+    });
   }
   IsDataLoading = true;
   if (auto* p = SelectMusic::songPlayer()) p->setMute(true);
   if (ec) ec->IsSelectedVideo = false;
+  if (SetResolution* layout = SetResolution::instance) {
+    setActive(layout->_BackSupport, false);
+    hideSideControls(*layout);
+  }
   world()->clock().setTimeScale(1);
 
   multipleImagesData.ImagesPath.clear();
@@ -283,7 +309,20 @@ void TemplateLoader::reset() {
     if (!IsCanvasChange) ec->_myTextData_particle = TextData{};
   }
   if (settings && settings->BackToMain) {
+    if (SetResolution* layout = SetResolution::instance) {
+      if (auto* panel = _MyLoadingPanel.get())
+        panel->transform().setRectSize({layout->PortraitViewX, layout->PortraitViewY});
+      if (auto* back = layout->_PreviewBack.get())
+        back->transform().setRectSize({layout->_PreviewCanvasX, layout->PortraitViewY});
+    }
     setActive(FullScreenView, false);
+    if (auto* surface = settings->_VideoSurface.get()) {
+      auto& t = surface->transform();
+      t.setLocalPosition({0, 0, 0});
+      t.setRectSize({720, 1280});
+      t.setLocalRotation({});
+      t.setLocalScale({1.02f, 1.02f, 1.02f});
+    }
     engine::guarded("ERROR : ", [&] { RemoveVideoEffect(""); });
   }
   if (settings) settings->BackToMain = false;
@@ -390,34 +429,42 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
   std::error_code err;
   if (!std::filesystem::exists(path, err))
     engine::log::error(engine::cat("TEMPLATE LOADER Particle Asset Bundle Not Exists On Path === ", path));
-  if (ec) {
-    ec->_IsBundle = true;
-    ec->_particleObjectName = name;
-  }
   std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
   auto opened = engine::request(open);
   co_await opened;
   bool placed = false;
   if (open->ok()) {
     std::shared_ptr<engine::Bundle> bundle = open->bundle();
-    if (settings) {
-      releaseAll(settings->_CurrentLoadedAssetBundle);
-      settings->_CurrentLoadedAssetBundle = bundle;
-    }
-    if (ec) ec->_currentParticleAssetBundle = bundle;
     std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
     auto loaded = engine::request(load);
     co_await loaded;
     if (load->error().empty() && load->object() && load->object()->root()) {
+      // Only a particle that came replaces the previous one, its bundle and its names: until
+      // then the export and an aspect change still rebuild the one on screen.
+      if (settings) {
+        releaseAll(settings->_CurrentLoadedAssetBundle);
+        settings->_CurrentLoadedAssetBundle = bundle;
+      }
+      if (ec) {
+        ec->_IsBundle = true;
+        ec->_particleObjectName = name;
+        ec->_currentParticleAssetBundle = bundle;
+        ec->IsParticleRemove = false;
+      }
+      _UserData.ParticleBundlePath = path;
+      _UserData.PrefabName = name;
       engine::guarded("Particle instantiation failed: ", [&] { instantiateParticle(*load->object()); });
       placed = true;
     } else {
       reportLoadFailure("particle", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
+      releaseAll(bundle);
     }
   } else {
     engine::log::error("TEMPLATE LOADER Bundle file loaded from storage but cannot generate.");
     reportLoadFailure("particle", path, open->error());
   }
+  // A template whose particle did not come plays without one, and so does its export.
+  if (!placed && !particleOnly && ec) ec->IsParticleRemove = true;
   if (!particleOnly) particleStepDone_ = true;
   if (particleOnly) {
     // Whether or not the new particle came: the loading panel closes and the composition plays
@@ -482,16 +529,10 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
 
 void TemplateLoader::LoadParticle(std::string bundleAndName) {
   DisableFooter();
-  ExportController* ec = ExportController::instance;
-  if (ec) releaseKeeping(ec->_currentParticleAssetBundle);
   world()->clock().setTimeScale(1);
   auto parts = engine::split(bundleAndName, '?');
   if (parts.size() < 2) parts.resize(2);
-  UserData copy = _UserData;
-  copy.ParticleBundlePath = parts[0];
-  copy.PrefabName = parts[1];
-  _UserData = copy;
-  if (ec) ec->IsParticleRemove = false;
+  // The previous particle's bundle, names and record stay until the new one is placed.
   startRoutine("bundleRoutine", bundleRoutine(parts[0], parts[1], true));
   if (auto* s = SettingController::instance) setActive(s->Inrto_Favorite_Particles, true);
 }

@@ -8,13 +8,18 @@
 #include "engine/doc/DocumentLoader.h"
 #include "engine/input/TouchInput.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/VideoSurface.h"
+#include "engine/render/UiImage.h"
+#include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
+#include "orvel/export/ApplyExportSetting.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 #include "Wait.h"
@@ -187,6 +192,75 @@ TEST_F(FinishedPreview, APauseOnEitherOwnerReplaysFromTheStart) {
   }
 }
 
+TEST_F(FinishedPreview, TheNextTemplateAfterAFinishedOnePausesInsteadOfReplaying) {
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "5", "7"));
+  frames(100);  // past the 2 s cut
+  ASSERT_TRUE(SettingController::instance->isThemeComplate);
+  send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
+  ASSERT_TRUE(engine::test::stepUntil([&] { return !TemplateLoader::instance->IsDataLoading; }, [&] { frames(1); }));
+  frames(30);
+  engine::AudioSource* song = SelectMusic::songPlayer();
+  const double at = song->time();
+  send("TemplateLoader", "pauseAndPlayPreview");
+  frames(5);
+  EXPECT_EQ(timeScale(), 0);
+  send("TemplateLoader", "pauseAndPlayPreview");
+  frames(2);
+  EXPECT_EQ(timeScale(), 1);
+  // Resumed where it was, not from the cut's start.
+  EXPECT_NEAR(song->time(), at + 2.0 / 30, 0.1);
+}
+
+// What the reset puts back, after a filter template played to its end and the user went back.
+TEST_F(FinishedPreview, TheResetHidesAndEmptiesWhatTheLastCompositionShowed) {
+  UserData r = *parseUserData(record(true, "beat_20s.wav", "5", "6"));
+  r.imagesPath = {(control_test::kContent / "photos" / "portrait.jpg").string()};
+  r.IsUserPlusModual = "1";
+  r.FilterBundlePath = (control_test::kContent / "bundles" / "filter_frame.bundle").string();
+  r.FilterPrefabName = "FramedPhoto";
+  send("TemplateLoader", "LoadWholeData", toJson(r));
+  frames(80);
+  SettingController* settings = SettingController::instance;
+  SetResolution* layout = SetResolution::instance;
+  SeekbarManager* bar = SeekbarManager::instance;
+  ASSERT_TRUE(settings->isThemeComplate);
+  ASSERT_TRUE(layout->_RightSideObject[0]->activeSelf());
+  ASSERT_GT(bar->VideoBar->fillAmount, 0.9f);
+  send("TemplateLoader", "ResetTemplateImages");
+  send("SettingController", "VideoSizeChange", "900");
+  send("SettingController", "OnBackClick");
+  frames(1);
+  ASSERT_TRUE(settings->ResetTransitionButton->activeSelf());
+  ASSERT_TRUE(settings->BackToMain);
+  engine::Object* surface = &settings->_VideoSurface->object();
+  ASSERT_NE(surface->transform().rectSize().x, 720);
+
+  send("TemplateLoader", "BackToHome");
+  frames(1);
+  struct Case {
+    const char* what;
+    bool ok;
+  } cases[] = {
+      {"finished flag cleared", !settings->isThemeComplate},
+      {"transition reset button hidden", !settings->ResetTransitionButton->activeSelf()},
+      {"drip reset button hidden", !settings->ResetDripButton->activeSelf()},
+      {"back button shown", settings->_BackButton->activeSelf()},
+      {"seek bar empty", bar->VideoBar->fillAmount == 0},
+      {"back support hidden", !layout->_BackSupport || !layout->_BackSupport->activeSelf()},
+      {"right 0 hidden", !layout->_RightSideObject[0]->activeSelf()},
+      {"right 5 hidden", !layout->_RightSideObject[5]->activeSelf()},
+      {"left 0 hidden", !layout->_LeftSideObject[0]->activeSelf()},
+      {"left 2 hidden", !layout->_LeftSideObject[2]->activeSelf()},
+      {"video surface 720 x 1280", surface->transform().rectSize() == engine::Vec2{720, 1280}},
+      {"video surface scale 1.02", surface->transform().localScale().x == 1.02f},
+      {"loading panel portrait size",
+       TemplateLoader::instance->_MyLoadingPanel->transform().rectSize() ==
+           engine::Vec2{layout->PortraitViewX, layout->PortraitViewY}},
+      {"back to main cleared", !settings->BackToMain},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.ok) << c.what;
+}
+
 using OtherCompositions = PreviewScene;
 
 TEST_F(OtherCompositions, ASlideshowReplayRebuildsOneThemeInstance) {
@@ -285,6 +359,48 @@ TEST_F(AspectChange, AnotherAspectReloadsTheTemplateWithTheUsersTexts) {
   send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20", "0"));
   frames(12);
   EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+}
+
+using FailedParticle = PreviewScene;
+
+// A particle message whose bundle cannot be opened, or whose object is not in it: the sparkle
+// particle on screen stays the composition's, through an aspect change and into the export.
+TEST_F(FailedParticle, ThePreviousParticleStaysTheOneTheAspectChangeAndTheExportRebuild) {
+  for (const std::string& bad : {std::string("/nonexistent/nope.bundle?Nope"),
+                                (control_test::kContent / "bundles" / "particle_hearts.bundle").string() + "?Nope"}) {
+    SCOPED_TRACE(bad);
+    send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
+    ASSERT_TRUE(engine::test::stepUntil([&] { return SettingController::instance->_CurrentParticle.get(); },
+                                        [&] { frames(1); }));
+    send("TemplateLoader", "LoadParticle", bad);
+    frames(10);
+    engine::Object* particle = SettingController::instance->_CurrentParticle.get();
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(particle->name(), "Sparkle");
+    EXPECT_EQ(ExportController::instance->_particleObjectName, "Sparkle");
+    EXPECT_FALSE(SettingController::instance->_MyLoadingPanel->activeSelf());
+
+    send("SettingController", "ChangeCanvas", "2");
+    frames(2);  // the reload's reset
+    ASSERT_TRUE(engine::test::stepUntil(
+        [&] { return !TemplateLoader::instance->IsDataLoading && SettingController::instance->_CurrentParticle.get(); },
+        [&] { frames(1); }));
+    frames(5);
+    ASSERT_NE(SettingController::instance->_CurrentParticle.get(), nullptr);
+    EXPECT_EQ(SettingController::instance->_CurrentParticle->name(), "Sparkle");
+
+    send("SettingController", "OnSelectQuality", "360");
+    ASSERT_TRUE(engine::test::stepUntil(
+        [&] { return Lumo::ApplyExportSetting::instance && (Lumo::ApplyExportSetting::instance->startCalculate ||
+                                                           Lumo::ApplyExportSetting::instance->exportFailed()); },
+        [&] { frames(1); }));
+    EXPECT_EQ(count("ExportFailed"), 0);
+    ASSERT_NE(exportComposition().particle.get(), nullptr);
+    EXPECT_EQ(exportComposition().particle->name(), "Sparkle");
+    // Back to a fresh preview for the next case.
+    core = nullptr;
+    SetUp();
+  }
 }
 
 }  // namespace
