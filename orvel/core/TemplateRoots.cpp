@@ -151,11 +151,12 @@ void MultipleImageManager::setup(const std::vector<float>& transactions) {
 void MultipleImageManager::update() {
   if (!DataReceived || stop) return;
   const engine::Clock& clock = world()->clock();
+  // A pause freezes the stepping on the photo shown; letting the wait collapse while paused ran
+  // through every photo and showed the last one on resume.
+  if (clock.timeScale() == 0) return;
   const auto dt = static_cast<float>(clock.deltaTime());
   ImagesManager& m = _imageManager;
   if (m.calculateDistance > 0) {
-    // Paused: the wait collapses, so the next frame steps.
-    if (clock.timeScale() == 0) m.calculateDistance = 0;
     m.calculateDistance -= dt;
   } else if (m.CurrentImage >= static_cast<float>(m._TotalImages - 1)) {
     stop = true;

@@ -92,7 +92,7 @@ class FilterData : public engine::Component, public ThemeSynchronizers {
 
 // Steps a multiple-image template from photo to photo: every `distance` seconds of scaled time
 // it sets the animator flag "Image"k of the current aspect, k counting the steps taken, until the
-// last photo is reached. While the preview is paused a step is taken every second frame.
+// last photo is reached. A pause (time scale 0) freezes it on the photo shown.
 class MultipleImageManager : public engine::Component, public ThemeSynchronizers {
  public:
   std::vector<ImageData> _ImageDataPortrait, _ImageDataInstaPortrait, _ImageDataSquare;

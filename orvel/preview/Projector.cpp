@@ -1,5 +1,6 @@
 #include "orvel/preview/Projector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Guard.h"
@@ -179,9 +180,11 @@ void TempletePreviewManager::onEnable() {
   auto& t = window->transform();
   t.setOffsetMax({t.offsetMax().x, -9.0f * h / 100.0f});
   t.setOffsetMin({t.offsetMin().x, 20.0f * h / 100.0f});
-  float e = t.rectSize().y;
-  if (raw && h > 0) {
-    float k = (h + e) / h;
+  // The picture (9:16 at the canvas height) is scaled to fit inside the window: (h + e) / h
+  // made it 1.71 times the window's height, cut off on every side.
+  const engine::Vec2 box = t.rectSize();
+  if (raw && h > 0 && box.x > 0 && box.y > 0) {
+    float k = std::min(box.y / h, box.x / (0.5625f * h));
     raw->transform().setLocalScale({k, k, k});
   }
 }

@@ -190,24 +190,29 @@ TEST_F(Photos, SixPhotosStepEveryFourSecondsAndStopAtTheLast) {
   EXPECT_EQ(animator->currentState(), "Image5");
 }
 
-TEST_F(Photos, APausedPreviewStepsEverySecondFrameUntilTheLastPhoto) {
-  send("LoadWholeData", record(copies({"landscape", "portrait"}), "0"));
+TEST_F(Photos, APausedPreviewKeepsItsPhotoAndStepsOnWhereItStopped) {
+  send("LoadWholeData", record(copies({"landscape", "portrait", "square"}), "0"));
   ASSERT_TRUE(applied());
   auto* m = manager();
   auto* animator = m->animator("0");
-  // Paused: the song stops playing and the time scale is 0.
-  SelectMusic::songPlayer()->pause();
-  core->world().clock().setTimeScale(0);
-  std::vector<int> steppedAt;
-  float last = m->_imageManager.CurrentImage;
-  for (int frame = 1; frame <= 14; ++frame) {
+  for (int i = 0; i < 3 * 30; ++i) core->step();  // 3 s into the first photo's 4
+  ASSERT_EQ(m->_imageManager.CurrentImage, 0);
+  send("pauseAndPlayPreview", "");
+  for (int i = 0; i < 60; ++i) core->step();
+  ASSERT_EQ(core->world().clock().timeScale(), 0);
+  // Frozen on the photo it showed: a pause used to step through every photo and show the last.
+  EXPECT_EQ(m->_imageManager.CurrentImage, 0);
+  EXPECT_FALSE(animator->getBool("Image0"));
+  EXPECT_FALSE(m->stop);
+  send("pauseAndPlayPreview", "");
+  int steppedAfter = -1;
+  for (int frame = 1; frame <= 60 && steppedAfter < 0; ++frame) {
     core->step();
-    if (m->_imageManager.CurrentImage != last) steppedAt.push_back(frame);
-    last = m->_imageManager.CurrentImage;
+    if (m->_imageManager.CurrentImage != 0) steppedAfter = frame;
   }
-  EXPECT_EQ(steppedAt, (std::vector<int>{2, 4, 6, 8, 10}));
-  EXPECT_TRUE(m->stop);
-  EXPECT_TRUE(animator->getBool("Image4"));
+  // The rest of the first photo's time: about a second.
+  EXPECT_NEAR(steppedAfter, 30, 3);
+  EXPECT_TRUE(animator->getBool("Image0"));
 }
 
 TEST_F(Photos, ChangeImagesReturnsToPortraitWhateverTheAspect) {

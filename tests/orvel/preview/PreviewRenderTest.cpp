@@ -41,6 +41,12 @@ TEST(PreviewRender, TheParticleTemplateDrawsIntoTheTextureOfEachAspect) {
     // The screen as the user sees it: the texture on the aspect's projector inside the layout.
     engine::PixelImage screen = core.render()->readScreen();
     EXPECT_TRUE(engine::test::matchesReference(screen, "preview_screen_" + code)) << code;
+    if (code == "0") {
+      // The template-preview window over the layout: the whole picture inside its frame.
+      core.host().post({"TempletePreviewManager", "OpenTempletePreview", ""});
+      core.step();
+      EXPECT_TRUE(engine::test::matchesReference(core.render()->readScreen(), "preview_window"));
+    }
   }
 }
 

@@ -267,8 +267,12 @@ TEST_F(Preview, TheTemplatePreviewWindowIsLaidOutFromTheControlCanvasAndOpensOve
   auto& window = m->templetePreview->transform();
   EXPECT_FLOAT_EQ(window.offsetMax().y, -9 * h / 100);
   EXPECT_FLOAT_EQ(window.offsetMin().y, 20 * h / 100);
-  float e = window.rectSize().y;
-  EXPECT_NEAR(m->previewRawimage->transform().localScale().x, (h + e) / h, 1e-5);
+  // The picture fits inside the window, touching two of its sides.
+  const engine::Vec2 box = window.rectSize();
+  const float k = m->previewRawimage->transform().localScale().x;
+  EXPECT_LE(0.5625f * h * k, box.x + 1e-3f);
+  EXPECT_LE(h * k, box.y + 1e-3f);
+  EXPECT_NEAR(std::max(0.5625f * h * k / box.x, h * k / box.y), 1.0f, 1e-5);
   send("TempletePreviewManager", "OpenTempletePreview", "");
   frames(1);
   EXPECT_TRUE(m->templetePreviewMain->activeSelf());
