@@ -2,6 +2,8 @@
 // placed directly and made by adders, affected and not) and two photo templates.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -127,7 +129,8 @@ struct BeatSettings : ::testing::Test {
 
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("orvel-beats-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("orvel-beats-" + std::to_string(getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     particleBundle = pack("Pulse", "particle", kParticleTemplate);
