@@ -111,7 +111,8 @@ int sweepStaleTemporaries(const fs::path& folder, fs::file_time_type before, con
     for (fs::directory_iterator it(folder, err), end; !err && it != end; it.increment(err)) {
       const std::string name = it->path().filename().string();
       const long pid = writerOf(name);
-      if (pid <= 0 || (!stem.empty() && !name.starts_with(stem))) continue;
+      // A temporary file of a temporary file (a step written beside the output's) counts too.
+      if (pid <= 0 || (!stem.empty() && !name.starts_with(stem) && !name.starts_with("." + stem))) continue;
       std::error_code e;
       if (!it->is_regular_file(e) || it->is_symlink(e)) continue;  // only plain files of ours
       if (it->last_write_time(e) >= before || e) continue;

@@ -10,6 +10,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/core/TempFile.h"
 #include "engine/doc/Json.h"
 
 namespace engine {
@@ -102,6 +103,7 @@ void Preferences::save() const {
   std::string text = nlohmann::json{{"version", 1}, {"values", values}}.dump(1) + "\n";
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path());
   std::string tmp = file_.string() + ".tmp";
+  const FileInFlight inFlight(tmp);  // an interrupted save leaves the old file and nothing else
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error(cat("writing ", tmp, ": ", std::strerror(errno)));
   try {

@@ -98,6 +98,13 @@ class Mp4Recorder::Impl {
       closeQueues();
     }
     join();
+    // Finished but not delivered: the owner asked for the file with finish(), so it still gets
+    // its final name (the callback is not run).
+    for (auto& p : pending_)
+      if (p.result.ok) {
+        FileInFlight finalInFlight;
+        logOutcome(commit(finalInFlight));
+      }
   }
 
   bool start() {
@@ -209,10 +216,17 @@ class Mp4Recorder::Impl {
       std::lock_guard lock(resultMutex_);
       ready.swap(pending_);
     }
-    for (auto& [result, inFlight] : ready) {
+    for (auto& [result, temp] : ready) {
+      // The rename and the callback on one thread, back to back: the file has its final name
+      // only once someone is about to be told, so a killed process leaves a temporary file (which
+      // a later start sweeps), not an orphan under a real name.
+      FileInFlight finalInFlight;
+      if (result.ok) {
+        result = commit(finalInFlight);
+        logOutcome(result);
+      }
       if (onComplete_) guarded("Recording completion callback: ", [&] { onComplete_(result); });
-      inFlight.release();  // whoever was told owns the file now
-    }
+    }  // whoever was told owns the file now
     return static_cast<int>(ready.size());
   }
 
@@ -323,10 +337,9 @@ class Mp4Recorder::Impl {
                    " ms for input"));
 
     RecordingResult result{false, finalPath_, {}};
-    FileInFlight finalInFlight;
     if (ended && !failed_ && !abandoned_) {
       writer_.reset();
-      result = commit(finalInFlight);
+      result.ok = true;  // complete under the temporary name; poll() gives it the final one
     }
     if (!result.ok) {
       writer_.reset();
@@ -334,7 +347,9 @@ class Mp4Recorder::Impl {
       std::lock_guard lock(resultMutex_);
       result.error = failure_.empty() ? "recording abandoned" : failure_;
     }
-    if (!abandoned_) post(result, std::move(finalInFlight));
+    if (abandoned_ && result.ok) removeTemp();  // given up on while it was being completed
+    else if (result.ok) post(result, std::move(tempInFlight_));
+    else if (!abandoned_) post(result);
     tempInFlight_.release();
     {
       std::lock_guard lock(resultMutex_);
@@ -345,8 +360,8 @@ class Mp4Recorder::Impl {
 
   // The complete file under its final name - never over an existing file: a second recording
   // named in the same second (another process sharing the folder) takes "NAME-2.mp4" and so on;
-  // a folder or anything else in the way fails the recording.
-  // Until its completion is delivered the file is still in flight: an interrupt removes it.
+  // a folder or anything else in the way fails the recording (and the file is removed). Until
+  // its completion is delivered the file is still in flight: an interrupt removes it.
   RecordingResult commit(FileInFlight& finalInFlight) {
     constexpr int kOtherNames = 100;
     const std::string stem = finalPath_.stem().string(), extension = finalPath_.extension().string();
@@ -363,8 +378,8 @@ class Mp4Recorder::Impl {
       if (ec != std::errc::file_exists || !std::filesystem::is_regular_file(std::filesystem::symlink_status(to, ignored)))
         break;
     }
-    fail(cat("cannot rename ", tempPath_.string(), ": ", ec.message()));
-    return {false, finalPath_, {}};
+    removeTemp();
+    return {false, finalPath_, cat("cannot rename ", tempPath_.string(), ": ", ec.message())};
   }
 
   void fail(const std::string& error) {
@@ -389,11 +404,17 @@ class Mp4Recorder::Impl {
       std::filesystem::remove(tempPath_, ec);
   }
 
-  void post(RecordingResult result, FileInFlight inFlight = {}) {
+  // A failure, or (with the temporary file's registration) a file complete under its temporary
+  // name, to be renamed by poll().
+  void post(RecordingResult result, FileInFlight temp = {}) {
+    if (!result.ok) logOutcome(result);
+    std::lock_guard lock(resultMutex_);
+    pending_.push_back({std::move(result), std::move(temp)});
+  }
+
+  static void logOutcome(const RecordingResult& result) {
     if (result.ok) log::info(cat("Recording complete: ", result.path.string()));
     else log::error(cat("Recording failed: ", result.path.string(), ": ", result.error));
-    std::lock_guard lock(resultMutex_);
-    pending_.push_back({std::move(result), std::move(inFlight)});
   }
 
   void join() {

@@ -56,7 +56,8 @@ class Mp4Recorder {
   int poll();
 
   // Blocks until the file is complete or failed (for headless runs); callbacks still wait
-  // for poll().
+  // for poll(), and so does the final name: a complete file is renamed there, just before its
+  // callback runs.
   void waitUntilDone();
   bool done() const;
 

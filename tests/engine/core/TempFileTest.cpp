@@ -64,6 +64,7 @@ TEST_F(TempFileTest, TheSweepTakesOnlyStaleFilesOfItsOwnFormWhoseWriterIsGone) {
   const auto old = std::chrono::seconds(60);
   const std::string dead = std::to_string(deadPid()), live = std::to_string(getppid());
   const fs::path stale = touch(".a.mp4." + dead + "-1.part", old);
+  const fs::path nested = touch("..a.mp4." + dead + "-1.part." + dead + "-2.part", old);  // a step's own
   const fs::path longName = touch("." + std::string(200, 'b') + "." + dead + "-7.part", old);
   const fs::path kept[] = {
       touch(".a.mp4." + live + "-1.part", old),  // its writer still runs
@@ -78,9 +79,11 @@ TEST_F(TempFileTest, TheSweepTakesOnlyStaleFilesOfItsOwnFormWhoseWriterIsGone) {
   const auto start = fs::file_time_type::clock::now() - std::chrono::seconds(10);
 
   EXPECT_EQ(engine::sweepStaleTemporaries(dir_, start, "other.mp4"), 0);  // only that output's
-  EXPECT_TRUE(fs::exists(stale));
-  EXPECT_EQ(engine::sweepStaleTemporaries(dir_, start), 2);
+  EXPECT_EQ(engine::sweepStaleTemporaries(dir_, start, "a.mp4"), 2);
   EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(nested));
+  EXPECT_TRUE(fs::exists(longName));
+  EXPECT_EQ(engine::sweepStaleTemporaries(dir_, start), 1);
   EXPECT_FALSE(fs::exists(longName));
   for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_directory(dir_ / (".c.mp4." + dead + "-3.part")));
