@@ -2,6 +2,7 @@
 // Every file is read back by ffprobe and ffmpeg, independent of the code that wrote it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -94,8 +96,9 @@ class RenderCommand : public ::testing::Test {
   // With the host calls on standard output unless `hostCalls` is false (then `printed` keeps it).
   Rendered render(const std::string& arguments, bool hostCalls = true) {
     const fs::path err = dir_ / "stderr.txt";
+    const std::string data = arguments.find("--data-dir") == std::string::npos ? " --data-dir " + quote(dir_ / "data") : "";
     auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " + arguments +
-                                      (hostCalls ? " --host-calls" : "") + " --data-dir " + quote(dir_ / "data") +
+                                      (hostCalls ? " --host-calls" : "") + data +
                                       " 2>" + quote(err));
     Rendered out;
     out.status = r.status;
@@ -313,6 +316,134 @@ TEST_F(RenderCommand, TheLogLevelDecidesWhatStandardErrorShowsAndProgressGoesWhe
   EXPECT_TRUE(last.ends_with("\nprogress=end\n")) << p;
   EXPECT_EQ(p.find("progress=end"), p.size() - 13) << "ended once, at the end: " << p;
   EXPECT_TRUE(fs::is_regular_file(out));
+}
+
+// Every file under `dir` (recursively) with its size, links and fifos as such: what a run left.
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code err;
+  for (fs::recursive_directory_iterator it(dir, err), end; !err && it != end; it.increment(err)) {
+    const auto status = it->symlink_status();
+    std::string what = fs::is_symlink(status)     ? "link"
+                       : fs::is_directory(status) ? "folder"
+                       : fs::is_fifo(status)      ? "fifo"
+                                                  : std::to_string(fs::file_size(it->path()));
+    files[fs::relative(it->path(), dir).string()] = what;
+  }
+  return files;
+}
+
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// -o writes only a regular file, never over an existing one without -y, never a link, a fifo, a
+// folder or an input; a request refused or an export that fails changes nothing in the folder -
+// no output, no temporary file, nothing left in the data folder, an existing file untouched.
+TEST_F(RenderCommand, TheOutputIsOnlyEverANewOrReplacedRegularFileAndAFailedRunChangesNothing) {
+  const fs::path keep = dir_ / "existing.mp4";
+  std::ofstream(keep) << "an earlier video";
+  fs::create_symlink(keep, dir_ / "link.mp4");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.mp4").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder.mp4");
+  fs::copy_file(kContent / "songs" / "beat_20s.wav", dir_ / "song.wav");
+  fs::copy_file(kContent / "photos" / "square.jpg", dir_ / "photo.jpg");
+  nlohmann::json own = record("3", "4");
+  own["SongPath"] = (dir_ / "song.wav").string();
+  const fs::path req = request({{"template", own}});
+  nlohmann::json withPhoto = own;
+  withPhoto["imagesPath"] = {(dir_ / "photo.jpg").string()};
+  const fs::path photoReq = request({{"template", withPhoto}}, "photo.json");
+  const fs::path past = request({{"template", record("5", "25")}}, "past.json");
+  const fs::path negative = request({{"template", record("-1", "2")}}, "negative.json");
+  const fs::path backwards = request({{"template", record("4", "3")}}, "backwards.json");
+  const fs::path longCut = request({{"template", record("0", "40")}}, "long.json");
+  // Every recording name of the next two minutes taken by a folder: the export fails after it
+  // has recorded, the way a real failure would come.
+  const fs::path blockedData = dir_ / "blocked-data";
+  for (std::time_t t = std::time(nullptr), until = t + 120; t <= until; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "Orvel music video-%d%m%y-%I%M%S.mp4", &local);
+    fs::create_directories(blockedData / name);
+  }
+  // What is there, but for the log and the core's preferences.
+  auto state = [&] {
+    auto files = filesIn(dir_);
+    for (const char* noise : {"stderr.txt", "data", "data/preferences.json", "blocked-data/preferences.json"})
+      files.erase(noise);
+    return files;
+  };
+  const auto before = state();
+
+  struct Bad {
+    std::string arguments;
+    int status;
+    std::string says;
+  };
+  const std::string q = quote(req) + " --quality 360 -o ";
+  for (const Bad& b : std::vector<Bad>{
+           {q + quote(keep), 1, "existing.mp4: it exists (-y replaces it)"},
+           {q + quote(keep) + " -n", 1, "it exists (-n)"},
+           {q + quote(keep) + " -y -n", 2, "-y replaces an existing output and -n never does"},
+           {q + quote(dir_ / "link.mp4") + " -y", 1, "link.mp4: it is a symbolic link"},
+           {q + quote(dir_ / "fifo.mp4") + " -y", 1, "fifo.mp4: it is not a regular file"},
+           {q + quote(dir_ / "folder.mp4") + " -y", 1, "folder.mp4: it is a folder"},
+           {q + quote(dir_ / std::string(300, 'a')) + " -y", 1, "longer than 255 bytes"},
+           {q + quote(req) + " -y", 1, "it is the request, an input of this run"},
+           {q + quote(dir_ / "song.wav") + " -y", 1, "it is the song, an input of this run"},
+           {quote(photoReq) + " -o " + quote(dir_ / "." / "photo.jpg") + " -y", 1, "it is a photo, an input of this run"},
+           {quote(past) + " -y -o " + quote(keep), 1, "AudioEndTime 25 s is past the end of the song (20 s)"},
+           {quote(negative) + " -y -o " + quote(keep), 1, "AudioStartTime '-1' must be a number of seconds, 0 or more"},
+           {quote(backwards) + " -y -o " + quote(keep), 1, "AudioEndTime 3 s must be after AudioStartTime (4 s)"},
+           // A 40 s cut is shortened to 30 s, which is still past the end of a 20 s song.
+           {quote(longCut) + " -y -o " + quote(keep), 1, "AudioEndTime 40 s is past the end of the song (20 s)"},
+           {q + quote(keep) + " -y --data-dir " + quote(blockedData), 1, "recording failed"},
+       }) {
+    SCOPED_TRACE(b.arguments);
+    Rendered r = render(b.arguments);
+    EXPECT_EQ(r.status, b.status);
+    EXPECT_NE(r.errors.find(b.says), std::string::npos) << r.errors;
+    EXPECT_EQ(contentOf(keep), "an earlier video");
+    EXPECT_EQ(state(), before);
+  }
+
+  // -y replaces the file, and only then: the video is complete and nothing else is left.
+  Rendered replaced = render(q + quote(keep) + " -y");
+  ASSERT_EQ(replaced.status, 0) << replaced.errors;
+  const nlohmann::json info = probe(keep);
+  const auto* video = streamOf(info, "video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_NEAR(number((*video)["duration"]), 1.0, 1.0 / 30);
+  for (const auto& [name, what] : filesIn(dir_)) EXPECT_FALSE(name.ends_with(".part")) << name;
+  EXPECT_EQ(filesIn(dir_ / "data").size(), 1u);  // the preferences alone
+}
+
+// "-" writes the video to standard output as fragmented MP4: the same pictures as the file, and
+// the sound as long.
+TEST_F(RenderCommand, AMinusAsOutputStreamsTheSameVideoToStandardOutput) {
+  const fs::path req = request({{"template", record("5", "7")}});
+  const fs::path file = dir_ / "file.mp4", streamed = dir_ / "streamed.mp4";
+  ASSERT_EQ(render(quote(req) + " --quality 360 -o " + quote(file)).status, 0);
+  auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " + quote(req) +
+                                    " --quality 360 -o - --data-dir " + quote(dir_ / "data") + " 2>/dev/null >" +
+                                    quote(streamed));
+  ASSERT_EQ(r.status, 0);
+  auto frames = [&](const fs::path& f) {
+    return engine::test::runCommand("ffmpeg -v error -i " + quote(f) + " -vsync passthrough -f rawvideo -pix_fmt rgb24 - | md5sum").out;
+  };
+  EXPECT_EQ(frames(streamed), frames(file));
+  const nlohmann::json a = probe(file), b = probe(streamed);
+  ASSERT_TRUE(streamOf(a, "audio") && streamOf(b, "audio"));
+  EXPECT_EQ((*streamOf(b, "video"))["nb_read_packets"], (*streamOf(a, "video"))["nb_read_packets"]);
+  EXPECT_EQ((*streamOf(b, "audio"))["nb_read_packets"], (*streamOf(a, "audio"))["nb_read_packets"]);
+  const auto sound = engine::test::decodeMono(streamed, dir_ / "s.pcm"), fileSound = engine::test::decodeMono(file, dir_ / "f.pcm");
+  auto [lag, value] = bestLag(fileSound, sound, 1470);
+  EXPECT_GT(value, 0.99) << "lag " << lag;
+  // Fragments from the start: the index does not wait for the end of the file.
+  EXPECT_NE(engine::test::runCommand("ffprobe -v trace " + quote(streamed) + " 2>&1 | grep -m1 \"type:'moof'\"").out, "");
 }
 
 }  // namespace

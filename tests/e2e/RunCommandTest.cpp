@@ -66,6 +66,56 @@ TEST(RunCommand, StdinThatKeepsComingAfterTheLastFrameEndsTheRunCleanly) {
   EXPECT_GT(answered, 0);
 }
 
+// snapshot and record keep the output rules of render: an existing file only with -y, never a
+// link or an input, the result renamed into place only once complete, no temporary file left.
+TEST(OutputFile, SnapshotAndRecordReplaceOnlyWithYesAndNeverALinkOrAnInput) {
+  namespace fs = std::filesystem;
+  auto dir = tempDir();
+  const std::string data = " --data-dir " + (dir / "data").string();
+  struct Command {
+    std::string name, run;
+    std::string magic;  // how the finished file starts
+    std::string extension;
+  };
+  for (const Command& c :
+       {Command{"snapshot", "snapshot --scene demo --screen --width 64 --height 64", "\x89PNG", ".png"},
+        Command{"record", "record --scene demo --seconds 0.5 --size 64x64", "", ".mp4"}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / (c.name + c.extension), link = dir / (c.name + "-link" + c.extension);
+    std::ofstream(out) << "kept";
+    fs::create_symlink(out, link);
+    auto contents = [](const fs::path& f) {
+      std::ifstream in(f, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(run(c.run + " -o " + out.string() + data).status, 1);
+    EXPECT_EQ(run(c.run + " -o " + link.string() + " -y" + data).status, 1);
+    EXPECT_EQ(run(c.run + " -o " + out.string() + " -y -n" + data).status, 2);
+    EXPECT_EQ(contents(out), "kept");
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_EQ(run(c.run + " -o " + out.string() + " -y" + data).status, 0);
+    if (!c.magic.empty()) {
+      EXPECT_EQ(contents(out).substr(0, c.magic.size()), c.magic);
+    } else {
+      EXPECT_NE(engine::test::runCommand("ffprobe -v error -show_streams " + out.string()).out.find("codec_type=video"),
+                std::string::npos);
+    }
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".part")) << e.path();
+  }
+  // record reads its song: it cannot be the output; "-" streams a fragmented MP4.
+  const fs::path songCopy = dir / "song.wav";
+  fs::copy_file(std::string(ORVEL_CONTENT_DIR) + "/songs/beat_20s.wav", songCopy);
+  EXPECT_EQ(run("record --scene demo --seconds 0.5 --size 64x64 --song " + songCopy.string() + " -o " +
+                songCopy.string() + " -y" + data).status, 1);
+  EXPECT_EQ(fs::file_size(songCopy), fs::file_size(std::string(ORVEL_CONTENT_DIR) + "/songs/beat_20s.wav"));
+  ASSERT_EQ(run("record --scene demo --seconds 0.5 --size 64x64 -o - " + data + " > " + (dir / "streamed.mp4").string())
+                .status, 0);
+  EXPECT_NE(engine::test::runCommand("ffprobe -v error -count_packets -show_streams " + (dir / "streamed.mp4").string())
+                .out.find("nb_read_packets=15"),
+            std::string::npos);
+}
+
 TEST(RunCommand, BadInputGivesAClearErrorAndANonZeroExit) {
   auto dir = tempDir();
   std::ofstream(dir / "bad.jsonl") << R"({"object": "Responder", "method": "Ping"})" "\n";

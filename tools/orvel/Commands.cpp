@@ -33,6 +33,9 @@ const OptionSpec kTouches{"touches", 0, "FILE", "a touch script played into the 
 const OptionSpec kFps{"fps", 0, "F", "frames per second of the fixed-step clock, 1 to 240 (default 30)"};
 const OptionSpec kWidth{"width", 0, "W", "screen width in pixels, 1 to 8192 (default 720; 405 in a window)"};
 const OptionSpec kHeight{"height", 0, "H", "screen height in pixels, 1 to 8192 (default 1280; 720 in a window)"};
+// The output's rules (tools/orvel/OutputFile.h), as ffmpeg spells them.
+const OptionSpec kOverwrite{"overwrite", 'y', "", "replace the output when a file is there (never a link, device or input)"};
+const OptionSpec kNoOverwrite{"no-overwrite", 'n', "", "never replace an existing output (the default, said explicitly)"};
 const OptionSpec kHostCalls{"host-calls", 0, "", "print the core's host calls on standard output, one JSON line each"};
 
 int runEither(const Args& args) { return args.flag("window") ? runWindowCommand(args) : runCommand(args); }
@@ -67,6 +70,8 @@ std::vector<CommandSpec> makeCommands() {
         {"screen", 0, "", "write the screen"},
         {"camera", 0, "NAME", "write what the camera on the object NAME renders"},
         {"output", 'o', "FILE", "the image to write (.png, .jpg or .jpeg)"},
+        kOverwrite,
+        kNoOverwrite,
         kScript,
         kTouches,
         kFps,
@@ -84,7 +89,9 @@ std::vector<CommandSpec> makeCommands() {
         {"seconds", 0, "S", "length of the recording in seconds, 1/30 to 3600"},
         {"size", 0, "WxH", "picture size, even sides from 16 to 4096 (default 720x1280)"},
         {"song", 0, "FILE", "a song played from its start and recorded as the sound"},
-        {"output", 'o', "FILE", "the MP4 to write"},
+        {"output", 'o', "FILE", "the MP4 to write; - for standard output (fragmented MP4)"},
+        kOverwrite,
+        kNoOverwrite,
         kDataDir,
         kScenesDir,
         kAssetsDir},
@@ -95,7 +102,9 @@ std::vector<CommandSpec> makeCommands() {
        "answers the export's host calls and saves OUT.mp4, which appears only once complete. Runs headless on "
        "the 30 fps step, as fast as the machine renders. Progress goes to standard error; any failure exits "
        "non-zero with the reason.",
-       {{"output", 'o', "OUT.mp4", "where the finished video is saved"},
+       {{"output", 'o', "OUT.mp4", "where the finished video is saved; - for standard output (fragmented MP4)"},
+        kOverwrite,
+        kNoOverwrite,
         {"quality", 0, "360|480|720", "the quality the host answers to ExportVideo: picture lines (default 720)"},
         {"aspect", 0, "0|1|2|3",
          "replaces the request's CurrentSize: 0 9:16, 1 4:5, 2 1:1, 3 16:9 (templates have no 16:9 variant: 3 is "

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/TempFile.h"
 #include "engine/core/Text.h"
 #include "engine/media/MediaProbe.h"
 #include "engine/record/SoundTrackJoin.h"
@@ -28,23 +29,17 @@ const std::string& arg(const engine::HostCall& c, std::size_t i) {
   return i < c.args.size() ? c.args[i] : none;
 }
 
-// Renames, or copies beside the destination and renames when the two are on different disks, so
-// the destination only ever holds a complete file.
+// Renames, or copies when the two are on different disks. `to` is a name of this run alone (the
+// command's temporary file), so a copy cut short is removed and never seen.
 void moveFile(const fs::path& from, const fs::path& to) {
   std::error_code err;
   fs::rename(from, to, err);
   if (!err) return;
-  const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".part");
-  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, err);
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, err);
   if (err) {
-    fs::remove(temp, err);
+    std::error_code ignored;  // the copy's error is the one to report
+    fs::remove(to, ignored);
     throw std::runtime_error(engine::cat("cannot save ", from.string(), " as ", to.string(), ": ", err.message()));
-  }
-  fs::rename(temp, to, err);
-  if (err) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::runtime_error(engine::cat("cannot save ", to.string(), ": ", err.message()));
   }
   fs::remove(from, err);
 }
@@ -120,7 +115,7 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
   } else if (m == "createVideo") {
     // activity, song path, output folder, file name, storage flag; a call without a song takes
     // the one prepared for that file.
-    const fs::path recording = fs::path(arg(call, 2)) / arg(call, 3);
+    const fs::path recording = takeRecording(fs::path(arg(call, 2)) / arg(call, 3));
     std::string songPath = arg(call, 1), flag = arg(call, 4);
     if (songPath.empty() && prepared_ && prepared_->fileName == arg(call, 3)) {
       songPath = prepared_->song;
@@ -132,11 +127,12 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
       song = resolveSong(songPath, flag, start);
     } catch (const std::exception& e) {
       failure_ = engine::cat("the song cannot be joined: ", e.what());
+      removeRecording(recording);
       bridge_.post({kHandOver, "addAudioFail", ""});
       return;
     }
     const fs::path out = destinationFor(recording);
-    startSave([recording, song, start, out]() -> Outcome {
+    startSave(recording, [recording, song, start, out]() -> Outcome {
       engine::RecordingResult r = engine::joinSoundTrack({recording, song, start, out});
       if (!r.ok) return {false, out, engine::cat("joining the song to ", recording.string(), ": ", r.error)};
       std::error_code ignored;
@@ -145,9 +141,9 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
     });
   } else if (m == "WithAudiocreateVideo") {
     // activity, output folder, file name: the recording is complete; it only needs saving.
-    const fs::path recording = fs::path(arg(call, 1)) / arg(call, 2);
+    const fs::path recording = takeRecording(fs::path(arg(call, 1)) / arg(call, 2));
     const fs::path out = destinationFor(recording);
-    startSave([recording, out]() -> Outcome {
+    startSave(recording, [recording, out]() -> Outcome {
       try {
         if (out != recording) moveFile(recording, out);
         return {true, out, {}};
@@ -176,6 +172,16 @@ fs::path DesktopHost::destinationFor(const fs::path& recording) const {
   return options_.output.empty() ? recording : options_.output;
 }
 
+fs::path DesktopHost::takeRecording(const fs::path& recording) const {
+  if (options_.output.empty()) return recording;  // it stays: it is the result
+  // Under a temporary name at once, in the same folder: a process killed while saving leaves a
+  // file that the next start sweeps, never one that looks like a finished recording.
+  const fs::path taken = engine::temporaryNameFor(recording);
+  std::error_code err;
+  fs::rename(recording, taken, err);
+  return err ? recording : taken;
+}
+
 fs::path DesktopHost::resolveSong(const std::string& path, const std::string& flag, double& start) const {
   if (flag == "0") {
     // The built-in song arrives as its clip's name + ".mp3"; the app has it in its catalogue.
@@ -194,14 +200,24 @@ fs::path DesktopHost::resolveSong(const std::string& path, const std::string& fl
   return path;
 }
 
-void DesktopHost::startSave(std::function<Outcome()> work) {
+void DesktopHost::removeRecording(const fs::path& recording) const {
+  // Only when the save goes elsewhere: a recording kept in the app's folder is the result.
+  std::error_code ignored;
+  if (!options_.output.empty() && fs::is_regular_file(fs::symlink_status(recording, ignored)))
+    fs::remove(recording, ignored);
+}
+
+void DesktopHost::startSave(const fs::path& recording, std::function<Outcome()> work) {
   if (saving_) {
     engine::log::warning("Host: a save is already running; this one is ignored");
     return;
   }
   if (worker_.joinable()) worker_.join();
   saving_ = true;
-  worker_ = std::thread([this, work = std::move(work)] {
+  // The recording is this host's from here: an interrupt removes it, and so does a failed save,
+  // so nothing is left in the app's folder either way.
+  auto owned = options_.output.empty() ? nullptr : std::make_shared<engine::FileInFlight>(recording);
+  worker_ = std::thread([this, recording, owned, work = std::move(work)] {
     Outcome o;
     try {
       o = work();
@@ -210,6 +226,7 @@ void DesktopHost::startSave(std::function<Outcome()> work) {
     } catch (...) {
       o.error = "unknown failure";
     }
+    if (!o.ok) removeRecording(recording);
     std::lock_guard lock(mutex_);
     outcome_ = std::move(o);
   });

@@ -30,7 +30,9 @@ struct DesktopHostOptions {
   std::filesystem::path catalogueDir;
   // The catalogue song a request named for the built-in song; overrides the lookup when set.
   std::filesystem::path builtInSong;
-  // Where the finished MP4 is saved (the app's gallery); empty: it stays in the app's folder.
+  // Where the finished MP4 is saved (the app's gallery); empty: it stays in the app's folder. A
+  // name of the caller's own (the command's temporary file, renamed once checked): it is written
+  // there directly, and the recording in the app's folder is gone once the save ends either way.
   std::filesystem::path output;
 };
 
@@ -86,9 +88,11 @@ class DesktopHost : public engine::HostSink {
     std::filesystem::path path;
     std::string error;
   };
-  void startSave(std::function<Outcome()> work);
+  void startSave(const std::filesystem::path& recording, std::function<Outcome()> work);
+  void removeRecording(const std::filesystem::path& recording) const;
   std::filesystem::path resolveSong(const std::string& path, const std::string& flag, double& start) const;
   std::filesystem::path destinationFor(const std::filesystem::path& recording) const;
+  std::filesystem::path takeRecording(const std::filesystem::path& recording) const;
 
   engine::HostBridge& bridge_;
   DesktopHostOptions options_;

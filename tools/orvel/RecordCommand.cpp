@@ -7,11 +7,13 @@
 
 #include "Args.h"
 #include "CommandSupport.h"
+#include "OutputFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/media/AudioInput.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/CameraInput.h"
+#include "engine/media/MediaProbe.h"
 #include "engine/media/MovieRecorder.h"
 #include "engine/render/RenderSystem.h"
 #include "orvel/app/Core.h"
@@ -32,6 +34,17 @@ std::pair<int, int> parseSize(const std::string& text) {
   return {static_cast<int>(*w), static_cast<int>(*h)};
 }
 
+// Why a finished recording is not the one asked for, or "".
+std::string checkRecording(const std::filesystem::path& file, double seconds, bool sound) {
+  engine::MediaProbeResult probe = engine::probeMediaFile(file.string());
+  if (!probe.ok()) return probe.error;
+  if (probe.info.kind != "video") return "it has no picture";
+  if (sound && probe.info.channels == 0) return "it has no sound";
+  if (probe.info.durationSeconds < seconds - 0.5)
+    return engine::cat("it is ", probe.info.durationSeconds, " s long where ", seconds, " s were asked for");
+  return {};
+}
+
 }  // namespace
 
 int recordCommand(const Args& args) {
@@ -43,6 +56,9 @@ int recordCommand(const Args& args) {
   if (!args.get("seconds")) throw UsageError("record needs --seconds S");
   auto [width, height] = parseSize(args.get("size", "720x1280"));
   constexpr int kFps = 30;
+  std::filesystem::path songPath;
+  if (auto path = args.get("song")) songPath = std::filesystem::absolute(*path);
+  OutputFile out(args, {{"the song", songPath}}, OutputFile::Stdout::FragmentedMp4);
 
   CoreOptions o = coreOptions(args, kFps);
   o.screenWidth = width;
@@ -62,14 +78,14 @@ int recordCommand(const Args& args) {
   engine::Object* holder = core.world().createObject("_Recording");
   core.world().dontDestroyOnLoad(holder);
   auto* recorder = holder->addComponent<engine::MovieRecorder>();
-  const std::filesystem::path out = std::filesystem::absolute(*output);
   recorder->width = width;
   recorder->height = height;
   recorder->frameRate = kFps;
   recorder->channels = song ? core.audio().channels() : 0;
   recorder->sampleRate = core.audio().sampleRate();
-  recorder->folder = out.parent_path().string();
-  recorder->fileName = out.filename().string();
+  // Recorded under the output's temporary name, renamed onto the output only once read back.
+  recorder->folder = out.temporary().parent_path().string();
+  recorder->fileName = out.temporary().filename().string();
   std::optional<engine::RecordingResult> result;
   recorder->addCompletionHandler([&](const engine::RecordingResult& r) { result = r; });
   if (!recorder->startRecording()) {
@@ -94,7 +110,12 @@ int recordCommand(const Args& args) {
   if (!result || !result->ok) {
     throw std::runtime_error(result ? result->error : "the recording did not complete");
   }
-  std::cout << result->path.string() << "\n";
+  if (std::string wrong = checkRecording(result->path, seconds, song != nullptr); !wrong.empty()) {
+    std::cerr << "orvel record: the recording is not complete: " << wrong << "\n";
+    return 1;
+  }
+  out.commit();
+  if (!out.toStandardOutput()) std::cout << out.path().string() << "\n";
   return 0;
 }
 

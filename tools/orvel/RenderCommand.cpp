@@ -16,6 +16,7 @@
 #include "Args.h"
 #include "CommandSupport.h"
 #include "DesktopHost.h"
+#include "OutputFile.h"
 #include "RenderRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
@@ -152,6 +153,20 @@ class ProgressFile {
   double seconds_ = 0;
 };
 
+// Every file a run reads, which its output may not replace.
+NamedInputs requestInputs(const std::string& file, const RenderRequest& r) {
+  const UserData& t = r.record;
+  NamedInputs inputs{{"the song", t.SongPath},
+                     {"the video", t.VideoPath},
+                     {"the particle bundle", t.ParticleBundlePath},
+                     {"the filter bundle", t.FilterBundlePath},
+                     {"the transition bundle", t.TransitionBundlePath},
+                     {"the catalogue song", r.catalogueSong}};
+  if (file != "-") inputs.emplace_back("the request", fs::absolute(file));
+  for (const std::string& p : t.imagesPath) inputs.emplace_back("a photo", p);
+  return inputs;
+}
+
 }  // namespace
 
 int renderCommand(const Args& args) {
@@ -173,6 +188,8 @@ int renderCommand(const Args& args) {
       throw UsageError("--progress - and --host-calls would both write to standard output");
     if (*where == "-" && *output == "-")
       throw UsageError("--progress - and -o - would both write to standard output");
+    if (*where != "-" && *output != "-" && fs::absolute(*where) == fs::absolute(*output))
+      throw UsageError("--progress and -o name the same file");
     if (*where != "-") {
       progressFile = std::make_unique<std::ofstream>(*where, std::ios::trunc);
       if (!*progressFile) throw std::runtime_error(engine::cat("--progress: cannot write ", *where));
@@ -186,16 +203,15 @@ int renderCommand(const Args& args) {
     }
   } endProgress{progress.get()};
 
+  if (*output == "-" && args.flag("host-calls"))
+    throw UsageError("--host-calls and -o - would both write to standard output");
+
   RequestPlaces places;
   places.catalogue = args.get("assets-dir").value_or(Core::defaultAssetsDir().string());
   places.aspect = aspect;
   RenderRequest request = readRenderRequest(args.positional()[0], places);
   for (const std::string& note : request.notes) engine::log::warning(note);
-  const fs::path out = fs::absolute(*output);
-  std::error_code err;
-  if (!fs::is_directory(out.parent_path(), err))
-    throw std::runtime_error(engine::cat("the folder of ", out.string(), " does not exist"));
-  if (fs::is_directory(out, err)) throw std::runtime_error(engine::cat(out.string(), " is a folder"));
+  OutputFile out(args, requestInputs(args.positional()[0], request), OutputFile::Stdout::FragmentedMp4);
 
   // The bar and the closing line are the command's own warning-level talk: gone at error and quiet.
   const bool talk = engine::log::enabled(engine::LogLevel::Warning);
@@ -215,7 +231,7 @@ int renderCommand(const Args& args) {
   hostOptions.apiLevel = apiLevel;
   hostOptions.catalogueDir = core.options().assetsDir.empty() ? Core::defaultAssetsDir() : core.options().assetsDir;
   hostOptions.builtInSong = request.catalogueSong;
-  hostOptions.output = out;
+  hostOptions.output = out.temporary();
   auto host = std::make_shared<DesktopHost>(core.host(), hostOptions);
   if (args.flag("host-calls"))
     host->onCall = [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; };
@@ -249,10 +265,11 @@ int renderCommand(const Args& args) {
   std::optional<fs::path> saved = run.run();
   bar.finish();
   if (!saved) throw std::runtime_error(run.error());
+  out.commit();  // checked by the run: only now does the output name change
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   auto tenths = [](double s) { return std::lround(s * 10) / 10.0; };
   if (talk)
-    std::cerr << "orvel render: wrote " << saved->string() << " in " << tenths(took) << " s (launch "
+    std::cerr << "orvel render: wrote " << (out.toStandardOutput() ? "standard output" : out.path().string()) << " in " << tenths(took) << " s (launch "
               << tenths(phaseSeconds[0]) << " s, template " << tenths(phaseSeconds[1]) << " s, export "
               << tenths(phaseSeconds[2]) << " s, saving " << tenths(phaseSeconds[3]) << " s)\n";
   return 0;

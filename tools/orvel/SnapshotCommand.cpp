@@ -5,11 +5,13 @@
 #include <cctype>
 #include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "Args.h"
 #include "CommandSupport.h"
+#include "OutputFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -39,12 +41,13 @@ ImageKind imageKindOf(const std::string& path, const char* option) {
   throw UsageError(std::string(option) + " '" + path + "': the name must end in .png, .jpg or .jpeg (the format)");
 }
 
-void writeImage(const engine::PixelImage& pixels, const std::string& path) {
+// `kind` apart from `path`: the picture is written under a temporary name first.
+void writeImage(const engine::PixelImage& pixels, const std::string& path, ImageKind kind) {
   if (pixels.empty()) throw std::runtime_error("nothing was drawn to write to " + path);
   engine::Image image(static_cast<std::uint32_t>(pixels.width),
                       static_cast<std::uint32_t>(pixels.height));
   std::copy(pixels.rgba.begin(), pixels.rgba.end(), image.pixels().begin());
-  auto r = imageKindOf(path, "-o") == ImageKind::Png ? engine::writePng(path, image) : engine::writeJpeg(path, image);
+  auto r = kind == ImageKind::Png ? engine::writePng(path, image) : engine::writeJpeg(path, image);
   if (!r) throw std::runtime_error("writing " + path + ": " + r.error());
 }
 
@@ -55,13 +58,18 @@ int snapshotCommand(const Args& args) {
   if (scene.empty()) throw UsageError("snapshot needs --scene NAME");
   std::string output = args.get("output", "");
   if (output.empty()) throw UsageError("snapshot needs -o FILE");
-  imageKindOf(output, "-o");
+  const ImageKind kind = imageKindOf(output, "-o");
   auto cameraName = args.get("camera");
   if (args.flag("screen") == cameraName.has_value())
     throw UsageError("snapshot takes --screen or --camera NAME");
   double fps = args.number("fps", 30, 1, 240);
   auto frames = static_cast<std::uint64_t>(args.number("frames", 1, 1, 1e6));
   FrameInputs inputs(args, fps);
+  NamedInputs read;
+  for (const char* option : {"script", "touches"})
+    if (auto p = args.get(option)) read.emplace_back(engine::cat("the --", option, " file"), std::filesystem::absolute(*p));
+  OutputFile out(args, read);
+  output = out.temporary().string();
 
   Core core(coreOptions(args, fps));
   engine::RenderSystem* render = core.render();
@@ -73,14 +81,15 @@ int snapshotCommand(const Args& args) {
     core.step();
   }
   if (!cameraName) {
-    writeImage(render->readScreen(), output);
+    writeImage(render->readScreen(), output, kind);
+    out.commit();
     return 0;
   }
   engine::Object* object = core.world().find(*cameraName);
   engine::Camera* camera = object ? object->getComponent<engine::Camera>() : nullptr;
   if (!camera) throw std::runtime_error("no active camera named '" + *cameraName + "'");
   if (camera->targetTexture) {
-    writeImage(render->readTexture(*camera->targetTexture), output);
+    writeImage(render->readTexture(*camera->targetTexture), output, kind);
   } else {
     // A screen camera alone, at the screen's size.
     auto target = render->gpu().createRenderTarget({render->screenWidth(), render->screenHeight(),
@@ -89,8 +98,9 @@ int snapshotCommand(const Args& args) {
     render->renderer().setTarget(*target);
     render->renderer().clear({0, 0, 0, 1}, true);
     render->renderCamera(*camera, *target);
-    writeImage(target->readPixels(), output);
+    writeImage(target->readPixels(), output, kind);
   }
+  out.commit();
   return 0;
 }
 
@@ -102,7 +112,7 @@ int runWindowCommand(const Args& args) {
   auto frames = static_cast<std::uint64_t>(args.number("frames", 0, 0, 1e9));
   FrameInputs inputs(args, fps);
   auto screenshot = args.get("screenshot");
-  if (screenshot) imageKindOf(*screenshot, "--screenshot");
+  const ImageKind screenshotKind = screenshot ? imageKindOf(*screenshot, "--screenshot") : ImageKind::Png;
 
   CoreOptions o = coreOptions(args, fps);
   if (!args.get("width")) o.screenWidth = 405;
@@ -121,7 +131,7 @@ int runWindowCommand(const Args& args) {
     // window presents.
     inputs.feed(f, core);
     core.step();
-    if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot);
+    if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot, screenshotKind);
     render->present();
   }
   return 0;
