@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 
@@ -137,6 +139,13 @@ nlohmann::json AnimationCurve::toJson() const {
     out.push_back(std::move(e));
   }
   return out;
+}
+
+void FieldTraits<AnimationCurve>::describe(FieldType& t) {
+  t.readJson = [](void* at, const nlohmann::json& j, ReadContext&) {
+    *static_cast<AnimationCurve*>(at) = AnimationCurve::fromJson(j);
+  };
+  t.writeJson = [](const void* at) { return static_cast<const AnimationCurve*>(at)->toJson(); };
 }
 
 }  // namespace engine

@@ -3,10 +3,11 @@
 // (constant), straight (linear) or a cubic through the keys' tangents (smooth).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
-#include "engine/scene/Reflect.h"
+#include "engine/doc/FieldJson.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 
@@ -57,13 +58,10 @@ class AnimationCurve {
   std::vector<Keyframe> keys_;
 };
 
+// In documents a curve is a number (a constant) or its list of keys.
 template <>
 struct FieldTraits<AnimationCurve> {
-  static constexpr FieldKind kind = FieldKind::Other;
-  static void read(AnimationCurve& v, const nlohmann::json& j, ReadContext&) {
-    v = AnimationCurve::fromJson(j);
-  }
-  static nlohmann::json write(const AnimationCurve& v) { return v.toJson(); }
+  static void describe(FieldType& t);
 };
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 
 namespace engine {

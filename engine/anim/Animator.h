@@ -11,7 +11,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/PropertyTarget.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

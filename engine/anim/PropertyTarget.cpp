@@ -1,9 +1,12 @@
 #include "engine/anim/PropertyTarget.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/doc/FieldJson.h"
+#include "engine/scene/FieldType.h"
 #include "engine/scene/Reflect.h"
 
 namespace engine {
@@ -29,15 +32,6 @@ int channelOf(std::string_view s) {
   return -1;
 }
 
-// Floats are written through their address; a double (also reported as Float) must not be.
-bool storesFloat(const FieldInfo& f, Component& c) {
-  ValueOnlyContext ctx;
-  nlohmann::json saved = f.write(&c);
-  f.read(&c, 0.25, ctx);
-  const bool isFloat = *static_cast<const float*>(f.address(&c)) == 0.25f;
-  f.read(&c, saved, ctx);
-  return isFloat;
-}
 
 }  // namespace
 
@@ -106,7 +100,7 @@ PropertyTarget PropertyTarget::resolve(Object& root, const CurveBinding& b, std:
   }
   t.field_ = f;
   if (hasChannel) {
-    auto current = f->write(c);
+    auto current = writeField(*f, c);
     if (!current.is_array() || static_cast<int>(current.size()) <= channel ||
         !current[channel].is_number()) {
       error = cat(b.component, ".", head, " has no channel ", channel);
@@ -115,7 +109,8 @@ PropertyTarget PropertyTarget::resolve(Object& root, const CurveBinding& b, std:
     t.kind_ = Kind::Json;
     return t;
   }
-  if (f->kind == FieldKind::Float && storesFloat(*f, *c))
+  // Floats are written through their address; a double (also reported as Float) must not be.
+  if (f->type->shape == FieldShape::Float)
     t.kind_ = Kind::Float;
   else if (f->kind == FieldKind::Float || f->kind == FieldKind::Int || f->kind == FieldKind::Bool)
     t.kind_ = Kind::Json;
@@ -171,15 +166,15 @@ void PropertyTarget::apply(float v) const {
   }
   ValueOnlyContext ctx;
   if (channel_ >= 0) {
-    nlohmann::json j = field_->write(c);
+    nlohmann::json j = writeField(*field_, c);
     j[channel_] = v;
-    field_->read(c, j, ctx);
+    readField(*field_, c, j, ctx);
   } else if (field_->kind == FieldKind::Bool) {
-    field_->read(c, v > 0.5f, ctx);
+    readField(*field_, c, v > 0.5f, ctx);
   } else if (field_->kind == FieldKind::Int) {
-    field_->read(c, static_cast<long long>(std::lround(v)), ctx);
+    readField(*field_, c, static_cast<long long>(std::lround(v)), ctx);
   } else {
-    field_->read(c, v, ctx);
+    readField(*field_, c, v, ctx);
   }
 }
 

@@ -7,7 +7,9 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/doc/AssetSource.h"
+#include "engine/doc/FieldJson.h"
 #include "engine/doc/Json.h"
+#include "engine/scene/FieldType.h"
 #include "engine/scene/Reflect.h"
 
 namespace engine {
@@ -104,7 +106,7 @@ class Builder : public ReadContext {
     T v = fallback;
     field_ = key;
     try {
-      FieldTraits<T>::read(v, node[key], *this);
+      readValue(fieldTypeOf<T>(), &v, node[key], *this);
     } catch (const FieldError& e) {
       fail(e.what());
     }
@@ -199,7 +201,7 @@ class Builder : public ReadContext {
         const FieldInfo* f = info->findField(key);
         if (!f) fail("no such field on " + type);
         try {
-          f->read(comp.get(), value, *this);
+          readField(*f, comp.get(), value, *this);
         } catch (const FieldError& e) {
           fail(e.what());
         } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include "engine/effects/Lighting.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 Color UiGradient::colorAt(Vec2 point, const Rect& rect) const {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/effects/UiMeshEffect.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 Color UiTone::toned(Color c) const {

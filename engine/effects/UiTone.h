@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/effects/UiMeshEffect.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/gestures/GestureSystem.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

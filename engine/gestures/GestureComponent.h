@@ -10,7 +10,7 @@
 
 #include "engine/gestures/GestureRecognizer.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -1,5 +1,7 @@
 #include "engine/gestures/PanGesture.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 PanGesture::PanGesture() : GestureComponent(std::make_shared<PanRecognizer>()) {}

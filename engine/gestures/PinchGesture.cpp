@@ -1,5 +1,7 @@
 #include "engine/gestures/PinchGesture.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 PinchGesture::PinchGesture() : GestureComponent(std::make_shared<PinchRecognizer>()) {}

@@ -1,5 +1,7 @@
 #include "engine/gestures/RotationGesture.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 RotationGesture::RotationGesture() : GestureComponent(std::make_shared<RotationRecognizer>()) {}

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

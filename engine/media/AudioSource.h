@@ -12,7 +12,7 @@
 #include "engine/audio/AudioSpectrum.h"
 #include "engine/media/AudioClipAsset.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -8,6 +8,8 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/record/Mp4Recorder.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 
 namespace engine {

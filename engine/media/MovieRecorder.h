@@ -14,7 +14,7 @@
 #include "engine/record/RecordingResult.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

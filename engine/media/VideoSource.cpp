@@ -9,6 +9,8 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "engine/video/VideoPlayer.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/video/VideoEvent.h"
 #include "engine/video/VideoFrame.h"
 #include "engine/video/VideoInfo.h"

@@ -5,6 +5,7 @@
 #include "engine/media/VideoSource.h"
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/video/VideoDisplay.h"
 
 namespace engine {

@@ -1,24 +1,31 @@
 #include "engine/particles/ParticleModules.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/doc/FieldJson.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 
-void FieldTraits<RangeValue>::read(RangeValue& v, const nlohmann::json& j, ReadContext&) {
-  if (j.is_number()) {
-    v = RangeValue(j.get<float>());
-    return;
-  }
-  if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-    v = RangeValue(j[0].get<float>(), j[1].get<float>());
-    return;
-  }
-  throwFieldError("expected a number or [min, max], got " + jsonTypeName(j));
-}
-
-nlohmann::json FieldTraits<RangeValue>::write(const RangeValue& v) {
-  if (v.min == v.max) return v.max;
-  return {v.min, v.max};
+void FieldTraits<RangeValue>::describe(FieldType& t) {
+  t.readJson = [](void* at, const nlohmann::json& j, ReadContext&) {
+    auto& v = *static_cast<RangeValue*>(at);
+    if (j.is_number()) {
+      v = RangeValue(j.get<float>());
+      return;
+    }
+    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
+      v = RangeValue(j[0].get<float>(), j[1].get<float>());
+      return;
+    }
+    throwFieldError("expected a number or [min, max], got " + jsonTypeName(j));
+  };
+  t.writeJson = [](const void* at) -> nlohmann::json {
+    const auto& v = *static_cast<const RangeValue*>(at);
+    if (v.min == v.max) return v.max;
+    return {v.min, v.max};
+  };
 }
 
 void GradientKey::reflect(TypeBuilder<GradientKey>& t) {

@@ -3,12 +3,11 @@
 // Plain data: the simulation reads them every step, so a change takes effect at the next one.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/anim/AnimationCurve.h"
 #include "engine/core/Math.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 
@@ -25,9 +24,7 @@ struct RangeValue {
 
 template <>
 struct FieldTraits<RangeValue> {
-  static constexpr FieldKind kind = FieldKind::Other;
-  static void read(RangeValue& v, const nlohmann::json& j, ReadContext&);
-  static nlohmann::json write(const RangeValue& v);
+  static void describe(FieldType& t);
 };
 
 // Colours over a 0..1 span, blended linearly between keys and held beyond the ends.

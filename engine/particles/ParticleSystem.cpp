@@ -6,6 +6,7 @@
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/RenderContext.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 
 namespace engine {

@@ -4,6 +4,7 @@
 
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 
 namespace engine {

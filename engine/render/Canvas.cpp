@@ -6,6 +6,7 @@
 #include "engine/render/CanvasScaler.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

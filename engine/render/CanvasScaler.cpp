@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 float CanvasScaler::scaleFor(Vec2 target) const {

@@ -5,7 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -1,3 +1,4 @@
+#include "engine/doc/FieldJson.h"
 #include "engine/render/MaterialAsset.h"
 
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include "engine/render/MaterialAsset.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/render/Graphic.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -9,6 +9,7 @@
 #include "engine/render/RenderContext.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/text/GlyphAtlas.h"
 #include "engine/render/FontAsset.h"
 

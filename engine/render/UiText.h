@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/render/Graphic.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/text/TextLayout.h"
 
 namespace engine {

@@ -1,9 +1,11 @@
-#include "engine/scene/Reflect.h"
-
 #include <algorithm>
 
-#include "engine/core/Limits.h"
-#include "engine/scene/Asset.h"
+#include "engine/scene/Reflect.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FieldType.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 
@@ -32,6 +34,162 @@ bool TypeInfo::hasRefs() const {
     for (auto& f : t->fields)
       if (f.remap) return true;
   return false;
+}
+
+Value TypeInfo::get(const void* object, std::string_view field) const {
+  const FieldInfo* f = findField(field);
+  return f ? f->get(object) : Value();
+}
+
+std::string TypeInfo::set(void* object, std::string_view field, const Value& v) const {
+  const FieldInfo* f = findField(field);
+  if (!f) return cat(name, " has no field '", field, "'");
+  std::string error = f->set(object, v);
+  if (!error.empty()) return error;
+  for (const TypeInfo* t = this; t; t = t->base)
+    if (t->changed) {
+      t->changed(object, f->name);
+      break;
+    }
+  return {};
+}
+
+void addReflectedField(TypeInfo& info, std::string name, const FieldType& type,
+                       std::function<void*(void*)> address) {
+  FieldInfo f;
+  f.name = std::move(name);
+  f.kind = type.kind;
+  f.type = &type;
+  if (type.holdsRefs())
+    f.remap = [address, &type](void* o, const RemapFn& fn) { remapValue(type, address(o), fn); };
+  f.address = std::move(address);
+  info.fields.push_back(std::move(f));
+}
+
+void addReflectedMethod(TypeInfo& info, std::string name, ArgKind kind,
+                        std::function<void(void*, std::string_view)> invoke) {
+  info.methods.push_back({std::move(name), kind, std::move(invoke)});
+}
+
+void setChangeHook(TypeInfo& info, std::function<void(void*, std::string_view)> hook) {
+  info.changed = std::move(hook);
+}
+
+Value getField(const Component* c, std::string_view field) {
+  const TypeInfo* t = c ? c->typeInfo() : nullptr;
+  return t ? t->get(c, field) : Value();
+}
+
+std::string setField(Component* c, std::string_view field, const Value& v) {
+  if (!c) return "no component";
+  const TypeInfo* t = c->typeInfo();
+  if (!t) return "the component's type is not registered";
+  return t->set(c, field, v);
+}
+
+std::optional<double> Value::number() const {
+  if (auto* d = as<double>()) return *d;
+  if (auto* i = as<long long>()) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+Value FieldInfo::get(const void* object) const {
+  if (!type->get) return {};
+  return type->get(address(const_cast<void*>(object)));
+}
+
+namespace {
+
+// Why v cannot be stored in a field of type t; empty when it can.
+std::string refusal(const FieldType& t, const Value& v) {
+  switch (t.shape) {
+    case FieldShape::Bool:
+      return v.as<bool>() ? "" : "expected true or false";
+    case FieldShape::Int: {
+      const long long* i = v.as<long long>();
+      if (!i) return "expected an integer";
+      if (*i < t.intMin || (*i > 0 && static_cast<unsigned long long>(*i) > t.intMax))
+        return "integer out of range";
+      return {};
+    }
+    case FieldShape::Float:
+    case FieldShape::Double:
+      return v.number() ? "" : "expected a number";
+    case FieldShape::String:
+      return v.as<std::string>() ? "" : "expected a string";
+    case FieldShape::Enum: {
+      std::string valid;
+      for (auto& e : t.enumValues) {
+        if (const std::string* s = v.as<std::string>(); s && *s == e.name) return {};
+        valid += valid.empty() ? "" : ", ";
+        valid += e.name;
+      }
+      return "expected one of " + valid;
+    }
+    case FieldShape::Floats:
+    case FieldShape::Color:
+    case FieldShape::Quat: {
+      const Value::Floats* f = v.as<Value::Floats>();
+      if (!f || f->size() != t.count) return cat("expected a list of ", t.count, " numbers");
+      return {};
+    }
+    default:
+      return "not a plain value";
+  }
+}
+
+}  // namespace
+
+std::string FieldInfo::set(void* object, const Value& v) const {
+  std::string why = refusal(*type, v);
+  if (!why.empty()) return cat(name, ": ", why);
+  type->set(address(object), v);
+  return {};
+}
+
+bool FieldType::holdsRefs() const {
+  switch (shape) {
+    case FieldShape::Ref:
+      return true;
+    case FieldShape::List:
+    case FieldShape::Array:
+    case FieldShape::View:
+      return element->holdsRefs();
+    case FieldShape::Record:
+      return record().hasRefs();
+    case FieldShape::Custom:
+      return remap != nullptr;
+    default:
+      return false;
+  }
+}
+
+void remapValue(const FieldType& t, void* at, const RemapFn& f) {
+  switch (t.shape) {
+    case FieldShape::Ref:
+      if (Entity* mapped = f(t.getRef(at)))
+        if (!t.setRef(at, mapped)) t.setRef(at, nullptr);
+      return;
+    case FieldShape::List:
+      for (std::size_t i = 0, n = t.size(at); i < n; ++i) remapValue(*t.element, t.item(at, i), f);
+      return;
+    case FieldShape::Array:
+      for (std::size_t i = 0; i < t.count; ++i) remapValue(*t.element, t.item(at, i), f);
+      return;
+    case FieldShape::View:
+      remapValue(*t.element, t.item(at, 0), f);
+      return;
+    case FieldShape::Record:
+      for (const TypeInfo* r = &t.record(); r; r = r->base)
+        for (auto& field : r->fields)
+          if (field.remap) field.remap(at, f);
+      return;
+    case FieldShape::Custom:
+      if (t.remap) t.remap(at, f);
+      return;
+    default:
+      return;
+  }
 }
 
 TypeRegistry& TypeRegistry::global() {
@@ -78,95 +236,5 @@ const TypeInfo& recordTypeInfo(std::type_index type, const std::function<void(Ty
   build(ref);
   return ref;
 }
-
-void throwFieldError(std::string message) { throw FieldError(std::move(message)); }
-
-std::string jsonTypeName(const nlohmann::json& j) {
-  if (j.is_null()) return "null";
-  if (j.is_boolean()) return "a boolean";
-  if (j.is_number()) return "a number";
-  if (j.is_string()) return "a string";
-  if (j.is_array()) return "a list";
-  return "an object";
-}
-
-void readFloats(float* out, std::size_t n, const nlohmann::json& j) {
-  if (!j.is_array() || j.size() != n)
-    throwFieldError("expected a list of " + std::to_string(n) + " numbers, got " + jsonTypeName(j));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) throwFieldError("element " + std::to_string(i) + " is not a number");
-    out[i] = j[i].get<float>();
-  }
-}
-
-void readColor(Color& c, const nlohmann::json& j) {
-  if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    if (s.size() != 7 && s.size() != 9) throwFieldError("colour '" + s + "' is not #RRGGBB or #RRGGBBAA");
-    if (s[0] != '#') throwFieldError("colour '" + s + "' does not start with #");
-    float parts[4] = {1, 1, 1, 1};
-    for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-      auto v = std::stoul(s.substr(1 + i * 2, 2), nullptr, 16);
-      parts[i] = static_cast<float>(v) / 255.0f;
-    }
-    c = {parts[0], parts[1], parts[2], parts[3]};
-    return;
-  }
-  if (j.is_array() && j.size() == 3) {
-    float f[3];
-    readFloats(f, 3, j);
-    c = {f[0], f[1], f[2], 1};
-    return;
-  }
-  readFloats(&c.r, 4, j);
-}
-
-void readQuat(Quat& q, const nlohmann::json& j) {
-  if (j.is_object() && j.contains("euler")) {
-    Vec3 e;
-    readFloats(&e.x, 3, j["euler"]);
-    q = Quat::fromEuler(e);
-    return;
-  }
-  readFloats(&q.x, 4, j);
-}
-
-void checkListSize(const nlohmann::json& j) {
-  if (!j.is_array()) throwFieldError("expected a list, got " + jsonTypeName(j));
-  if (j.size() > limits::kJsonMaxElements) throwFieldError("list too long");
-}
-
-void rethrowElementError(std::size_t index, const std::exception& e) {
-  throw FieldError("[" + std::to_string(index) + "]: " + e.what());
-}
-
-void readRecordFields(const TypeInfo& info, void* object, const nlohmann::json& j,
-                      ReadContext& ctx) {
-  if (!j.is_object()) throwFieldError("expected an object, got " + jsonTypeName(j));
-  for (auto& [key, value] : j.items()) {
-    const FieldInfo* f = info.findField(key);
-    if (!f) throwFieldError("unknown field '" + key + "'");
-    try {
-      f->read(object, value, ctx);
-    } catch (const FieldError& e) {
-      throw FieldError("." + key + ": " + e.what());
-    }
-  }
-}
-
-nlohmann::json writeRecordFields(const TypeInfo& info, const void* object) {
-  nlohmann::json out = nlohmann::json::object();
-  for (const TypeInfo* t = &info; t; t = t->base)
-    for (auto& f : t->fields) out[f.name] = f.write(object);
-  return out;
-}
-
-void remapRecordFields(const TypeInfo& info, void* object, const RemapFn& fn) {
-  for (const TypeInfo* t = &info; t; t = t->base)
-    for (auto& f : t->fields)
-      if (f.remap) f.remap(object, fn);
-}
-
-std::string assetPathOf(const Asset& a) { return a.path(); }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace engine {
 

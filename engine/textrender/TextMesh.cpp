@@ -10,6 +10,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/render/FontAsset.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMeshDraw.h"
 

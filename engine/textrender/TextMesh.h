@@ -12,7 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/gfx/DrawList.h"
 #include "engine/render/Renderer.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/text/TextLayout.h"
 #include "engine/textrender/TextMeshSettings.h"
 

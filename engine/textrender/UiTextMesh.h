@@ -8,7 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/Graphic.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/textrender/TextMesh.h"
 
 namespace engine {

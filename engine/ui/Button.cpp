@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 void Button::reflect(TypeBuilder<Button>& b) {

@@ -1,6 +1,7 @@
 #include "engine/ui/ContentSizeFitter.h"
 
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/ui/LayoutRebuilder.h"
 
 namespace engine {

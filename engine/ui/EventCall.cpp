@@ -4,9 +4,17 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/ui/UiEvent.h"
 
 namespace engine {
+
+void describeEventCalls(FieldType& t, void* (*calls)(void* event, std::size_t)) {
+  t.shape = FieldShape::View;
+  t.element = &fieldTypeOf<std::vector<EventCall>>();
+  t.item = calls;
+}
 
 void EventCall::reflect(TypeBuilder<EventCall>& b) {
   b.field("target", &EventCall::target)

@@ -9,7 +9,7 @@
 
 #include "engine/scene/Object.h"
 #include "engine/scene/Ref.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -6,6 +6,8 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Limits.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/ui/EventSystem.h"
 
 namespace engine {
@@ -176,8 +178,8 @@ void InputField::show() {
   guarded("Input field text display failed: ", [&] {
     if (const MethodInfo* m = t.findMethod("setText"); m && m->arg == ArgKind::String) {
       m->invoke(c, text);
-    } else if (const FieldInfo* f = t.findField("text"); f && f->kind == FieldKind::String) {
-      *static_cast<std::string*>(f->address(c)) = text;
+    } else {
+      t.set(c, "text", Value(text));  // a component without a text field shows nothing
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "engine/ui/LayoutElement.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 void LayoutElement::reflect(TypeBuilder<LayoutElement>& b) {

@@ -2,6 +2,7 @@
 
 #include "ComponentLookup.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/ui/LayoutElement.h"
 
 namespace engine {

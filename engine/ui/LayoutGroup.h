@@ -9,7 +9,7 @@
 
 #include "engine/render/UiText.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/ui/LayoutRebuilder.h"
 
 namespace engine {

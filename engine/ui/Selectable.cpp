@@ -1,5 +1,7 @@
 #include "engine/ui/Selectable.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 void Selectable::reflect(TypeBuilder<Selectable>& b) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/ui/PointerEvent.h"
 
 namespace engine {

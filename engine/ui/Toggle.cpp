@@ -1,5 +1,7 @@
 #include "engine/ui/Toggle.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace engine {
 
 void Toggle::reflect(TypeBuilder<Toggle>& b) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/TypeBuilder.h"
 #include "engine/ui/Toggle.h"
 
 namespace engine {

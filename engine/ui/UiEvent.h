@@ -91,15 +91,16 @@ class UiEvent {
 
 // In documents an event is the list of its calls:
 //   "onClick": [{"target": {"ref": "menu"}, "component": "Menu", "method": "open"}]
+// Describes an event as a view of its list of calls; `calls` gives that list's address.
+void describeEventCalls(FieldType& t, void* (*calls)(void* event, std::size_t));
+
 template <typename... A>
 struct FieldTraits<UiEvent<A...>> {
-  using Calls = FieldTraits<std::vector<EventCall>>;
-  static constexpr FieldKind kind = FieldKind::Other;
-  static void read(UiEvent<A...>& v, const nlohmann::json& j, ReadContext& ctx) {
-    Calls::read(v.calls, j, ctx);
+  static void describe(FieldType& t) {
+    describeEventCalls(t, [](void* at, std::size_t) -> void* {
+      return &static_cast<UiEvent<A...>*>(at)->calls;
+    });
   }
-  static nlohmann::json write(const UiEvent<A...>& v) { return Calls::write(v.calls); }
-  static void remap(UiEvent<A...>& v, const RemapFn& f) { Calls::remap(v.calls, f); }
 };
 
 }  // namespace engine

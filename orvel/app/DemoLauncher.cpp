@@ -5,6 +5,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/doc/SceneManager.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace orvel {
 

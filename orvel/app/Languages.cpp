@@ -2,6 +2,7 @@
 
 #include "engine/core/Text.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/TextAccess.h"
 

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/HostCalls.h"
 

@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeColor.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeColor::reflect(engine::TypeBuilder<AddInSynchronizeColor>& t) {

@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeFlare.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeFlare::reflect(engine::TypeBuilder<AddInSynchronizeFlare>& t) {

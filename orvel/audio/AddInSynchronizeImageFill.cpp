@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeImageFill.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeImageFill::reflect(engine::TypeBuilder<AddInSynchronizeImageFill>& t) {

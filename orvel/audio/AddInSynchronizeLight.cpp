@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeLight.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeLight::reflect(engine::TypeBuilder<AddInSynchronizeLight>& t) {

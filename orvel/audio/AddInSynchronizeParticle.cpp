@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeParticle.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeParticle::reflect(engine::TypeBuilder<AddInSynchronizeParticle>& t) {

@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeParticleNoice.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeParticleNoice::reflect(engine::TypeBuilder<AddInSynchronizeParticleNoice>& t) {

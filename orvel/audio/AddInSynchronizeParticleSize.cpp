@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeParticleSize.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeParticleSize::reflect(engine::TypeBuilder<AddInSynchronizeParticleSize>& t) {

@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizePosition.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizePosition::reflect(engine::TypeBuilder<AddInSynchronizePosition>& t) {

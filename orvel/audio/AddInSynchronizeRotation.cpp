@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeRotation.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeRotation::reflect(engine::TypeBuilder<AddInSynchronizeRotation>& t) {

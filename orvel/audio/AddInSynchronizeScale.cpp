@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeScale.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeScale::reflect(engine::TypeBuilder<AddInSynchronizeScale>& t) {

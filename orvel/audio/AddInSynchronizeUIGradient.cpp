@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeUIGradient.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeUIGradient::reflect(engine::TypeBuilder<AddInSynchronizeUIGradient>& t) {

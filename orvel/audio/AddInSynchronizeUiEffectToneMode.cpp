@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeUiEffectToneMode.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeUiEffectToneMode::reflect(

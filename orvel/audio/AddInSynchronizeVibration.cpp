@@ -1,5 +1,7 @@
 #include "orvel/audio/AddInSynchronizeVibration.h"
 
+#include "engine/scene/TypeBuilder.h"
+
 namespace orvel {
 
 void AddInSynchronizeVibration::reflect(engine::TypeBuilder<AddInSynchronizeVibration>& t) {

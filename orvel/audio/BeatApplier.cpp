@@ -6,6 +6,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Register.h"
 #include "engine/ui/Slider.h"
 #include "orvel/audio/AddInSynchronizeColor.h"

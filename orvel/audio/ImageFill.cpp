@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/render/UiImage.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

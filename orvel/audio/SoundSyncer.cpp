@@ -1,5 +1,6 @@
 #include "orvel/audio/SoundSyncer.h"
 
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/Spectrolizer.h"
 

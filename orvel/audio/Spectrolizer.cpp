@@ -6,6 +6,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/media/AudioSource.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"

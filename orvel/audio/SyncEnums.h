@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace orvel {
 

@@ -1,5 +1,6 @@
 #include "orvel/audio/SynchronizablePlugins.h"
 
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SynchronizeColor.h"
 #include "orvel/audio/SynchronizeFlare.h"
 #include "orvel/audio/SynchronizeImageFill.h"

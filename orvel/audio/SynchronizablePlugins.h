@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/scene/Ref.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace orvel {
 

@@ -1,5 +1,6 @@
 #include "orvel/audio/SynchronizeColor.h"
 
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

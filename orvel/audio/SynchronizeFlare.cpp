@@ -1,6 +1,7 @@
 #include "orvel/audio/SynchronizeFlare.h"
 
 #include "engine/effects/LensFlare.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

@@ -1,6 +1,7 @@
 #include "orvel/audio/SynchronizeImageFill.h"
 
 #include "engine/render/UiImage.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

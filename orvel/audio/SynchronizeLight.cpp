@@ -1,6 +1,7 @@
 #include "orvel/audio/SynchronizeLight.h"
 
 #include "engine/effects/Light.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

@@ -1,6 +1,7 @@
 #include "orvel/audio/SynchronizeParticleSize.h"
 
 #include "engine/particles/ParticleSystem.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

@@ -1,5 +1,6 @@
 #include "orvel/audio/SynchronizePosition.h"
 
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Transform.h"
 #include "orvel/audio/SyncEase.h"
 

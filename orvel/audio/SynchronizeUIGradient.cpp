@@ -1,6 +1,7 @@
 #include "orvel/audio/SynchronizeUIGradient.h"
 
 #include "engine/effects/UiGradient.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

@@ -1,6 +1,7 @@
 #include "orvel/audio/SynchronizeUiEffectToneMode.h"
 
 #include "engine/effects/UiTone.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {

@@ -5,6 +5,7 @@
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 
 namespace orvel {

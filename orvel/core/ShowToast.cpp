@@ -1,6 +1,7 @@
 #include "orvel/core/ShowToast.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/HostCalls.h"
 

@@ -5,6 +5,7 @@
 #include "engine/effects/LineRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/SynchronizeColor.h"
 #include "orvel/audio/SynchronizeFlare.h"

@@ -3,6 +3,7 @@
 #include "engine/bundle/Bundle.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"

@@ -19,6 +19,8 @@
 #include "engine/render/Screen.h"
 #include "engine/render/UiText.h"
 #include "engine/doc/DocumentLoader.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"

@@ -1,6 +1,7 @@
 #include "orvel/export/Capture.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/core/ExportController.h"
 
 namespace Lumo {

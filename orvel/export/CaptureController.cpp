@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/media/AudioSource.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/export/ApplyExportSetting.h"

@@ -1,6 +1,7 @@
 #include "orvel/export/EditTextData.h"
 
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 
 namespace orvel {
 

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"

@@ -6,6 +6,7 @@
 #include "engine/media/AudioSource.h"
 #include "engine/render/UiImage.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ShowToast.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Routine.h"
 
 namespace Memora {

@@ -9,6 +9,7 @@
 #include "engine/media/AudioClipAsset.h"
 #include "engine/media/AudioClipRequest.h"
 #include "engine/media/AudioSource.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/ExportController.h"

@@ -10,6 +10,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"

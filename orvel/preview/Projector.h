@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
 #include "orvel/core/CutTimer.h"
 

@@ -5,6 +5,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/Screen.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/preview/Projector.h"

@@ -15,6 +15,7 @@
 #include "engine/render/TextureRequest.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"

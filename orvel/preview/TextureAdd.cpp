@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
 

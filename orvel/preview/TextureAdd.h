@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Reflect.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
