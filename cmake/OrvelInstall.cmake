@@ -80,8 +80,11 @@ endif()
 file(WRITE ${ORVEL_PACKAGE_DIR}/liborvel.c "/* liborvel.so is made of the static modules it links. */\n")
 add_library(orvel_shared SHARED ${ORVEL_PACKAGE_DIR}/liborvel.c)
 target_link_libraries(orvel_shared PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvel_app>")
-target_link_options(orvel_shared PRIVATE
-  "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/liborvel.map" "LINKER:--no-undefined")
+target_link_options(orvel_shared PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/liborvel.map")
+if(NOT ORVEL_SANITIZE)
+  # Every dependency is named at link time; a sanitizer's runtime comes with the program instead.
+  target_link_options(orvel_shared PRIVATE "LINKER:--no-undefined")
+endif()
 set_target_properties(orvel_shared PROPERTIES
   OUTPUT_NAME orvel EXPORT_NAME orvel VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
