@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "engine/image/PngWriter.h"
 #include "engine/record/Mp4Recorder.h"
 
 namespace orvel::content {
@@ -205,6 +206,75 @@ void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
   rec.waitUntilDone();
   rec.poll();
   if (!ok) throw std::runtime_error("video " + path.string() + ": " + error);
+}
+
+namespace {
+
+// Coverage of the shape at (x, y), both in [-1, 1] with y up: 0 outside, 1 inside, between on
+// soft shapes.
+double particleShape(const std::string& name, double x, double y) {
+  const double r = std::hypot(x, y);
+  if (name == "heart") {
+    // (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0, scaled into the square and lifted to its middle.
+    const double hx = x * 1.25, hy = (y + 0.1) * 1.25;
+    const double a = hx * hx + hy * hy - 1;
+    return a * a * a - hx * hx * hy * hy * hy <= 0 ? 1 : 0;
+  }
+  if (name == "star") {
+    // A five-pointed star: the radius of its outline swings between the inner and outer points.
+    const double angle = std::atan2(x, y);  // 0 at the top point
+    const double sector = kTwoPi / 5;
+    const double t = std::fabs(std::remainder(angle, sector)) / (sector / 2);  // 0 at a point, 1 between
+    const double outer = 0.95, inner = 0.4;
+    // Straight edges between a point and the next notch.
+    return r <= outer * inner / (inner + (outer - inner) * t) ? 1 : 0;
+  }
+  if (name == "sparkle") {
+    // A four-pointed twinkle with a glowing heart.
+    const double arms = std::sqrt(std::fabs(x)) + std::sqrt(std::fabs(y)) <= 0.95 ? 1 : 0;
+    return std::max(arms, std::exp(-r * r * 18));
+  }
+  if (name == "halo") return std::exp(-std::pow((r - 0.68) / 0.14, 2));
+  if (name == "dust") return std::exp(-r * r * 5) * (r < 1 ? 1 : 0);
+  if (name == "swirl") {
+    // The arm r = 0.9 theta / (3 pi) over one and a half turns, 0.1 wide, fading to the centre.
+    const double theta = std::atan2(y, x) + kTwoPi / 2;  // 0 .. 2 pi
+    for (int turn = 0; turn < 2; ++turn) {
+      const double along = theta + turn * kTwoPi;
+      const double armR = 0.9 * along / (1.5 * kTwoPi);
+      if (along <= 1.5 * kTwoPi && std::fabs(r - armR) < 0.05 + 0.05 * along / (1.5 * kTwoPi)) return 1;
+    }
+    return 0;
+  }
+  throw std::invalid_argument("no particle texture named '" + name + "'");
+}
+
+}  // namespace
+
+const std::vector<std::string>& particleTextureNames() {
+  static const std::vector<std::string> names = {"heart", "star", "sparkle", "halo", "dust", "swirl"};
+  return names;
+}
+
+void writeParticleTexture(const std::filesystem::path& path, const std::string& name) {
+  constexpr std::uint32_t kSize = 64;
+  constexpr int kSamples = 4;  // per side of a pixel, for smooth edges
+  engine::Image image(kSize, kSize);
+  for (std::uint32_t py = 0; py < kSize; ++py)
+    for (std::uint32_t px = 0; px < kSize; ++px) {
+      double cover = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double x = ((px + (sx + 0.5) / kSamples) / kSize) * 2 - 1;
+          const double y = 1 - ((py + (sy + 0.5) / kSamples) / kSize) * 2;
+          cover += particleShape(name, x, y);
+        }
+      std::uint8_t* p = image.at(px, py);
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<std::uint8_t>(std::lround(std::clamp(cover / (kSamples * kSamples), 0.0, 1.0) * 255));
+    }
+  auto written = engine::writePng(path, image);
+  if (!written) throw std::runtime_error("particle texture " + path.string() + ": " + written.error());
 }
 
 }  // namespace orvel::content

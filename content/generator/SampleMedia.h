@@ -42,4 +42,11 @@ struct VideoSpec {
 };
 void writeVideo(const std::filesystem::path& path, const VideoSpec& video);
 
+// The particle shapes of the sample templates, white on transparent (the particles' colours tint
+// them): heart, star, sparkle (a four-pointed twinkle), halo (a soft ring), dust (a soft dot),
+// swirl (a spiral arm).
+const std::vector<std::string>& particleTextureNames();
+// A 64 x 64 PNG of one of particleTextureNames(); throws std::invalid_argument for another name.
+void writeParticleTexture(const std::filesystem::path& path, const std::string& name);
+
 }  // namespace orvel::content

@@ -1,5 +1,5 @@
-// Builds the sample catalogue's media into a folder: songs, photos and videos. Run by the build
-// (target `content`); bundle sources beside it are packed by the same target.
+// Builds the sample catalogue's media into a folder: songs, photos, videos and particle textures.
+// Run by the build (target `content`); bundle sources beside it are packed by the same target.
 #include <filesystem>
 #include <iostream>
 
@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "songs");
     std::filesystem::create_directories(out / "photos");
     std::filesystem::create_directories(out / "videos");
+    std::filesystem::create_directories(out / "particle-textures");
     for (const SongSpec& s : {SongSpec{"builtin", 30, 120}, SongSpec{"beat_20s", 20, 120},
                               SongSpec{"beat_75s", 75, 100},
                               SongSpec{"quiet_bass_20s", 20, 120, 44100, -30}}) {
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
                                VideoSpec{"square", 480, 480, 3}}) {
       writeVideo(out / "videos" / (v.name + ".mp4"), v);
     }
+    // Packed into every particle bundle as textures/<name>.png (content/CMakeLists.txt).
+    for (const std::string& name : particleTextureNames())
+      writeParticleTexture(out / "particle-textures" / (name + ".png"), name);
   } catch (const std::exception& e) {
     std::cerr << "orvel-content: " << e.what() << "\n";
     return 1;

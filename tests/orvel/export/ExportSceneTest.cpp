@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "Command.h"
 #include "Wait.h"
@@ -211,14 +212,21 @@ TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisp
   ASSERT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(count("ExportFailed"), 0);
   // The picture is the composition (dark, with the particle's texts and sparks), not a sheet
-  // over it: the mean of a frame's grey levels, read back independently.
+  // over it: a frame's grey levels, read back independently, are dark on the whole with bright
+  // spots.
   ASSERT_EQ(engine::test::runCommand("command -v ffmpeg").status, 0) << "ffmpeg must be on PATH";
-  auto mean = engine::test::runCommand("ffmpeg -v error -ss 0.8 -i '" + file.string() +
-                                       "' -frames:v 1 -vf scale=1:1 -pix_fmt gray -f rawvideo - | od -An -tu1");
-  ASSERT_EQ(mean.status, 0);
-  int grey = std::stoi(mean.out);
-  EXPECT_GT(grey, 2);
-  EXPECT_LT(grey, 100);
+  auto grey = engine::test::runCommand("ffmpeg -v error -ss 0.8 -i '" + file.string() +
+                                       "' -frames:v 1 -vf scale=45:80 -pix_fmt gray -f rawvideo - | od -An -v -tu1");
+  ASSERT_EQ(grey.status, 0);
+  std::istringstream levels(grey.out);
+  long sum = 0, pixels = 0, bright = 0;
+  for (int v; levels >> v; ++pixels) {
+    sum += v;
+    if (v > 100) ++bright;
+  }
+  ASSERT_EQ(pixels, 45 * 80);
+  EXPECT_LT(sum / pixels, 100);
+  EXPECT_GE(bright, 10) << "no texts or sparks in the frame";
 }
 
 // Drip slideshows and videos are not ended by the song: the countdown's end stops the recording.
