@@ -68,5 +68,10 @@ inline constexpr std::uint64_t kTouchScriptMaxBytes = 16u << 20;
 inline constexpr std::size_t kTouchScriptMaxEvents = 1u << 20;
 inline constexpr std::uint64_t kTouchScriptMaxFrame = 1000000;  // about 9 hours at 30 frames a second
 inline constexpr double kTouchScriptMaxCoordinate = 1e6;  // pixels either way from the origin
+// Host-message lines read from standard input (orvel run --stdin): a longer line is passed on as
+// it is (and refused by the parser); past the lines held, the reader waits for the frames.
+inline constexpr std::size_t kStdinLineMaxBytes = 2 * kHostMessageMaxBytes;
+inline constexpr std::size_t kStdinMaxHeldLines = kHostQueueMaxMessages;
+inline constexpr std::size_t kStdinLinesPerFrame = kHostQueueMaxMessages / 10;
 
 }  // namespace engine::limits

@@ -51,7 +51,10 @@ long writerOf(std::string_view name) {
   return std::stol(std::string(pid));
 }
 
-bool running(long pid) { return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+bool running(long pid) {
+  return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+         errno == EPERM;
+}
 
 // Slots of the registry: 0 free, 1 being written, 2 holds a path.
 struct Slot {
@@ -103,7 +106,8 @@ void removeFilesInFlight() noexcept {
     if (s.state.load() == 2) ::unlink(s.path);
 }
 
-int sweepStaleTemporaries(const fs::path& folder, fs::file_time_type before, const std::string& finalName) noexcept {
+int sweepStaleTemporaries(const fs::path& folder, fs::file_time_type before,
+                          const std::string& finalName) noexcept {
   int removed = 0;
   try {
     const std::string stem = finalName.empty() ? std::string() : stemFor(finalName);
@@ -112,7 +116,8 @@ int sweepStaleTemporaries(const fs::path& folder, fs::file_time_type before, con
       const std::string name = it->path().filename().string();
       const long pid = writerOf(name);
       // A temporary file of a temporary file (a step written beside the output's) counts too.
-      if (pid <= 0 || (!stem.empty() && !name.starts_with(stem) && !name.starts_with("." + stem))) continue;
+      if (pid <= 0 || (!stem.empty() && !name.starts_with(stem) && !name.starts_with("." + stem)))
+        continue;
       std::error_code e;
       if (!it->is_regular_file(e) || it->is_symlink(e)) continue;  // only plain files of ours
       if (it->last_write_time(e) >= before || e) continue;

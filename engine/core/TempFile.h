@@ -40,10 +40,11 @@ class FileInFlight {
 void removeFilesInFlight() noexcept;
 
 // Removes from `folder` the temporary files of temporaryNameFor's form (only those for the final
-// name `finalName` and their own temporary files, when given) that were last written before `before` and whose process is no
-// longer running. Anything else - another name, a folder, a link, a live writer's file - stays.
-// Returns how many were removed; never throws.
-int sweepStaleTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type before,
+// name `finalName` and their own temporary files, when given) that were last written before
+// `before` and whose process is no longer running. Anything else - another name, a folder, a link,
+// a live writer's file - stays. Returns how many were removed; never throws.
+int sweepStaleTemporaries(const std::filesystem::path& folder,
+                          std::filesystem::file_time_type before,
                           const std::string& finalName = {}) noexcept;
 
 // Renames `from` to `to` only if nothing is at `to` (then std::errc::file_exists), atomically.

@@ -26,7 +26,9 @@ void copy(const std::filesystem::path& mp4, int fd) {
   std::vector<int> map(in->nb_streams, -1);
   for (unsigned i = 0; i < in->nb_streams; ++i) {
     const AVStream* s = in->streams[i];
-    if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO && s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO &&
+        s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      continue;
     AVStream* o = avformat_new_stream(out.get(), nullptr);
     if (!o) throw std::runtime_error("out of memory");
     check(avcodec_parameters_copy(o->codecpar, s->codecpar), "stream parameters");
@@ -57,7 +59,8 @@ void copy(const std::filesystem::path& mp4, int fd) {
       av_packet_unref(packet.get());
       continue;
     }
-    av_packet_rescale_ts(packet.get(), in->streams[packet->stream_index]->time_base, out->streams[to]->time_base);
+    av_packet_rescale_ts(packet.get(), in->streams[packet->stream_index]->time_base,
+                         out->streams[to]->time_base);
     packet->stream_index = to;
     packet->pos = -1;
     check(av_interleaved_write_frame(out.get(), packet.get()), "cannot write the output");

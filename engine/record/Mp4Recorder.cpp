@@ -347,9 +347,12 @@ class Mp4Recorder::Impl {
       std::lock_guard lock(resultMutex_);
       result.error = failure_.empty() ? "recording abandoned" : failure_;
     }
-    if (abandoned_ && result.ok) removeTemp();  // given up on while it was being completed
-    else if (result.ok) post(result, std::move(tempInFlight_));
-    else if (!abandoned_) post(result);
+    if (abandoned_ && result.ok)
+      removeTemp();  // given up on while it was being completed
+    else if (result.ok)
+      post(result, std::move(tempInFlight_));
+    else if (!abandoned_)
+      post(result);
     tempInFlight_.release();
     {
       std::lock_guard lock(resultMutex_);
@@ -414,7 +417,8 @@ class Mp4Recorder::Impl {
 
   static void logOutcome(const RecordingResult& result) {
     if (result.ok) log::info(cat("Recording complete: ", result.path.string()));
-    else log::error(cat("Recording failed: ", result.path.string(), ": ", result.error));
+    else
+      log::error(cat("Recording failed: ", result.path.string(), ": ", result.error));
   }
 
   void join() {

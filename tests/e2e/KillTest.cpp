@@ -2,9 +2,8 @@
 // leaves a file under the output's name; SIGKILL may leave temporary files, which the next run
 // sweeps; SIGINT and SIGTERM leave nothing at all. Moments are drawn from a seed that a failure
 // prints, so a failing run can be replayed with ORVEL_KILL_SEED.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -40,7 +39,8 @@ class KillTest : public ::testing::Test {
         << R"({"template": {"imagesPath": [], "SongPath": "songs/beat_20s.wav", "AudioStartTime": "5",
                 "AudioEndTime": "7", "CurrentSize": "0", "IsVideo": "0"}})";
     const char* given = std::getenv("ORVEL_KILL_SEED");
-    seed_ = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    seed_ =
+        given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     random_.seed(seed_);
   }
   void TearDown() override {
@@ -59,8 +59,9 @@ class KillTest : public ::testing::Test {
       const int quiet = open("/dev/null", O_WRONLY);
       dup2(quiet, STDOUT_FILENO);
       dup2(quiet, STDERR_FILENO);
-      execl(ORVEL_EXE, ORVEL_EXE, "render", request.c_str(), "-o", output.c_str(), "--quality", "360",
-            "--api-level", level.c_str(), "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+      execl(ORVEL_EXE, ORVEL_EXE, "render", request.c_str(), "-o", output.c_str(), "--quality",
+            "360", "--api-level", level.c_str(), "--data-dir", data.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     return child;
@@ -86,7 +87,8 @@ class KillTest : public ::testing::Test {
 
   // Waits for `ready` (or the end of the run), then `delay` more, then sends `signal`. The wait
   // status, or -1 when the run completed before the signal.
-  int killWhen(pid_t child, const std::function<bool()>& ready, std::chrono::microseconds delay, int signal) {
+  int killWhen(pid_t child, const std::function<bool()>& ready, std::chrono::microseconds delay,
+               int signal) {
     const auto deadline = Clock::now() + std::chrono::seconds(120);
     int status = 0;
     while (!ready()) {
@@ -111,15 +113,19 @@ class KillTest : public ::testing::Test {
     std::uniform_real_distribution<double> anyTime(0, runSeconds * 1.1), soon(0, 0.15);
     switch (i % 3) {
       case 0: {
-        const auto at = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(anyTime(random_)));
-        return killWhen(child, [&] { return Clock::now() >= at; }, {}, signal);
+        const auto at = began + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(anyTime(random_)));
+        return killWhen(
+            child, [&] { return Clock::now() >= at; }, {}, signal);
       }
       case 1:
-        return killWhen(child, [&] { return anyPart(dir_ / "data"); },
-                        std::chrono::microseconds(static_cast<long>(anyTime(random_) * 0.5e6)), signal);
+        return killWhen(
+            child, [&] { return anyPart(dir_ / "data"); },
+            std::chrono::microseconds(static_cast<long>(anyTime(random_) * 0.5e6)), signal);
       default:
-        return killWhen(child, [&] { return anyPart(dir_ / "out"); },
-                        std::chrono::microseconds(static_cast<long>(soon(random_) * 1e6)), signal);
+        return killWhen(
+            child, [&] { return anyPart(dir_ / "out"); },
+            std::chrono::microseconds(static_cast<long>(soon(random_) * 1e6)), signal);
     }
   }
 
@@ -128,8 +134,9 @@ class KillTest : public ::testing::Test {
   bool finishedVideoAtOutput() const {
     if (!fs::exists(out())) return false;
     const std::string info =
-        engine::test::runCommand("ffprobe -v error -show_entries stream=codec_type,duration -of compact '" +
-                                 out().string() + "'")
+        engine::test::runCommand(
+            "ffprobe -v error -show_entries stream=codec_type,duration -of compact '" +
+            out().string() + "'")
             .out;
     EXPECT_NE(info.find("codec_type=video|duration=2.0"), std::string::npos) << info;
     EXPECT_NE(info.find("codec_type=audio"), std::string::npos) << info;
@@ -171,7 +178,8 @@ TEST_F(KillTest, SigkillNeverLeavesTheOutputAndTheNextRunSweepsWhatItLeft) {
   }
   EXPECT_GE(killed, 20);
   // The kills did reach files in flight, in the recording and in the save.
-  std::cout << killed << " kills, " << inRecording << " left a recording, " << inSave << " a save\n";
+  std::cout << killed << " kills, " << inRecording << " left a recording, " << inSave
+            << " a save\n";
   EXPECT_GT(inRecording, 0);
   EXPECT_GT(inSave, 0);
   // What the killed runs left is theirs to sweep: a whole run afterwards leaves its video alone.
@@ -199,7 +207,8 @@ TEST_F(KillTest, SigintAndSigtermLeaveNothingAtAll) {
       }
       if (finishedVideoAtOutput()) continue;
       ++ended;
-      // 128 + the signal from the handler, or the signal itself before there was anything to remove.
+      // 128 + the signal from the handler, or the signal itself before there was anything to
+      // remove.
       EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) ||
                   (WIFSIGNALED(status) && WTERMSIG(status) == signal))
           << status;

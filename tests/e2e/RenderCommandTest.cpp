@@ -1,7 +1,6 @@
 // orvel render as a user runs it: a request file in, an MP4 out, host calls on standard output.
 // Every file is read back by ffprobe and ffmpeg, independent of the code that wrote it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -96,9 +95,11 @@ class RenderCommand : public ::testing::Test {
   // With the host calls on standard output unless `hostCalls` is false (then `printed` keeps it).
   Rendered render(const std::string& arguments, bool hostCalls = true) {
     const fs::path err = dir_ / "stderr.txt";
-    const std::string data = arguments.find("--data-dir") == std::string::npos ? " --data-dir " + quote(dir_ / "data") : "";
-    auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " + arguments +
-                                      (hostCalls ? " --host-calls" : "") + data +
+    const std::string data = arguments.find("--data-dir") == std::string::npos
+                                 ? " --data-dir " + quote(dir_ / "data")
+                                 : "";
+    auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " +
+                                      arguments + (hostCalls ? " --host-calls" : "") + data +
                                       " 2>" + quote(err));
     Rendered out;
     out.status = r.status;
@@ -372,7 +373,8 @@ TEST_F(RenderCommand, TheOutputIsOnlyEverANewOrReplacedRegularFileAndAFailedRunC
   // What is there, but for the log and the core's preferences.
   auto state = [&] {
     auto files = filesIn(dir_);
-    for (const char* noise : {"stderr.txt", "data", "data/preferences.json", "blocked-data/preferences.json"})
+    for (const char* noise :
+         {"stderr.txt", "data", "data/preferences.json", "blocked-data/preferences.json"})
       files.erase(noise);
     return files;
   };
@@ -394,12 +396,17 @@ TEST_F(RenderCommand, TheOutputIsOnlyEverANewOrReplacedRegularFileAndAFailedRunC
            {q + quote(dir_ / std::string(300, 'a')) + " -y", 1, "longer than 255 bytes"},
            {q + quote(req) + " -y", 1, "it is the request, an input of this run"},
            {q + quote(dir_ / "song.wav") + " -y", 1, "it is the song, an input of this run"},
-           {quote(photoReq) + " -o " + quote(dir_ / "." / "photo.jpg") + " -y", 1, "it is a photo, an input of this run"},
-           {quote(past) + " -y -o " + quote(keep), 1, "AudioEndTime 25 s is past the end of the song (20 s)"},
-           {quote(negative) + " -y -o " + quote(keep), 1, "AudioStartTime '-1' must be a number of seconds, 0 or more"},
-           {quote(backwards) + " -y -o " + quote(keep), 1, "AudioEndTime 3 s must be after AudioStartTime (4 s)"},
+           {quote(photoReq) + " -o " + quote(dir_ / "." / "photo.jpg") + " -y", 1,
+            "it is a photo, an input of this run"},
+           {quote(past) + " -y -o " + quote(keep), 1,
+            "AudioEndTime 25 s is past the end of the song (20 s)"},
+           {quote(negative) + " -y -o " + quote(keep), 1,
+            "AudioStartTime '-1' must be a number of seconds, 0 or more"},
+           {quote(backwards) + " -y -o " + quote(keep), 1,
+            "AudioEndTime 3 s must be after AudioStartTime (4 s)"},
            // A 40 s cut is shortened to 30 s, which is still past the end of a 20 s song.
-           {quote(longCut) + " -y -o " + quote(keep), 1, "AudioEndTime 40 s is past the end of the song (20 s)"},
+           {quote(longCut) + " -y -o " + quote(keep), 1,
+            "AudioEndTime 40 s is past the end of the song (20 s)"},
            {q + quote(keep) + " -y --data-dir " + quote(blockedData), 1, "recording failed"},
        }) {
     SCOPED_TRACE(b.arguments);
@@ -427,23 +434,29 @@ TEST_F(RenderCommand, AMinusAsOutputStreamsTheSameVideoToStandardOutput) {
   const fs::path req = request({{"template", record("5", "7")}});
   const fs::path file = dir_ / "file.mp4", streamed = dir_ / "streamed.mp4";
   ASSERT_EQ(render(quote(req) + " --quality 360 -o " + quote(file)).status, 0);
-  auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " + quote(req) +
-                                    " --quality 360 -o - --data-dir " + quote(dir_ / "data") + " 2>/dev/null >" +
-                                    quote(streamed));
+  auto r = engine::test::runCommand("cd " + quote(kContent) + " && " + ORVEL_EXE + " render " +
+                                    quote(req) + " --quality 360 -o - --data-dir " +
+                                    quote(dir_ / "data") + " 2>/dev/null >" + quote(streamed));
   ASSERT_EQ(r.status, 0);
   auto frames = [&](const fs::path& f) {
-    return engine::test::runCommand("ffmpeg -v error -i " + quote(f) + " -vsync passthrough -f rawvideo -pix_fmt rgb24 - | md5sum").out;
+    return engine::test::runCommand("ffmpeg -v error -i " + quote(f) +
+                                    " -vsync passthrough -f rawvideo -pix_fmt rgb24 - | md5sum")
+        .out;
   };
   EXPECT_EQ(frames(streamed), frames(file));
   const nlohmann::json a = probe(file), b = probe(streamed);
   ASSERT_TRUE(streamOf(a, "audio") && streamOf(b, "audio"));
   EXPECT_EQ((*streamOf(b, "video"))["nb_read_packets"], (*streamOf(a, "video"))["nb_read_packets"]);
   EXPECT_EQ((*streamOf(b, "audio"))["nb_read_packets"], (*streamOf(a, "audio"))["nb_read_packets"]);
-  const auto sound = engine::test::decodeMono(streamed, dir_ / "s.pcm"), fileSound = engine::test::decodeMono(file, dir_ / "f.pcm");
+  const auto sound = engine::test::decodeMono(streamed, dir_ / "s.pcm"),
+             fileSound = engine::test::decodeMono(file, dir_ / "f.pcm");
   auto [lag, value] = bestLag(fileSound, sound, 1470);
   EXPECT_GT(value, 0.99) << "lag " << lag;
   // Fragments from the start: the index does not wait for the end of the file.
-  EXPECT_NE(engine::test::runCommand("ffprobe -v trace " + quote(streamed) + " 2>&1 | grep -m1 \"type:'moof'\"").out, "");
+  EXPECT_NE(engine::test::runCommand("ffprobe -v trace " + quote(streamed) +
+                                     " 2>&1 | grep -m1 \"type:'moof'\"")
+                .out,
+            "");
 }
 
 }  // namespace

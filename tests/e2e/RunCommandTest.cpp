@@ -78,10 +78,12 @@ TEST(OutputFile, SnapshotAndRecordReplaceOnlyWithYesAndNeverALinkOrAnInput) {
     std::string extension;
   };
   for (const Command& c :
-       {Command{"snapshot", "snapshot --scene demo --screen --width 64 --height 64", "\x89PNG", ".png"},
+       {Command{"snapshot", "snapshot --scene demo --screen --width 64 --height 64", "\x89PNG",
+                ".png"},
         Command{"record", "record --scene demo --seconds 0.5 --size 64x64", "", ".mp4"}}) {
     SCOPED_TRACE(c.name);
-    const fs::path out = dir / (c.name + c.extension), link = dir / (c.name + "-link" + c.extension);
+    const fs::path out = dir / (c.name + c.extension),
+                   link = dir / (c.name + "-link" + c.extension);
     std::ofstream(out) << "kept";
     fs::create_symlink(out, link);
     auto contents = [](const fs::path& f) {
@@ -97,7 +99,8 @@ TEST(OutputFile, SnapshotAndRecordReplaceOnlyWithYesAndNeverALinkOrAnInput) {
     if (!c.magic.empty()) {
       EXPECT_EQ(contents(out).substr(0, c.magic.size()), c.magic);
     } else {
-      EXPECT_NE(engine::test::runCommand("ffprobe -v error -show_streams " + out.string()).out.find("codec_type=video"),
+      EXPECT_NE(engine::test::runCommand("ffprobe -v error -show_streams " + out.string())
+                    .out.find("codec_type=video"),
                 std::string::npos);
     }
     for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -106,12 +109,18 @@ TEST(OutputFile, SnapshotAndRecordReplaceOnlyWithYesAndNeverALinkOrAnInput) {
   // record reads its song: it cannot be the output; "-" streams a fragmented MP4.
   const fs::path songCopy = dir / "song.wav";
   fs::copy_file(std::string(ORVEL_CONTENT_DIR) + "/songs/beat_20s.wav", songCopy);
-  EXPECT_EQ(run("record --scene demo --seconds 0.5 --size 64x64 --song " + songCopy.string() + " -o " +
-                songCopy.string() + " -y" + data).status, 1);
-  EXPECT_EQ(fs::file_size(songCopy), fs::file_size(std::string(ORVEL_CONTENT_DIR) + "/songs/beat_20s.wav"));
-  ASSERT_EQ(run("record --scene demo --seconds 0.5 --size 64x64 -o - " + data + " > " + (dir / "streamed.mp4").string())
-                .status, 0);
-  EXPECT_NE(engine::test::runCommand("ffprobe -v error -count_packets -show_streams " + (dir / "streamed.mp4").string())
+  EXPECT_EQ(run("record --scene demo --seconds 0.5 --size 64x64 --song " + songCopy.string() +
+                " -o " + songCopy.string() + " -y" + data)
+                .status,
+            1);
+  EXPECT_EQ(fs::file_size(songCopy),
+            fs::file_size(std::string(ORVEL_CONTENT_DIR) + "/songs/beat_20s.wav"));
+  ASSERT_EQ(run("record --scene demo --seconds 0.5 --size 64x64 -o - " + data + " > " +
+                (dir / "streamed.mp4").string())
+                .status,
+            0);
+  EXPECT_NE(engine::test::runCommand("ffprobe -v error -count_packets -show_streams " +
+                                     (dir / "streamed.mp4").string())
                 .out.find("nb_read_packets=15"),
             std::string::npos);
 }

@@ -134,7 +134,8 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
     const fs::path out = destinationFor(recording);
     startSave(recording, [recording, song, start, out]() -> Outcome {
       engine::RecordingResult r = engine::joinSoundTrack({recording, song, start, out});
-      if (!r.ok) return {false, out, engine::cat("joining the song to ", recording.string(), ": ", r.error)};
+      if (!r.ok)
+        return {false, out, engine::cat("joining the song to ", recording.string(), ": ", r.error)};
       std::error_code ignored;
       if (out != recording) fs::remove(recording, ignored);  // the soundless copy was only a step
       return {true, out, {}};
@@ -216,7 +217,8 @@ void DesktopHost::startSave(const fs::path& recording, std::function<Outcome()> 
   saving_ = true;
   // The recording is this host's from here: an interrupt removes it, and so does a failed save,
   // so nothing is left in the app's folder either way.
-  auto owned = options_.output.empty() ? nullptr : std::make_shared<engine::FileInFlight>(recording);
+  auto owned =
+      options_.output.empty() ? nullptr : std::make_shared<engine::FileInFlight>(recording);
   worker_ = std::thread([this, recording, owned, work = std::move(work)] {
     Outcome o;
     try {

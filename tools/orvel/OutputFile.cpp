@@ -50,11 +50,16 @@ OutputFile::OutputFile(const Args& args, const NamedInputs& inputs, Stdout stand
   removeFilesInFlightOnSignals();
 
   if (given == "-") {
-    if (standardOutput == Stdout::Refused) throw UsageError("this command writes a file: -o - is not taken");
-    if (::isatty(STDOUT_FILENO)) throw UsageError("-o - writes the video to standard output, which is a terminal");
+    if (standardOutput == Stdout::Refused)
+      throw UsageError("this command writes a file: -o - is not taken");
+    if (::isatty(STDOUT_FILENO))
+      throw UsageError("-o - writes the video to standard output, which is a terminal");
     stdout_ = true;
     path_ = "-";
-    temp_ = engine::temporaryNameFor(fs::temp_directory_path() / "orvel-output.mp4");
+    const fs::path staging = fs::temp_directory_path() / "orvel-output.mp4";
+    engine::sweepStaleTemporaries(staging.parent_path(), fs::file_time_type::clock::now(),
+                                  staging.filename());
+    temp_ = engine::temporaryNameFor(staging);
     inFlight_ = engine::FileInFlight(temp_);
     return;
   }
@@ -62,7 +67,8 @@ OutputFile::OutputFile(const Args& args, const NamedInputs& inputs, Stdout stand
   path_ = fs::absolute(given).lexically_normal();
   const std::string name = path_.filename().string();
   if (name.empty() || name == "." || name == "..") refuse(path_, "it names a folder, not a file");
-  if (name.size() > NAME_MAX) refuse(path_, engine::cat("the file name is longer than ", NAME_MAX, " bytes"));
+  if (name.size() > NAME_MAX)
+    refuse(path_, engine::cat("the file name is longer than ", NAME_MAX, " bytes"));
   std::error_code err;
   const fs::path folder = path_.parent_path();
   if (!fs::is_directory(folder, err))
@@ -71,13 +77,15 @@ OutputFile::OutputFile(const Args& args, const NamedInputs& inputs, Stdout stand
     refuse(path_, engine::cat("the folder ", folder.string(), " is not writable"));
 
   const fs::file_status status = fs::symlink_status(path_, err);
-  if (fs::is_symlink(status)) refuse(path_, "it is a symbolic link (give the file it points to, if that is meant)");
+  if (fs::is_symlink(status))
+    refuse(path_, "it is a symbolic link (give the file it points to, if that is meant)");
   if (fs::is_directory(status)) refuse(path_, "it is a folder");
   if (fs::exists(status) && !fs::is_regular_file(status))
     refuse(path_, "it is not a regular file (a device, pipe or socket)");
   for (const auto& [what, input] : inputs) {
     if (input.empty()) continue;
-    if (fs::exists(status) && fs::equivalent(path_, input, err)) refuse(path_, engine::cat("it is ", what, ", an input of this run"));
+    if (fs::exists(status) && fs::equivalent(path_, input, err))
+      refuse(path_, engine::cat("it is ", what, ", an input of this run"));
   }
   if (fs::exists(status) && !replace_)
     refuse(path_, args.flag("no-overwrite") ? "it exists (-n)" : "it exists (-y replaces it)");
@@ -96,12 +104,14 @@ OutputFile::~OutputFile() {
 
 void OutputFile::commit() {
   std::error_code err;
-  if (!fs::is_regular_file(fs::symlink_status(temp_, err))) throw std::runtime_error("nothing was written");
+  if (!fs::is_regular_file(fs::symlink_status(temp_, err)))
+    throw std::runtime_error("nothing was written");
   if (stdout_) {
     std::string error = engine::copyAsFragmentedMp4(temp_, STDOUT_FILENO);
     fs::remove(temp_, err);
     committed_ = true;
-    if (!error.empty()) throw std::runtime_error(engine::cat("writing to standard output: ", error));
+    if (!error.empty())
+      throw std::runtime_error(engine::cat("writing to standard output: ", error));
     return;
   }
   // Without -y the check at the start is repeated by the rename itself: a file that appeared at
@@ -112,7 +122,8 @@ void OutputFile::commit() {
   } else {
     err = engine::renameNoReplace(temp_, path_);
   }
-  if (err == std::errc::file_exists) refuse(path_, "a file appeared there while this ran; it is kept (-y replaces it)");
+  if (err == std::errc::file_exists)
+    refuse(path_, "a file appeared there while this ran; it is kept (-y replaces it)");
   if (err) refuse(path_, err.message());
   committed_ = true;
   inFlight_.release();

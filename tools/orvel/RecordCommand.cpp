@@ -41,7 +41,8 @@ std::string checkRecording(const std::filesystem::path& file, double seconds, bo
   if (probe.info.kind != "video") return "it has no picture";
   if (sound && probe.info.channels == 0) return "it has no sound";
   if (probe.info.durationSeconds < seconds - 0.5)
-    return engine::cat("it is ", probe.info.durationSeconds, " s long where ", seconds, " s were asked for");
+    return engine::cat("it is ", probe.info.durationSeconds, " s long where ", seconds,
+                       " s were asked for");
   return {};
 }
 

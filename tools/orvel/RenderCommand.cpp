@@ -211,7 +211,8 @@ int renderCommand(const Args& args) {
   places.aspect = aspect;
   RenderRequest request = readRenderRequest(args.positional()[0], places);
   for (const std::string& note : request.notes) engine::log::warning(note);
-  OutputFile out(args, requestInputs(args.positional()[0], request), OutputFile::Stdout::FragmentedMp4);
+  OutputFile out(args, requestInputs(args.positional()[0], request),
+                 OutputFile::Stdout::FragmentedMp4);
 
   // The bar and the closing line are the command's own warning-level talk: gone at error and quiet.
   const bool talk = engine::log::enabled(engine::LogLevel::Warning);
@@ -269,9 +270,11 @@ int renderCommand(const Args& args) {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   auto tenths = [](double s) { return std::lround(s * 10) / 10.0; };
   if (talk)
-    std::cerr << "orvel render: wrote " << (out.toStandardOutput() ? "standard output" : out.path().string()) << " in " << tenths(took) << " s (launch "
-              << tenths(phaseSeconds[0]) << " s, template " << tenths(phaseSeconds[1]) << " s, export "
-              << tenths(phaseSeconds[2]) << " s, saving " << tenths(phaseSeconds[3]) << " s)\n";
+    std::cerr << "orvel render: wrote "
+              << (out.toStandardOutput() ? "standard output" : out.path().string()) << " in "
+              << tenths(took) << " s (launch " << tenths(phaseSeconds[0]) << " s, template "
+              << tenths(phaseSeconds[1]) << " s, export " << tenths(phaseSeconds[2])
+              << " s, saving " << tenths(phaseSeconds[3]) << " s)\n";
   return 0;
 }
 

@@ -225,12 +225,13 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
       refuse("template.AudioStartTime", engine::cat(start, " s is past the end of the song (", length, " s)"));
     // Against the song's own length, shortened cut or not: a short song is not a long cut's fault.
     if (std::min(end, start + kLongestCutSeconds) > length + 0.05)
-      refuse("template.AudioEndTime", engine::cat(end, " s is past the end of the song (", length, " s)"));
+      refuse("template.AudioEndTime",
+             engine::cat(end, " s is past the end of the song (", length, " s)"));
     if (end - start > kLongestCutSeconds)
-      out.notes.push_back(engine::cat("template.AudioEndTime: the cut from ", start, " s to ", end, " s is ",
-                                      end - start, " s; a template plays at most ", kLongestCutSeconds,
-                                      " s of a song, so the video is ", kLongestCutSeconds, " s (", start, " s to ",
-                                      start + kLongestCutSeconds, " s)"));
+      out.notes.push_back(engine::cat(
+          "template.AudioEndTime: the cut from ", start, " s to ", end, " s is ", end - start,
+          " s; a template plays at most ", kLongestCutSeconds, " s of a song, so the video is ",
+          kLongestCutSeconds, " s (", start, " s to ", start + kLongestCutSeconds, " s)"));
   }
 
   if (r.IsVideo == "1") {

@@ -18,6 +18,7 @@
 
 #include "Args.h"
 #include "CommandSupport.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -69,9 +70,11 @@ class StdinLines {
       std::vector<std::string> complete;
       for (std::size_t eol; (eol = partial.find('\n')) != std::string::npos; partial.erase(0, eol + 1))
         complete.push_back(partial.substr(0, eol));
-      if (partial.size() > kMaxLineBytes) complete.push_back(std::exchange(partial, {}));  // refused when parsed
+      // An endless line goes on as it is, to be refused when parsed.
+      if (partial.size() > engine::limits::kStdinLineMaxBytes) complete.push_back(std::exchange(partial, {}));
       // A flood is taken at the pace the frames take it, not buffered without bound.
-      while (!stop_ && pending() > kMaxPending) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!stop_ && pending() > engine::limits::kStdinMaxHeldLines)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::lock_guard lock(mutex_);
       for (auto& line : complete) lines_.push_back(std::move(line));
     }
@@ -86,8 +89,6 @@ class StdinLines {
     return lines_.size();
   }
 
-  static constexpr std::size_t kMaxPending = 10000;
-  static constexpr std::size_t kMaxLineBytes = 1 << 20;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<std::string> lines_;
@@ -111,7 +112,7 @@ int runCommand(const Args& args) {
   for (std::uint64_t f = 1; f <= frames; ++f) {
     if (input)
       // A frame's share of a flood, well inside what the bridge queues.
-      for (const std::string& line : input->take(1000)) {
+      for (const std::string& line : input->take(engine::limits::kStdinLinesPerFrame)) {
         if (engine::trim(line).empty()) continue;
         try {
           core.host().post(engine::hostMessageFromJson(line));

@@ -3,7 +3,6 @@
 // clock, optionally saving its last frame, so the two can be compared.
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +66,8 @@ int snapshotCommand(const Args& args) {
   FrameInputs inputs(args, fps);
   NamedInputs read;
   for (const char* option : {"script", "touches"})
-    if (auto p = args.get(option)) read.emplace_back(engine::cat("the --", option, " file"), std::filesystem::absolute(*p));
+    if (auto p = args.get(option))
+      read.emplace_back(engine::cat("the --", option, " file"), std::filesystem::absolute(*p));
   OutputFile out(args, read);
   output = out.temporary().string();
 
@@ -112,7 +112,8 @@ int runWindowCommand(const Args& args) {
   auto frames = static_cast<std::uint64_t>(args.number("frames", 0, 0, 1e9));
   FrameInputs inputs(args, fps);
   auto screenshot = args.get("screenshot");
-  const ImageKind screenshotKind = screenshot ? imageKindOf(*screenshot, "--screenshot") : ImageKind::Png;
+  const ImageKind screenshotKind =
+      screenshot ? imageKindOf(*screenshot, "--screenshot") : ImageKind::Png;
 
   CoreOptions o = coreOptions(args, fps);
   if (!args.get("width")) o.screenWidth = 405;
@@ -131,7 +132,8 @@ int runWindowCommand(const Args& args) {
     // window presents.
     inputs.feed(f, core);
     core.step();
-    if (screenshot && frames != 0 && f == frames) writeImage(render->readScreen(), *screenshot, screenshotKind);
+    if (screenshot && frames != 0 && f == frames)
+      writeImage(render->readScreen(), *screenshot, screenshotKind);
     render->present();
   }
   return 0;

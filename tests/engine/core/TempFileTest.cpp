@@ -1,7 +1,6 @@
 // Temporary names, the files an interrupt removes, and the sweep of what a killed process left:
 // the sweep must take exactly the stale files of its own form and nothing else.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +50,8 @@ TEST_F(TempFileTest, NamesAreUniqueBesideTheFinalAndFitTheNameLimit) {
   for (int i = 0; i < 100; ++i) {
     const fs::path t = engine::temporaryNameFor(dir_ / "out.mp4");
     EXPECT_EQ(t.parent_path(), dir_);
-    EXPECT_TRUE(t.filename().string().starts_with(".out.mp4." + std::to_string(getpid()) + "-")) << t;
+    EXPECT_TRUE(t.filename().string().starts_with(".out.mp4." + std::to_string(getpid()) + "-"))
+        << t;
     EXPECT_TRUE(seen.insert(t).second) << t;
   }
   const fs::path longest = engine::temporaryNameFor(dir_ / std::string(255, 'a'));
@@ -64,7 +64,8 @@ TEST_F(TempFileTest, TheSweepTakesOnlyStaleFilesOfItsOwnFormWhoseWriterIsGone) {
   const auto old = std::chrono::seconds(60);
   const std::string dead = std::to_string(deadPid()), live = std::to_string(getppid());
   const fs::path stale = touch(".a.mp4." + dead + "-1.part", old);
-  const fs::path nested = touch("..a.mp4." + dead + "-1.part." + dead + "-2.part", old);  // a step's own
+  const fs::path nested =
+      touch("..a.mp4." + dead + "-1.part." + dead + "-2.part", old);  // a step's own
   const fs::path longName = touch("." + std::string(200, 'b') + "." + dead + "-7.part", old);
   const fs::path kept[] = {
       touch(".a.mp4." + live + "-1.part", old),  // its writer still runs
