@@ -172,6 +172,26 @@ TEST_F(Flow, ATransitionMissingAtExportEndsWithAHostVisibleErrorAndNoFile) {
     EXPECT_NE(e.path().extension(), ".mp4") << e.path();
 }
 
+// The song is gone by the time the host joins it (deleted while the export ran): the save fails
+// and leaves nothing, neither the soundless recording in the app's folder nor a part of the join.
+TEST_F(Flow, AJoinThatFailsLeavesNoRecordingAndNoPartFile) {
+  start(true, {.quality = "360", .apiLevel = 23});
+  const fs::path song = dir / "song.wav";
+  fs::copy_file(kContent / "songs" / "beat_20s.wav", song);
+  orvel::UserData r = record("2", "3", false);
+  r.SongPath = song.string();
+  ExportRun run(*core, *host, r);
+  run.onPreviewReady = [&](orvel::Core&) { std::ofstream(song, std::ios::trunc) << "no longer a song"; };
+  EXPECT_FALSE(run.run());
+  EXPECT_NE(run.error().find("joining the song"), std::string::npos) << run.error();
+  EXPECT_EQ(host->count("createVideo"), 1u);
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path() != song && e.path().filename() != "preferences.json")
+      left.push_back(e.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
   start(false, {});
   // A recording without sound, as the core makes below API 24.
