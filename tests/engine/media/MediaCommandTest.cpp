@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -83,6 +84,45 @@ TEST(MediaCommandTest, SpectrumIsWhatAPlayingSourceSeesEachFrame) {
   }
   EXPECT_EQ(rows, 31);  // 30 frames of sound, then the frame the song has ended in
   EXPECT_FALSE(source->isPlaying());
+}
+
+// --auto-gain: the values of --gain 1 times the gain printed on standard error, which puts the
+// song's strong frames (its 0.98 quantile) at 15; a silent song keeps --gain.
+TEST(MediaCommandTest, SpectrumWithAutoGainLiftsTheStrongFramesTo15) {
+  auto values = [](const std::string& out, std::string* gainLine) {
+    std::vector<double> v;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("auto gain: ")) *gainLine = line;
+      auto fields = engine::split(line, ',');
+      if (fields.size() == 2 && engine::parseDouble(fields[1])) v.push_back(*engine::parseDouble(fields[1]));
+    }
+    return v;
+  };
+  const std::string path = mediatest::song(2.0);
+  std::string unused, gainLine;
+  Outcome plain = orvel("media spectrum " + quoted(path) + " --gain 1");
+  Outcome automatic = orvel("media spectrum " + quoted(path) + " --auto-gain");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  ASSERT_EQ(automatic.status, 0) << automatic.out;
+  const std::vector<double> v = values(plain.out, &unused);
+  const std::vector<double> w = values(automatic.out, &gainLine);
+  ASSERT_FALSE(gainLine.empty()) << automatic.out;
+  const double gain = *engine::parseDouble(gainLine.substr(std::string("auto gain: ").size()));
+  ASSERT_EQ(v.size(), w.size());
+  for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(w[i], v[i] * gain, 1e-4 * std::max(1.0, w[i])) << i;
+  std::vector<double> sorted(w.begin(), w.end() - 1);  // the last row is the frame the song ended in
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_NEAR(sorted[static_cast<std::size_t>(0.98 * static_cast<double>(sorted.size() - 1))], 15, 0.5);
+
+  const std::string silence = (mediatest::scratchDir("auto-gain") / "silence.wav").string();
+  ASSERT_EQ(engine::test::runCommand("ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1 " + quoted(silence))
+                .status,
+            0);
+  Outcome silent = orvel("media spectrum " + quoted(silence) + " --auto-gain --gain 50");
+  ASSERT_EQ(silent.status, 0) << silent.out;
+  EXPECT_NE(silent.out.find("auto gain: none, the song is silent; the fixed gain 50 stays"), std::string::npos)
+      << silent.out;
 }
 
 TEST(MediaCommandTest, RecordWritesTheScenesScreenWithTheSongWhenGiven) {
