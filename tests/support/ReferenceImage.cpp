@@ -12,8 +12,16 @@ namespace engine::test {
 
 ::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name) {
   namespace fs = std::filesystem;
-  const fs::path path = fs::path(ORVEL_SOURCE_DIR) / "tests" / "reference" / (name + ".png");
+  const fs::path root = fs::path(ORVEL_SOURCE_DIR) / "tests" / "reference";
+  fs::path path = root / (name + ".png");
   const char* update = std::getenv("ORVEL_UPDATE_REFERENCES");
+#if defined(__aarch64__)
+  // llvmpipe draws a few pictures differently on AArch64 (docs/platform.md); those have their
+  // own reference there, made with ORVEL_UPDATE_REFERENCES=aarch64.
+  const fs::path own = root / "aarch64" / (name + ".png");
+  if (fs::exists(own) || (update && std::string(update) == "aarch64")) path = own;
+  if (update && std::string(update) == "aarch64") update = "1";
+#endif
   if (update && std::string(update) == "1") {
     Image out(static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height));
     std::copy(image.rgba.begin(), image.rgba.end(), out.pixels().begin());

@@ -2,6 +2,7 @@
 // hold a folder, as "effects/light_on_image"). Regenerate references only on purpose, and look at
 // each one before committing:
 //   ORVEL_UPDATE_REFERENCES=1 ctest --test-dir BUILD -L render
+// On AArch64 a reference under tests/reference/aarch64/ takes the place of the shared one.
 // Tolerance: every channel within kReferenceTolerance, except at most kReferenceOutlierShare of
 // the pixels (edge coverage of sloped triangle edges may round differently across rasteriser
 // versions).
