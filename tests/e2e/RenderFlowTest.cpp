@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,7 @@ struct Flow : ::testing::Test {
     r.IsVideo = "0";
     return r;
   }
+  void expectVideoMatchesPreview(const orvel::UserData& request, std::initializer_list<double> times);
   bool stepUntil(const std::function<bool()>& done) {
     return engine::test::stepUntil(done, [this] {
       host->poll();
@@ -308,7 +312,22 @@ Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
   return d;
 }
 
-TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
+// Every frame of a video as RGBA at the given size, decoded by ffmpeg.
+std::vector<std::vector<std::uint8_t>> videoFrames(const fs::path& file, int width, int height, const fs::path& scratch) {
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -vf scale=" + std::to_string(width) + ":" +
+                           std::to_string(height) + " -f rawvideo -pix_fmt rgba " + quote(scratch));
+  std::ifstream in(scratch, std::ios::binary);
+  const std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::size_t at = 0; at + size <= all.size(); at += size)
+    frames.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(at + size));
+  return frames;
+}
+
+// The preview and the export of `request` side by side: the composition's texture in the
+// preview at `times` (seconds into the cut) against the video's frames of the same song times.
+void Flow::expectVideoMatchesPreview(const orvel::UserData& request, std::initializer_list<double> times) {
   // llvmpipe's threaded rasteriser does not always give the same pixels twice; the single-threaded
   // one does (read when the GPU context is made).
   ::setenv("LP_NUM_THREADS", "0", 1);
@@ -316,16 +335,14 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
   ::unsetenv("LP_NUM_THREADS");
   // As `orvel render` runs: no screen, so the passes are drawn only when read.
   core->render()->setScreenDrawn(false);
-  // Photos and transition only: a particle runs on its own clock from when it is placed, which
-  // is after the photos in the preview and before the recording in the export.
-  ExportRun run(*core, *host, record("4", "7", false));
+  ExportRun run(*core, *host, request);
   struct Shot {
     double at;         // seconds into the cut
     int frame = 0;     // the video frame shown then
     engine::PixelImage preview;
   };
   std::vector<Shot> shots;
-  for (double at : {0.5, 1.2, 2.0}) shots.push_back({at, 0, {}});
+  for (double at : times) shots.push_back({at, 0, {}});
   run.onPreviewReady = [&](orvel::Core& c) {
     engine::AudioSource* song = orvel::SelectMusic::songPlayer();
     orvel::ExportController* ec = orvel::ExportController::instance;
@@ -366,6 +383,71 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
         if (e.mean < bestMean) best = f, bestMean = e.mean;
       }
       ADD_FAILURE() << "the preview matches video frame " << best << " best (mean difference " << bestMean << ")";
+    }
+  }
+}
+
+
+TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
+  // Photos and transition only: a particle runs on its own clock from when it is placed, which
+  // is after the photos in the preview and before the recording in the export.
+  expectVideoMatchesPreview(record("4", "7", false), {0.5, 1.2, 2.0});
+}
+
+// The zoom-cut transition flashes its background with the beat. The song's kicks (0.6, 1.2 and
+// 1.8 s into it) show about 0.13 s later, the analyser's window and a frame: frames on the flashes
+// and half-way between them.
+TEST_F(Flow, TheVideoBeatsWhereThePreviewBeats) {
+  orvel::UserData r = record("0.3", "2.3", false);
+  r.SongPath = (kContent / "songs" / "beat_75s.wav").string();
+  r.TransitionBundlePath = (kContent / "bundles" / "transition_zoom.bundle").string();
+  r.TransitionPrefabName = "ZoomCut";
+  expectVideoMatchesPreview(r, {0.45, 0.75, 1.05, 1.35, 1.65});
+}
+
+// Both particle templates together carry every synchronizer kind. Recorded with a beat song and
+// with silence, their videos are the same picture until the song's first kick and differ on
+// every kick after it.
+TEST_F(Flow, TheVideoMovesWithTheSongAndSitsStillInSilence) {
+  const fs::path silence = dir / "silence.wav";
+  ASSERT_EQ(engine::test::runCommand("ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 5 " + quote(silence)).status, 0);
+  for (const char* name : {"Pulse", "Meter"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::vector<std::vector<std::uint8_t>>> videos;
+    for (const fs::path& song : {kContent / "songs" / "beat_75s.wav", silence}) {
+      orvel::UserData r = record("0.3", "2.3", false);
+      r.imagesPath.clear();
+      r.TransitionBundlePath.clear();
+      r.TransitionPrefabName.clear();
+      r.ParticleBundlePath = (kContent / "bundles" / ("particle_" + std::string(name == std::string("Pulse") ? "pulse" : "meter") + ".bundle")).string();
+      r.PrefabName = name;
+      r.SongPath = song.string();
+      host.reset();
+      core.reset();
+      start(true, {.quality = "360", .apiLevel = 24});
+      core->render()->setScreenDrawn(false);
+      ExportRun run(*core, *host, r);
+      std::optional<fs::path> saved = run.run();
+      ASSERT_TRUE(saved) << run.error();
+      videos.push_back(videoFrames(*saved, 180, 320, dir / "frames.rgba"));
+      fs::remove(*saved);
+    }
+    ASSERT_EQ(videos[0].size(), 60u);
+    ASSERT_EQ(videos[1].size(), 60u);
+    std::vector<double> mean;
+    for (std::size_t f = 0; f < 60; ++f) mean.push_back(compare(videos[0][f], videos[1][f]).mean);
+    std::ostringstream log;
+    for (double m : mean) log << " " << std::fixed << std::setprecision(2) << m;
+    SCOPED_TRACE("mean difference per frame:" + log.str());
+    if (std::getenv("KEEP")) std::cerr << name << ":" << log.str() << "\n";
+    // The cut starts 0.3 s before the first kick: frames 9, 27 and 45 hold the kicks, which show
+    // within five frames (the analyser's window and the frame step). Before the first, only the
+    // encoder's look-ahead at the frames to come tells the two apart.
+    for (int f = 0; f < 9; ++f) EXPECT_LT(mean[f], 0.5) << "frame " << f;
+    for (int kick : {9, 27, 45}) {
+      double most = 0;
+      for (int f = kick; f < kick + 6; ++f) most = std::max(most, mean[f]);
+      EXPECT_GT(most, 5.0) << "kick at frame " << kick;
     }
   }
 }
