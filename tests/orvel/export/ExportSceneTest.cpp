@@ -262,7 +262,14 @@ TEST_F(RecordedExport, DripSlideshowsAndVideosEndByTheCountdownWithAFile) {
     EXPECT_TRUE(a.VideoReadyNow);
     EXPECT_FALSE(a.startCalculate);
     EXPECT_TRUE(a.ExportSuccessText->object().activeSelf());
-    const fs::path file = dataDir / VarnexLumo::ReplayCam::instance->CurrentFileName;
+    // The name the host is given: the two recordings may share a second, and the second one then
+    // takes "NAME-2.mp4" rather than replace the first.
+    std::string name;
+    for (const auto& call : calls->calls)
+      if (call.method == "createVideo" && call.args.size() > 3) name = call.args[3];
+      else if (call.method == "WithAudiocreateVideo" && call.args.size() > 2) name = call.args[2];
+    ASSERT_FALSE(name.empty());
+    const fs::path file = dataDir / name;
     ASSERT_TRUE(fs::exists(file));
     auto probe = engine::test::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'");
     ASSERT_EQ(probe.status, 0) << "ffprobe must be on PATH";
