@@ -1,6 +1,10 @@
 # Helpers shared by every module's CMakeLists.txt.
 
+option(ORVEL_WERROR "Treat compiler warnings as errors (the ci preset sets it)" OFF)
 set(ORVEL_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(ORVEL_WERROR)
+  list(APPEND ORVEL_WARNINGS -Werror)
+endif()
 
 function(orvel_apply_options target)
   target_compile_options(${target} PRIVATE ${ORVEL_WARNINGS})

@@ -42,6 +42,7 @@ std::string lower(std::string_view text) {
 template <typename Items>
 void populate(zip_t* zip, const Items& items) {
   std::vector<const typename Items::value_type*> sorted;
+  sorted.reserve(items.size());
   for (const auto& item : items) sorted.push_back(&item);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
   for (const auto* item : sorted) {

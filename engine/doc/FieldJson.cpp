@@ -11,7 +11,7 @@ namespace engine {
 
 using json = nlohmann::json;
 
-void throwFieldError(std::string message) { throw FieldError(std::move(message)); }
+void throwFieldError(const std::string& message) { throw FieldError(message); }
 
 std::string jsonTypeName(const json& j) {
   if (j.is_null()) return "null";

@@ -51,7 +51,7 @@ void readRecordFields(const TypeInfo& info, void* object, const nlohmann::json& 
 nlohmann::json writeRecordFields(const TypeInfo& info, const void* object);
 
 // Helpers for types with a document form of their own.
-[[noreturn]] void throwFieldError(std::string message);
+[[noreturn]] void throwFieldError(const std::string& message);
 std::string jsonTypeName(const nlohmann::json& j);
 // Fails unless j is a list within the list-length limit.
 void checkListSize(const nlohmann::json& j);

@@ -19,8 +19,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/TempFile.h"
 #include "engine/record/BoundedQueue.h"
-#include "engine/record/FfmpegPtr.h"
-#include "engine/record/Mp4Writer.h"
+#include "engine/record/detail/FfmpegPtr.h"
+#include "engine/record/detail/Mp4Writer.h"
 #include "engine/record/RgbaToYuv.h"
 
 namespace engine {
@@ -225,7 +225,9 @@ class Mp4Recorder::Impl {
         result = commit(finalInFlight);
         logOutcome(result);
       }
-      if (onComplete_) guarded("Recording completion callback: ", [&] { onComplete_(result); });
+      // Captured by name: clang 14 cannot capture a structured binding.
+      if (onComplete_)
+        guarded("Recording completion callback: ", [this, &r = result] { onComplete_(r); });
     }  // whoever was told owns the file now
     return static_cast<int>(ready.size());
   }
