@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/record/FfmpegPtr.h"
+#include "engine/record/detail/FfmpegPtr.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/record/Mp4Writer.h"
+#include "engine/record/detail/Mp4Writer.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/TempFile.h"
-#include "engine/record/FfmpegPtr.h"
+#include "engine/record/detail/FfmpegPtr.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -8,7 +8,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
-#include "engine/text/FontImpl.h"
+#include "engine/text/detail/FontImpl.h"
 #include FT_TRUETYPE_TABLES_H
 #include "engine/text/TextError.h"
 

@@ -59,7 +59,7 @@ class Font {
   bool hasGlyph(char32_t codepoint) const { return glyphIndex(codepoint) != 0; }
   FontMetrics metrics(float pixelSize) const;
 
-  // Library handles for the text module's own sources (declared in FontImpl.h).
+  // Library handles for the text module's own sources (declared in detail/FontImpl.h).
   struct Impl;
   Impl& impl() const { return *impl_; }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
-#include "engine/text/FontImpl.h"
+#include "engine/text/detail/FontImpl.h"
 #include FT_OUTLINE_H
 
 namespace engine {

@@ -13,7 +13,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
-#include "engine/text/FontImpl.h"
+#include "engine/text/detail/FontImpl.h"
 #include "engine/text/TextError.h"
 
 namespace engine {

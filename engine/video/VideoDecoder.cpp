@@ -7,7 +7,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
-#include "engine/video/FfmpegHandles.h"
+#include "engine/video/detail/FfmpegHandles.h"
 
 extern "C" {
 #include <libavutil/display.h>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/record/FfmpegPtr.h"
+#include "engine/record/detail/FfmpegPtr.h"
 #include "engine/record/RecorderConfig.h"
 
 struct AVStream;
