@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/audio/NullAudioOutput.h"
-#include "engine/audio/SdlAudioOutput.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/media/AudioClipAsset.h"
+#include "engine/platform/Platform.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -19,11 +19,8 @@ AudioSystem::AudioSystem(World& world, AudioSystemOptions options)
     : world_(world),
       options_(options),
       mixer_(std::make_shared<AudioMixer>(options.sampleRate, options.speakerMode)) {
-  if (options_.device) {
-    output_ = std::make_unique<SdlAudioOutput>(*mixer_);
-  } else {
-    makeNullOutput(world_.clock().fixedStep());
-  }
+  if (options_.device) output_ = platform().openAudioDevice(*mixer_);
+  if (!output_) makeNullOutput(world_.clock().fixedStep());
   hook_ = world_.addStageHook(Stage::Audio, [this] { advance(); });
   gCurrent = this;
   // Songs decoded from now on come at the mix's format, so players never resample.

@@ -1,6 +1,7 @@
 // The sound of one world: the mixer every audio source plays into and the output that consumes
 // it. Headless, the mix advances by exactly one engine frame of samples in the audio stage, so
-// a run (and its recording) repeats sample for sample; with a window an SDL2 device pulls it.
+// a run (and its recording) repeats sample for sample; with a window the platform's sound device
+// (engine/platform: SDL2 on desktops) pulls it.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,8 @@ class NullAudioOutput;
 struct AudioSystemOptions {
   int sampleRate = 44100;  // Hz, what clips are decoded to and the mix runs at
   SpeakerMode speakerMode = SpeakerMode::Stereo;
-  // true: an SDL2 device pulls the mix (window runs); false: frame-driven, headless.
+  // true: the platform's device pulls the mix (window runs; frame-driven where the platform has
+  // no device); false: frame-driven, headless.
   bool device = false;
   // Headless pace as a fraction; 0 takes it from the world's fixed step, following changes.
   int fpsNumerator = 0;

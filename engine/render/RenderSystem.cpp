@@ -1,7 +1,5 @@
 #include "engine/render/RenderSystem.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -10,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/gfx/GpuContext.h"
 #include "engine/gfx/GpuRenderTarget.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Graphic.h"
@@ -362,85 +361,12 @@ bool RenderSystem::windowed() const { return !gpu_->headless(); }
 
 void RenderSystem::setWindowInputHandler(std::function<bool(const WindowInput&)> handler) {
   windowInput_ = std::move(handler);
-  if (!gpu_->headless() && windowInput_) SDL_StartTextInput();
+  if (!gpu_->headless() && windowInput_) platform().startTextInput();
 }
 
 bool RenderSystem::pollWindowEvents() {
   if (gpu_->headless()) return true;
-  bool open = true;
-  auto send = [this](const WindowInput& in) {
-    bool used = false;
-    if (windowInput_) guarded("Window input failed: ", [&] { used = windowInput_(in); });
-    return used;
-  };
-  auto mouse = [&](int x, int y) {
-    WindowInput in;
-    in.kind = WindowInput::Kind::Mouse;
-    in.position = {static_cast<float>(x), static_cast<float>(screenHeight() - 1 - y)};
-    in.buttonDown = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
-    SDL_Keymod mods = SDL_GetModState();
-    in.pinchKey = (mods & KMOD_SHIFT) != 0;
-    in.rotateKey = (mods & KMOD_CTRL) != 0;
-    send(in);
-  };
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT: open = false; break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-        break;
-      case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) mouse(e.button.x, e.button.y);
-        break;
-      case SDL_TEXTINPUT: {
-        WindowInput in;
-        in.kind = WindowInput::Kind::Text;
-        in.text = e.text.text;
-        send(in);
-        break;
-      }
-      case SDL_KEYDOWN: {
-        WindowInput in;
-        in.kind = WindowInput::Kind::Key;
-        switch (e.key.keysym.sym) {
-          case SDLK_BACKSPACE: in.key = WindowInput::Key::Backspace; break;
-          case SDLK_DELETE: in.key = WindowInput::Key::Delete; break;
-          case SDLK_LEFT: in.key = WindowInput::Key::Left; break;
-          case SDLK_RIGHT: in.key = WindowInput::Key::Right; break;
-          case SDLK_HOME: in.key = WindowInput::Key::Home; break;
-          case SDLK_END: in.key = WindowInput::Key::End; break;
-          case SDLK_RETURN:
-          case SDLK_KP_ENTER: in.key = WindowInput::Key::Enter; break;
-          case SDLK_ESCAPE: in.key = WindowInput::Key::Escape; break;
-          default: break;
-        }
-        // Escape closes the window unless an input field took it (to cancel its edit).
-        bool used = in.key != WindowInput::Key::Other && send(in);
-        if (in.key == WindowInput::Key::Escape && !used) open = false;
-        // A held modifier changes a drag into a pinch or rotation at once.
-        if (e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT ||
-            e.key.keysym.sym == SDLK_LCTRL || e.key.keysym.sym == SDLK_RCTRL) {
-          int x = 0, y = 0;
-          SDL_GetMouseState(&x, &y);
-          mouse(x, y);
-        }
-        break;
-      }
-      case SDL_KEYUP:
-        if (e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT ||
-            e.key.keysym.sym == SDLK_LCTRL || e.key.keysym.sym == SDLK_RCTRL) {
-          int x = 0, y = 0;
-          SDL_GetMouseState(&x, &y);
-          mouse(x, y);
-        }
-        break;
-      default: break;
-    }
-  }
-  return open;
+  return platform().pollEvents(windowInput_, screenHeight());
 }
 
 PixelImage RenderSystem::readScreen() {

@@ -13,6 +13,7 @@
 #include "engine/gfx/GfxTypes.h"
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/GpuReadback.h"
+#include "engine/platform/Platform.h"
 
 namespace engine {
 
@@ -57,22 +58,11 @@ class RenderSystem {
   void render();
   // Windowed: shows the frame (call after the frame's readbacks). Headless: flushes.
   void present();
-  // Windowed: handles the window's pending events, handing mouse, text and key input to the
+  // Windowed: hands the window's pending events (from the platform, engine/platform) to the
   // input handler; false once the user asked to close it (the window's close button, or Escape
   // when the handler did not take it). Headless: always true.
   bool pollWindowEvents();
-  // What the window reports: the mouse (screen pixels, origin bottom-left, with the two keys that
-  // turn a drag into a pinch (Shift) or a rotation (Ctrl)), typed text, and editing keys. The
-  // handler returns true when it used the input.
-  struct WindowInput {
-    enum class Kind { Mouse, Text, Key };
-    enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Other };
-    Kind kind = Kind::Mouse;
-    Vec2 position;
-    bool buttonDown = false, pinchKey = false, rotateKey = false;
-    std::string text;
-    Key key = Key::Other;
-  };
+  using WindowInput = engine::WindowInput;
   void setWindowInputHandler(std::function<bool(const WindowInput&)> handler);
   bool windowed() const;
   // Headless only: whether each frame draws the screen (the screen cameras and overlay canvases).
