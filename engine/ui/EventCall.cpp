@@ -98,6 +98,7 @@ void EventCall::invoke(ArgKind valueKind, std::string_view value) const {
   }
   // Components are re-checked through refs: an earlier receiver may destroy a later one.
   std::vector<Ref<Component>> refs;
+  refs.reserve(list.size());
   for (auto& r : list) refs.emplace_back(r.component);
   for (std::size_t i = 0; i < list.size(); ++i) {
     Component* c = refs[i].get();

@@ -97,7 +97,7 @@ struct VideoPlayer::Worker {
   }
 };
 
-VideoPlayer::VideoPlayer(VideoPlayerOptions options) : options_(std::move(options)) {}
+VideoPlayer::VideoPlayer(VideoPlayerOptions options) : options_(options) {}
 
 VideoPlayer::~VideoPlayer() { close(); }
 

@@ -103,7 +103,7 @@ class Resolver {
 
   fs::path file(const std::string& path, const std::string& where) const {
     std::error_code err;
-    const fs::path p(path);
+    fs::path p(path);  // not const: returned by move
     if (p.is_absolute()) {
       if (fs::is_regular_file(p, err)) return p;
       refuse(where, engine::cat("'", path, "' is not a file"));
