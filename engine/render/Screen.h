@@ -17,6 +17,10 @@ class Screen {
   // saver off while it is open whatever the flag.
   static void setNeverSleep(bool on);
   static bool neverSleep();
+  // Whether the product wants the whole display (no status or navigation bars). A device host
+  // reads it and sets its platform's immersive mode; the desktop window stays a window.
+  static void setFullScreen(bool on);
+  static bool fullScreen();
 };
 
 }  // namespace engine

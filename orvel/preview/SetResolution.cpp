@@ -58,6 +58,7 @@ void SetResolution::onDestroy() {
 
 void SetResolution::start() {
   CalculatePreview(60);
+  engine::Screen::setFullScreen(true);
   if (auto* ec = ExportController::instance; ec && !ec->SizeSetSuccess) {
     ec->Width = static_cast<float>(engine::Screen::width());
     ec->Height = static_cast<float>(engine::Screen::height());

@@ -167,7 +167,7 @@ void TemplateLoader::stopPhotoRoutines() {
     stopRoutine(name);
 }
 
-// ---- Algorithm 1: the template message ----
+// ---- The template message ----
 
 void TemplateLoader::LoadWholeData(std::string record) {
   ExportController* ec = ExportController::instance;
@@ -233,7 +233,7 @@ engine::Routine TemplateLoader::announceLoaded(bool particle) {
   hostCall("TemplateLoaded", {engine::cat(ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f)});
 }
 
-// ---- Algorithm 2: the reset ----
+// ---- The reset ----
 
 void TemplateLoader::BackToHome(std::string) {
   stopLoadRoutines();
@@ -330,7 +330,7 @@ void TemplateLoader::reset() {
   CleanMomory();
 }
 
-// ---- Algorithm 3: the song step ----
+// ---- The song step ----
 
 engine::Routine TemplateLoader::songStep() {
   co_await engine::nextFrame();
@@ -372,7 +372,7 @@ engine::Routine TemplateLoader::songStep() {
   });
 }
 
-// ---- Algorithm 4: photos or video ----
+// ---- Photos or video ----
 
 engine::Routine TemplateLoader::photoOrVideoStep() {
   while (!(SelectMusic::instance && SelectMusic::instance->isSoundLoaded)) co_await engine::nextFrame();
@@ -417,7 +417,7 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
   }
 }
 
-// ---- Algorithms 5 to 7: the particle template ----
+// ---- The particle template ----
 
 engine::Routine TemplateLoader::particleStep() {
   while (!isImagesOrVideoLoadedComplete) co_await engine::nextFrame();
@@ -526,7 +526,7 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
       if (engine::Object* v = data->variant(c)) v->setActive(code == c);
 }
 
-// ---- Algorithms 8 and 9 ----
+// ---- Particle swap and removal ----
 
 void TemplateLoader::LoadParticle(std::string bundleAndName) {
   DisableFooter();
@@ -549,7 +549,7 @@ void TemplateLoader::DestroyParticle(std::string) {
   if (ec) ec->IsParticleRemove = true;
 }
 
-// ---- Algorithms 10 and 11: video effects ----
+// ---- Video effects ----
 
 void TemplateLoader::pointEffectAtVideoTexture(engine::Object* effect) {
   Projector* p = Projector::instance;
@@ -611,7 +611,7 @@ void TemplateLoader::RemoveVideoEffect(std::string) {
   pointEffectAtVideoTexture(VideoEffectDefault.get());
 }
 
-// ---- Algorithms 12 and 13 ----
+// ---- Loading panels and the full-screen view ----
 
 void TemplateLoader::ActivateLoadingPanel(std::string) {
   showLoadingPanels(true);

@@ -179,9 +179,17 @@ TEST_F(PreviewButtons, TheZoomSizesTheVideoSurfaceAlongTheChosenSide) {
 
 TEST_F(PreviewButtons, TheFavouriteLookAndThePlatformVersion) {
   SettingController* settings = SettingController::instance;
-  auto plain = std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2));
-  auto marked = std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2));
-  settings->_FavTemplateSprite = {plain, marked};
+  // The scene gives the button its two looks, and the preview asks for the whole display.
+  ASSERT_EQ(settings->_FavTemplateSprite.size(), 2u);
+  auto plain = settings->_FavTemplateSprite[0], marked = settings->_FavTemplateSprite[1];
+  ASSERT_TRUE(plain && marked && plain != marked);
+  EXPECT_TRUE(engine::Screen::fullScreen());
+  for (const auto* look : {&settings->_DefautparticleSprite, &settings->_Defautphoto_storySprite, &settings->_DefautdripSprite,
+                           &settings->_resetparticleSprite, &settings->_resetphoto_storySprite, &settings->_resetdripSprite})
+    EXPECT_NE(*look, nullptr);
+  EXPECT_NE(TemplateLoader::instance->LayerObject.get(), nullptr);
+  EXPECT_NE(TemplateLoader::instance->FullScreenView.get(), nullptr);
+  EXPECT_EQ(settings->FullScreenView.get(), TemplateLoader::instance->FullScreenView.get());
   for (auto [arg, look] : {std::pair{"1", marked}, {"0", plain}, {"yes", marked}}) {
     send("SettingController", "ChangefavouriteButtonSprite", arg);
     frames(1);
