@@ -24,6 +24,7 @@
 #include "engine/scene/World.h"
 #include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/CompositionClock.h"
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -788,6 +789,10 @@ void ApplyExportSetting::StartCapturing() {
   ExportController* ec = ExportController::instance;
   if (!ec) return;
   RestartTransactionInPrafab();
+  // The particles start with the song, as the preview's do, not with their load some frames ago.
+  const orvel::ExportComposition& built = orvel::exportComposition();
+  for (const engine::Ref<engine::Object>* placed : {&built.particle, &built.theme, &built.multiple})
+    orvel::restartParticles(placed->get());
   VarnexLumo::ReplayCam* recorder = VarnexLumo::ReplayCam::instance;
   if (!recorder) {
     failExport("there is no recorder in the export scene");

@@ -19,6 +19,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Slider.h"
+#include "orvel/core/CompositionClock.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
@@ -273,6 +274,12 @@ void SettingController::replayTemplate() {
   ExportController* ec = ExportController::instance;
   TemplateLoader* loader = TemplateLoader::instance;
   if (auto* music = SelectMusic::instance) music->PlaySound();
+  // From its start: the particles too, as the export records them from the cut start.
+  restartParticles(_CurrentParticle.get());
+  if (loader) {
+    restartParticles(loader->CurrentSingleImageTemplate.get());
+    restartParticles(loader->CurrentMultipleImageTemplate.get());
+  }
   if (ec && ec->_IsMultiTransaction) {
     if (loader) engine::guarded("Photo stepping restart failed: ", [&] { loader->RestartTransactionInPrafab(); });
   } else if (engine::Object* single = loader ? loader->CurrentSingleImageTemplate.get() : nullptr) {
