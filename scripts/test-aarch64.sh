@@ -11,7 +11,9 @@ start=$(date +%s)
 
 cmake --preset aarch64 >/dev/null
 cmake --build --preset aarch64 -j "$jobs"
-ctest --preset aarch64 -j "$jobs"
+# A failing test does not stop the comparison; both decide the exit status.
+tests_ok=1
+ctest --preset aarch64 -j "$jobs" || tests_ok=0
 
 # The native side of the comparison: the digest tool and the desktop tool of the ci build.
 cmake --preset ci >/dev/null
@@ -72,4 +74,4 @@ done <"$out/native/digests.txt"
 
 echo "aarch64 comparison: $((same + tolerated)) passed, $differ failed ($same bit for bit, $tolerated within tolerance)"
 echo "aarch64 run took $(($(date +%s) - start)) s"
-[ "$differ" -eq 0 ]
+[ "$differ" -eq 0 ] && [ "$tests_ok" -eq 1 ]
