@@ -599,8 +599,11 @@ TEST_F(Export, NextCleansUpAtOnceAndTheHostsLaterAnswerChangesNothingMore) {
   EXPECT_EQ(core->world().findObjectsOfType<orvel::AddAudioLoding>(true).size(), 1u);
   EXPECT_EQ(count("RefressGellary"), 1);
   // The gallery folder the videos are saved in, for the host's refresh.
-  for (const auto& call : calls->calls)
-    if (call.method == "RefressGellary") EXPECT_EQ(call.args.back(), "Lumo");
+  for (const auto& call : calls->calls) {
+    if (call.method == "RefressGellary") {
+      EXPECT_EQ(call.args.back(), "Lumo");
+    }
+  }
   EXPECT_EQ(st.SDCardorDefalt, "0");
   EXPECT_EQ(st.AudioPath, "");
   EXPECT_FALSE(st.isDripSlideshow);
