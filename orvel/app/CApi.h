@@ -39,8 +39,9 @@ typedef void (*OrvelLogFn)(void* user, int level, const char* text);
 /* Process-wide, for every core: lines at min_level and above go to fn, the others are dropped.
  * fn is called on whichever thread logged (the core's thread or one of its workers), one line
  * at a time, never two at once; it must not call any orvel_ function. fn NULL sends the lines
- * to standard error again ("[level] text"). Set it before orvel_core_create_with_config to see
- * why a creation failed. Returns 0 (and changes nothing) for a level outside DEBUG..ERROR. */
+ * to standard error again ("[level] text"). user must stay valid until the callback is
+ * replaced. Set it before orvel_core_create_with_config to see why a creation failed. Returns 0
+ * (and changes nothing) for a level outside DEBUG..ERROR. */
 ORVEL_API int orvel_set_log_callback(OrvelLogFn fn, void* user, int min_level);
 
 /* ---- Creation ----------------------------------------------------------------------------- */
@@ -69,7 +70,8 @@ typedef struct OrvelCoreConfig {
 /* Fills config with the defaults above (all folders NULL). */
 ORVEL_API void orvel_core_config_init(OrvelCoreConfig* config);
 
-/* Returns NULL when the core cannot be made; the log says why (a folder that does not exist, a
+/* The calling thread becomes the core's thread. The config and its strings are read during the
+ * call only. Returns NULL when the core cannot be made; the log says why (a folder that does not exist, a
  * value out of range, naming the field). A core draws only when a GLES 3.0 context could be
  * made; without one it still runs (loads, host messages, sound) and its frames read as absent. */
 ORVEL_API OrvelCore* orvel_core_create_with_config(const OrvelCoreConfig* config);
@@ -90,7 +92,8 @@ ORVEL_API void orvel_core_destroy(OrvelCore* core);
 typedef void (*OrvelHostCallFn)(void* user, const char* class_name, const char* method,
                                 const char* const* args, int arg_count);
 
-/* Replaces the callback; NULL drops the core's host calls. */
+/* Replaces the callback; NULL drops the core's host calls. user is handed back to fn as it is
+ * and must stay valid until the callback is replaced or the core destroyed. */
 ORVEL_API void orvel_core_set_host_call_callback(OrvelCore* core, OrvelHostCallFn fn, void* user);
 
 /* Loads a scene by name at once ("Launch" for an app). Returns 1 on success; 0 (with the reason
