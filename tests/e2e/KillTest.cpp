@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,8 @@ class KillTest : public ::testing::Test {
             static_cast<char*>(nullptr));
       _exit(127);
     }
+    // A failed fork gives -1, and a signal to -1 goes to every process the test may signal.
+    if (child < 0) throw std::runtime_error("fork failed");
     return child;
   }
 
@@ -98,6 +101,7 @@ class KillTest : public ::testing::Test {
     }
     std::this_thread::sleep_for(delay);
     if (waitpid(child, &status, WNOHANG) == child) return -1;
+    if (child <= 0) throw std::runtime_error("no child to signal");
     kill(child, signal);
     waitpid(child, &status, 0);
     // Done before the signal came (it reached the process at its exit): as good as a whole run.
