@@ -36,6 +36,13 @@ inline constexpr std::uint64_t kJpegMaxMemoryBytes = 512ull << 20;
 inline constexpr std::size_t kExifMaxBytes = 64u << 10;                // APP1 segment scanned
 inline constexpr std::size_t kExifMaxIfdEntries = 512;
 inline constexpr int kRenderTextureMaxSide = 8192;                     // render texture from a document
+// Decodes whose declared size is over kImageLargeDecodePixels hold the whole image in memory
+// before it is scaled down: at most kImageMaxLargeDecodes of them run at once, process-wide.
+inline constexpr std::uint64_t kImageLargeDecodePixels = 4ull * 1000 * 1000;
+inline constexpr int kImageMaxLargeDecodes = 2;
+// Photos in one template load (imagesPath, ImagesPath, ChangeImages); docs/limits.md gives the
+// memory an export needs at this count.
+inline constexpr std::size_t kTemplateMaxPhotos = 100;
 
 // Audio and video.
 inline constexpr double kAudioMaxSeconds = 20.0 * 60.0;                // one decoded song
@@ -59,9 +66,19 @@ inline constexpr std::uint64_t kFileRequestMaxBytes = 1ull << 30;
 // Preferences.
 inline constexpr std::uint64_t kPreferencesMaxFileBytes = 4u << 20;
 
+// Numbers in preferences and host messages, each checked before use; a value outside is refused
+// (logged with the message or key) and the one in use stays.
+inline constexpr double kLaunchMaxWaitSeconds = 60.0;   // waitingLuanchTime, the "waitingTime" preference
+inline constexpr long long kAndroidMaxVersion = 1000;   // checkAndroidVersion (an SDK level)
+inline constexpr double kVideoSurfaceMaxSide = 16384;   // VideoSizeChange, canvas units
+
 // Animation and particles (clips, controllers and particle systems in bundles).
 inline constexpr int kAnimationMaxLoopsPerFrame = 16;        // loop passes (clip events, particle cycles) one frame runs
-inline constexpr std::size_t kParticleMaxParticles = 100000;  // one particle system's maximum
+// One system's live particles, and the particles it emits in one frame (rate and bursts
+// together; the excess is dropped, not carried over). Shipped templates use up to 600 and 120 a
+// second: the bounds keep a template at the clamp to a few milliseconds of a frame.
+inline constexpr std::size_t kParticleMaxParticles = 10000;
+inline constexpr std::size_t kParticleMaxEmissionsPerStep = 1000;
 
 // Touch scripts (JSON lines of touch events fed to the desktop command).
 inline constexpr std::uint64_t kTouchScriptMaxBytes = 16u << 20;
@@ -73,5 +90,8 @@ inline constexpr double kTouchScriptMaxCoordinate = 1e6;  // pixels either way f
 inline constexpr std::size_t kStdinLineMaxBytes = 2 * kHostMessageMaxBytes;
 inline constexpr std::size_t kStdinMaxHeldLines = kHostQueueMaxMessages;
 inline constexpr std::size_t kStdinLinesPerFrame = kHostQueueMaxMessages / 10;
+
+// Host-message scripts (JSON lines of host messages fed to the desktop command).
+inline constexpr std::uint64_t kHostScriptMaxFrame = 1000000;  // a line's "frame", or its "time" in frames
 
 }  // namespace engine::limits

@@ -1,5 +1,7 @@
 #include "engine/doc/FieldJson.h"
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Limits.h"
@@ -29,12 +31,19 @@ void checkListSize(const json& j) {
 
 namespace {
 
+// The library's own conversion is a plain cast: undefined for 1e39 into a float.
+float floatWithinRange(const json& j, const std::string& what) {
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) throwFieldError(what);
+  return static_cast<float>(d);
+}
+
 void readFloats(float* out, std::size_t n, const json& j) {
   if (!j.is_array() || j.size() != n)
     throwFieldError("expected a list of " + std::to_string(n) + " numbers, got " + jsonTypeName(j));
   for (std::size_t i = 0; i < n; ++i) {
     if (!j[i].is_number()) throwFieldError("element " + std::to_string(i) + " is not a number");
-    out[i] = j[i].get<float>();
+    out[i] = floatWithinRange(j[i], "element " + std::to_string(i) + " is out of float range");
   }
 }
 
@@ -154,9 +163,8 @@ void readValue(const FieldType& t, void* at, const json& j, ReadContext& ctx) {
     case FieldShape::Float:
     case FieldShape::Double:
       if (!j.is_number()) throwFieldError("expected a number, got " + jsonTypeName(j));
-      // Through the stored type's own conversion, as a float field has always read.
       if (t.shape == FieldShape::Float)
-        t.set(at, Value(j.get<float>()));
+        t.set(at, Value(floatWithinRange(j, "number out of float range")));
       else
         t.set(at, Value(j.get<double>()));
       return;

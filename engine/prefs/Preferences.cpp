@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -29,6 +32,30 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
     done += static_cast<std::size_t>(n);
   }
 }
+// The JSON library converts any number to int or float with a plain cast, which is undefined
+// for 1e20 or 1e39; so the range is checked on the double first.
+std::optional<std::variant<int, float, std::string>> readValue(const nlohmann::json& v) {
+  if (!v.is_object() || !v.contains("type") || !v["type"].is_string() || !v.contains("value")) return std::nullopt;
+  const std::string& type = v["type"].get_ref<const std::string&>();
+  const nlohmann::json& value = v["value"];
+  if (type == "int") {
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+      long long x = value.get<long long>();
+      if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max()) return static_cast<int>(x);
+    } else if (value.is_number_unsigned() && value.get<unsigned long long>() <= std::numeric_limits<int>::max()) {
+      return static_cast<int>(value.get<unsigned long long>());
+    }
+    return std::nullopt;
+  }
+  if (type == "float") {
+    if (!value.is_number()) return std::nullopt;
+    double x = value.get<double>();
+    if (!std::isfinite(x) || std::abs(x) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(x);
+  }
+  if (type == "string" && value.is_string()) return value.get<std::string>();
+  return std::nullopt;
+}
 }  // namespace
 
 Preferences* Preferences::current() { return gCurrent; }
@@ -39,10 +66,10 @@ Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
   try {
     auto j = readJsonFile(file_.string(), {.maxBytes = limits::kPreferencesMaxFileBytes});
     for (auto& [key, v] : j.at("values").items()) {
-      const std::string type = v.at("type").get<std::string>();
-      if (type == "int") values_[key] = v.at("value").get<int>();
-      else if (type == "float") values_[key] = v.at("value").get<float>();
-      else if (type == "string") values_[key] = v.at("value").get<std::string>();
+      // One entry that does not fit its type is dropped alone: the others stay.
+      if (auto value = readValue(v)) values_[key] = std::move(*value);
+      else log::error(cat("Preference ", key, " in ", file_.string(), " dropped: not a 32-bit integer, a finite "
+                          "32-bit float or a string"));
     }
   } catch (const std::exception& e) {
     log::error(cat("Preferences ", file_.string(), " unreadable, starting empty: ", e.what()));
@@ -78,6 +105,9 @@ void Preferences::setInt(const std::string& key, int value) {
   save();
 }
 void Preferences::setFloat(const std::string& key, float value) {
+  // JSON has no infinity or NaN: the file would hold null and the next start would drop it.
+  if (!std::isfinite(value))
+    throw std::invalid_argument(cat("preference ", key, ": ", value, " is not a finite number; not stored"));
   values_[key] = value;
   save();
 }

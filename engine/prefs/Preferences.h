@@ -12,7 +12,9 @@ namespace engine {
 
 class Preferences {
  public:
-  // Reads the file when present; a missing or unreadable file starts empty (logged).
+  // Reads the file when present; a missing or unreadable file starts empty (logged). An entry
+  // whose value does not fit its type (an int beyond 32 bits, a float beyond float range, null)
+  // is dropped alone, logged with its key.
   explicit Preferences(std::filesystem::path file);
   static Preferences* current();
   static void setCurrent(Preferences* p);
@@ -22,6 +24,8 @@ class Preferences {
   float getFloat(const std::string& key, float fallback = 0) const;
   std::string getString(const std::string& key, const std::string& fallback = "") const;
   // Each setter persists at once. A failed write throws std::runtime_error; memory keeps the value.
+  // setFloat refuses infinity and NaN (std::invalid_argument): neither memory nor file changes.
+  // Readers still check each value against the bound of its use (docs/limits.md).
   void setInt(const std::string& key, int value);
   void setFloat(const std::string& key, float value);
   void setString(const std::string& key, const std::string& value);

@@ -3,7 +3,9 @@
 // (engine/scene/Reflect.h), which this header does not need.
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,7 +67,8 @@ class TypeBuilder {
   TypeBuilder& method(std::string name, void (C::*fn)(int)) {
     return addMethod(std::move(name), ArgKind::Int, [fn](void* o, std::string_view a) {
       auto v = parseInt(a);
-      if (!v) throw std::invalid_argument("'" + std::string(a) + "' is not an integer");
+      if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        throw std::invalid_argument("'" + std::string(a) + "' is not an integer from -2147483648 to 2147483647");
       (static_cast<T*>(o)->*fn)(static_cast<int>(*v));
     });
   }
@@ -73,7 +76,8 @@ class TypeBuilder {
   TypeBuilder& method(std::string name, void (C::*fn)(float)) {
     return addMethod(std::move(name), ArgKind::Float, [fn](void* o, std::string_view a) {
       auto v = parseDouble(a);
-      if (!v) throw std::invalid_argument("'" + std::string(a) + "' is not a number");
+      if (!v || std::abs(*v) > std::numeric_limits<float>::max())
+        throw std::invalid_argument("'" + std::string(a) + "' is not a number in float range");
       (static_cast<T*>(o)->*fn)(static_cast<float>(*v));
     });
   }

@@ -73,7 +73,7 @@ void Loading_Txt_Controller::reflect(engine::TypeBuilder<Loading_Txt_Controller>
 void Loading_Txt_Controller::UpdateProgressVal(std::string v) {
   value = v;
   auto n = engine::parseInt(v);
-  if (!n || *n > 100) return;
+  if (!n || *n < 0 || *n > 100) return;
   engine::Component* target = label.get();
   if (!target)
     for (std::size_t i = 0; i < object().componentCount() && !target; ++i)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Guard.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/prefs/Preferences.h"
@@ -15,6 +16,8 @@ namespace orvel {
 LaunchApp* LaunchApp::instance = nullptr;
 
 namespace {
+constexpr float kDefaultWaitSeconds = 1.0f;
+
 void setGoToMain() {
   if (auto* p = engine::Preferences::current())
     engine::guarded("Preference write failed: ", [p] { p->setInt("GoToMain", 1); });
@@ -56,10 +59,17 @@ void LaunchApp::onDestroy() {
 }
 
 engine::Routine LaunchApp::sceneRoutine() {
-  float wait = 1.0f;
+  float wait = kDefaultWaitSeconds;
   auto* prefs = engine::Preferences::current();
   if (prefs) {
-    wait = prefs->getFloat("waitingTime", 1.0f);
+    wait = prefs->getFloat("waitingTime", kDefaultWaitSeconds);
+    // A hand-edited or older file may hold any number; one out of range would hold every launch.
+    if (!(wait >= 0 && wait <= engine::limits::kLaunchMaxWaitSeconds)) {
+      engine::log::error(engine::cat("Waiting Time Error: stored waitingTime ", wait, " is not 0 to ",
+                                     engine::limits::kLaunchMaxWaitSeconds, " seconds; waiting ",
+                                     kDefaultWaitSeconds));
+      wait = kDefaultWaitSeconds;
+    }
   } else {
     engine::log::error("Waiting Time Error");
   }
@@ -96,8 +106,9 @@ engine::Routine LaunchApp::launchNowRoutine() {
 
 void LaunchApp::waitingLuanchTime(std::string seconds) {
   auto v = engine::parseDouble(seconds);
-  if (!v || *v < 0) {
-    engine::log::error(engine::cat("Waiting Time Error: '", seconds, "' is not a number of seconds"));
+  if (!v || *v < 0 || *v > engine::limits::kLaunchMaxWaitSeconds) {
+    engine::log::error(engine::cat("Waiting Time Error: '", seconds, "' is not a number of seconds from 0 to ",
+                                   engine::limits::kLaunchMaxWaitSeconds, "; the stored wait stays"));
     return;
   }
   if (auto* p = engine::Preferences::current())

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/Guard.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/media/AudioClipAsset.h"
@@ -78,6 +79,9 @@ void SelectMusic::LoadMySound(const std::string& song, bool playNow) {
   auto start = engine::parseDouble(parts[1]);
   auto end = engine::parseDouble(parts[2]);
   if (!start || !end) throw std::invalid_argument("song times are not decimal numbers: '" + song + "'");
+  if (*start < 0 || *start > engine::limits::kAudioMaxSeconds || *end < 0 || *end > engine::limits::kAudioMaxSeconds)
+    throw std::invalid_argument(engine::cat("song times are not 0 to ", engine::limits::kAudioMaxSeconds,
+                                            " seconds: '", song, "'"));
   ExportController* ec = ExportController::instance;
   if (!ec) throw std::runtime_error("no export state");
   ec->startTime = static_cast<float>(*start);

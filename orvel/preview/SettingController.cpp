@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Guard.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/DocumentLoader.h"
@@ -424,8 +425,9 @@ void SettingController::ChangefavouriteButtonSprite(std::string favourite) {
 
 void SettingController::checkAndroidVersion(std::string version) {
   auto v = engine::parseInt(version);
-  if (!v) {
-    engine::log::error(engine::cat("checkAndroidVersion: '", version, "' is not a number"));
+  if (!v || *v < 0 || *v > engine::limits::kAndroidMaxVersion) {
+    engine::log::error(engine::cat("checkAndroidVersion: '", version, "' is not a version from 0 to ",
+                                   engine::limits::kAndroidMaxVersion));
     return;
   }
   if (auto* state = ShowToast::instance) state->androidVertion = static_cast<int>(*v);
@@ -448,8 +450,9 @@ void SettingController::OnLayerButtonClicked() {
 
 void SettingController::VideoSizeChange(std::string value) {
   auto v = engine::parseDouble(value);
-  if (!v || !std::isfinite(*v)) {
-    engine::log::error(engine::cat("VideoSizeChange: '", value, "' is not a number"));
+  if (!v || *v < 0 || *v > engine::limits::kVideoSurfaceMaxSide) {
+    engine::log::error(engine::cat("VideoSizeChange: '", value, "' is not a size from 0 to ",
+                                   engine::limits::kVideoSurfaceMaxSide));
     return;
   }
   if (RawImageWidth <= 0 || RawImageHeight <= 0) {

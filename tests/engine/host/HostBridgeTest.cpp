@@ -17,9 +17,13 @@ class Receiver : public Component {
  public:
   void Take(std::string arg) { gGot->push_back(object().name() + ":" + arg); }
   void Count(int n) { gGot->push_back("count " + std::to_string(n)); }
+  void Scale(float f) { gGot->push_back("scale " + std::to_string(f)); }
   void Fail(std::string) { throw std::runtime_error("nope"); }
   static void reflect(TypeBuilder<Receiver>& t) {
-    t.method("Take", &Receiver::Take).method("Count", &Receiver::Count).method("Fail", &Receiver::Fail);
+    t.method("Take", &Receiver::Take)
+        .method("Count", &Receiver::Count)
+        .method("Scale", &Receiver::Scale)
+        .method("Fail", &Receiver::Fail);
   }
 };
 
@@ -64,6 +68,49 @@ TEST(HostBridge, DeliversQueuedMessagesAtTheStartOfAFrameInArrivalOrder) {
   EXPECT_NE(logged[2].find("nope"), std::string::npos);
   EXPECT_NE(logged[3].find("not an integer"), std::string::npos);
   gGot = nullptr;
+}
+
+// A number argument that the handler's type cannot hold is refused with the value named; it is
+// never narrowed into something else.
+TEST(HostBridge, ANumberArgumentOutsideItsTypeIsRefused) {
+  registerComponent<Receiver>("Receiver");
+  struct Case {
+    const char* method;
+    const char* arg;
+    const char* delivered;  // what the handler got, or null when refused
+  };
+  const Case cases[] = {
+      {"Count", "2147483647", "count 2147483647"},
+      {"Count", "-2147483648", "count -2147483648"},
+      {"Count", "2147483648", nullptr},
+      {"Count", "-2147483649", nullptr},
+      {"Count", "99999999999999999999", nullptr},
+      {"Scale", "2.5", "scale 2.500000"},
+      {"Scale", "1e39", nullptr},
+      {"Scale", "-1e300", nullptr},
+      {"Scale", "inf", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.arg);
+    std::vector<std::string> got;
+    gGot = &got;
+    std::vector<std::string> logged;
+    log::setSink([&](LogLevel, std::string_view t) { logged.emplace_back(t); });
+    World world;
+    HostBridge bridge(world);
+    world.createObject("A")->addComponent<Receiver>();
+    bridge.post({"A", c.method, c.arg});
+    world.step();
+    log::resetSink();
+    gGot = nullptr;
+    if (c.delivered) {
+      EXPECT_EQ(got, std::vector<std::string>{c.delivered});
+    } else {
+      EXPECT_TRUE(got.empty());
+      ASSERT_EQ(logged.size(), 1u);
+      EXPECT_NE(logged[0].find(c.arg), std::string::npos) << logged[0];
+    }
+  }
 }
 
 TEST(HostBridge, CallsCarryTheActivityFirstAndReadAsJsonLines) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "engine/doc/Json.h"
@@ -49,6 +50,53 @@ TEST(Preferences, ABrokenFileStartsEmpty) {
   EXPECT_FALSE(p.hasKey("a"));
   p.setInt("a", 2);
   EXPECT_EQ(Preferences(file).getInt("a"), 2);
+}
+
+// A stored value that its type cannot hold is dropped alone; the entry beside it stays.
+TEST(Preferences, AValueOutOfItsTypesRangeIsDroppedAndTheOthersKept) {
+  struct Case {
+    const char* entry;
+    bool kept;
+  };
+  const Case cases[] = {
+      {R"({"type": "int", "value": 2147483647})", true},
+      {R"({"type": "int", "value": -2147483648})", true},
+      {R"({"type": "int", "value": 2147483648})", false},
+      {R"({"type": "int", "value": 1e20})", false},
+      {R"({"type": "int", "value": 100000000000000000000})", false},
+      {R"({"type": "int", "value": 2.5})", false},
+      {R"({"type": "float", "value": 3.4e38})", true},
+      {R"({"type": "float", "value": 1e39})", false},
+      {R"({"type": "float", "value": -1e300})", false},
+      {R"({"type": "float", "value": null})", false},
+      {R"({"type": "float", "value": "1"})", false},
+      {R"({"type": "string", "value": 5})", false},
+      {R"({"type": "int"})", false},
+      {R"(7)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    auto file = tempFile("range.json");
+    std::ofstream(file) << R"({"version": 1, "values": {"GoToMain": {"type": "int", "value": 1}, "x": )" << c.entry
+                        << "}}";
+    Preferences p(file);
+    EXPECT_EQ(p.hasKey("x"), c.kept);
+    EXPECT_EQ(p.getInt("GoToMain"), 1);
+  }
+}
+
+// JSON holds no infinity: a float that overflowed would be written as null and read back as a
+// broken file. It is refused before it reaches memory or the file.
+TEST(Preferences, ANonFiniteFloatIsRefusedAndNothingChanges) {
+  for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+    auto file = tempFile("finite.json");
+    Preferences p(file);
+    p.setFloat("waitingTime", 2.5f);
+    EXPECT_THROW(p.setFloat("waitingTime", bad), std::invalid_argument);
+    EXPECT_FLOAT_EQ(p.getFloat("waitingTime"), 2.5f);
+    EXPECT_FLOAT_EQ(Preferences(file).getFloat("waitingTime"), 2.5f);
+  }
 }
 
 TEST(Preferences, AProcessKilledWhileWritingLeavesTheOldOrTheNewFile) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/host/HostBridge.h"
 #include "orvel/app/Core.h"
@@ -55,16 +56,38 @@ TEST(Launch, HandsTheElevenSettingsOverThenShowsThePreviewAfterTheWait) {
   EXPECT_EQ(l.core->preferences().getInt("GoToMain"), 0);
 }
 
-TEST(Launch, AStoredWaitingTimeDelaysTheNextLaunch) {
-  Launch l("waiting");
-  l.start();
-  l.core->host().post({"Launcher", "waitingLuanchTime", "2.5"});
-  l.framesToPreview(200);
-  l.core.reset();
-  l.start();
-  int frames = l.framesToPreview(200);
-  EXPECT_GE(frames, 76);
-  EXPECT_LE(frames, 79);
+// The wait the host sets is kept for the next launch; one outside 0 to 60 s is refused, and one
+// written into the file by other means is not obeyed, so no value can hold every launch.
+TEST(Launch, AStoredWaitingTimeDelaysTheNextLaunchWithinItsBound) {
+  struct Case {
+    const char* name;
+    const char* message;  // sent to waitingLuanchTime in the first run, or null
+    const char* stored;   // the preference's value written into the file instead, or null
+    int minFrames, maxFrames;
+  };
+  const Case cases[] = {
+      {"set", "2.5", nullptr, 76, 79},
+      {"huge", "1e30", nullptr, 31, 34},
+      {"negative", "-1", nullptr, 31, 34},
+      {"over", "60.5", nullptr, 31, 34},
+      {"stored-huge", nullptr, "1e30", 31, 34},
+      {"stored-negative", nullptr, "-4", 31, 34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch l(std::string("waiting-") + c.name);
+    l.start();
+    if (c.message) l.core->host().post({"Launcher", "waitingLuanchTime", c.message});
+    l.framesToPreview(200);
+    l.core.reset();
+    if (c.stored)
+      std::ofstream(l.data / "preferences.json")
+          << R"({"version": 1, "values": {"waitingTime": {"type": "float", "value": )" << c.stored << "}}}";
+    l.start();
+    int frames = l.framesToPreview(200);
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+  }
 }
 
 }  // namespace
