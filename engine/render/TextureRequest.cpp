@@ -19,7 +19,7 @@ std::shared_ptr<TextureRequest> TextureRequest::get(const std::string& url, Deco
   run(op, [raw = op.get(), options] {
     std::string path = FileRequest::pathFromUrl(raw->url_);
     auto result = ImageDecoder(options).decodeFile(path);
-    if (!result) throw std::runtime_error(path + ": " + result.error());
+    if (!result) throw std::runtime_error(result.error());  // names the file already
     auto texture = std::make_shared<Texture>(1, 1);
     texture->setPixels(std::move(result).value());
     raw->texture_ = std::move(texture);

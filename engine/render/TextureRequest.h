@@ -1,6 +1,6 @@
 // Reads an image file into a texture on a worker thread: "file://" URLs or plain paths, bytes
 // read and decoded (bounded, EXIF-upright) off the main thread, seen done at a frame boundary.
-// A bad, truncated or missing file leaves error() set and no texture.
+// A bad, truncated or missing file leaves error() set (naming the file once) and no texture.
 #pragma once
 
 #include <cstdint>

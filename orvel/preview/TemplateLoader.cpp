@@ -696,8 +696,12 @@ engine::Routine TemplateLoader::loadPhoto(std::string path, std::shared_ptr<engi
   // An unreadable photo gives no texture: its slot keeps drawing as an image without a sprite.
   if (auto texture = read->texture())
     *out = std::make_shared<engine::Sprite>(texture, engine::Rect{}, engine::Vec2{0.5f, 0.5f}, 100.0f);
-  else
-    reportLoadFailure("photo", path, read->error());
+  else {
+    // The reader's message names the file already; the report names it once, by itself.
+    std::string why = read->error();
+    if (engine::startsWith(why, path + ": ")) why.erase(0, path.size() + 2);
+    reportLoadFailure("photo", path, why);
+  }
 }
 
 // ---- Single image ----

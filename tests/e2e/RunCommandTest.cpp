@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Command.h"
+#include "tests/engine/archive/ZipFixtures.h"
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -168,6 +170,47 @@ TEST(BundleCommand, PackInspectAndCheckAFolder) {
   EXPECT_NE(checked.out.find("ok: Root (3 objects)"), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find("unknown component type 'NoSuchType'"), std::string::npos) << checked.out;
   EXPECT_EQ(run("bundle pack " + (dir / "nothing").string() + " -o " + file).status, 1);
+}
+
+// An entry no object references is checked too: a false size or CRC fails the check by name.
+TEST(BundleCommand, CheckFailsAnEntryWithAFalseSizeOrCrcThatNothingReferences) {
+  using engine::test::Field;
+  auto dir = tempDir();
+  auto src = dir / "src";
+  std::filesystem::create_directories(src / "objects");
+  std::ofstream(src / "manifest.json")
+      << R"({"format": "orvel.bundle", "version": 1, "name": "Demo", "kind": "demo", "main": "Root",
+            "objects": {"Root": "objects/Root.json"}})";
+  std::ofstream(src / "objects" / "Root.json") << R"({"objects": [{"name": "Root"}]})";
+  std::ofstream(src / "notes.txt") << std::string(5000, 'n') << "end";
+  const std::string packed = (dir / "packed.bundle").string();
+  ASSERT_EQ(run("bundle pack " + src.string() + " -o " + packed).status, 0);
+  std::vector<std::uint8_t> good;
+  {
+    std::ifstream in(packed, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::uint32_t crc = engine::test::readField(good, "notes.txt", Field::Crc);
+  const std::uint32_t size = engine::test::readField(good, "notes.txt", Field::Size);
+  struct Case {
+    const char* name;
+    Field field;
+    std::uint32_t value;
+  };
+  for (const Case& c : {Case{"crc", Field::Crc, crc ^ 1}, Case{"size smaller", Field::Size, size - 1},
+                        Case{"size larger", Field::Size, size + 1}}) {
+    SCOPED_TRACE(c.name);
+    auto bytes = good;
+    engine::test::patchField(bytes, "notes.txt", c.field, c.value);
+    const auto file = dir / "bad.bundle";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+    Result checked = run("bundle check " + file.string());
+    EXPECT_EQ(checked.status, 1) << checked.out;
+    EXPECT_NE(checked.out.find("notes.txt"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("ok: Root"), std::string::npos) << checked.out;
+  }
+  EXPECT_EQ(run("bundle check " + packed).status, 0);
 }
 
 }  // namespace

@@ -57,6 +57,18 @@ int check(const Args& args) {
     return 1;
   }
   int problems = 0;
+  // Every entry is read whole, referenced or not: the size and CRC of an entry are only checked
+  // at the end of its data, and a later template version may reference what this one does not.
+  engine::ZipReader zip = engine::ZipReader::open(args.positional()[0]);
+  for (const auto& e : zip.entries()) {
+    if (e.isDirectory) continue;
+    try {
+      zip.read(e.name);
+    } catch (const std::exception& err) {
+      std::cout << "problem: " << err.what() << "\n";
+      ++problems;
+    }
+  }
   for (auto& name : b->objectNames()) {
     try {
       auto t = b->loadObject(name);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/Camera.h"
@@ -335,6 +336,31 @@ TEST_F(Photos, APhotoTemplateThatCannotBeOpenedEndsTheLoadWithThePanelClosed) {
     EXPECT_FALSE(TemplateLoader::instance->isRoutineRunning("singlePhotoRoutine"));
     EXPECT_FALSE(TemplateLoader::instance->isRoutineRunning("photoChain"));
     EXPECT_FALSE(TemplateLoader::instance->isRoutineRunning("photoWaiter"));
+  }
+}
+
+// One line names the photo once, whatever the reason it could not be read.
+TEST_F(Photos, AnUnreadablePhotoIsLoggedOnceByItsPath) {
+  const std::string text = (dir / "text.jpg").string();
+  { std::ofstream(text) << "not an image"; }
+  const std::string truncated = (dir / "truncated.jpg").string();
+  fs::copy_file(kContent / "photos" / "square.jpg", truncated);
+  fs::resize_file(truncated, 200);
+  for (const std::string& path : {(dir / "missing.jpg").string(), text, truncated}) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> lines;
+    engine::log::setSink([&](engine::LogLevel, std::string_view t) {
+      if (t.find("Load failed: photo") != std::string_view::npos) lines.emplace_back(t);
+    });
+    send("LoadWholeData", record({path}, "0"));
+    frames(1);
+    bool done = applied();
+    engine::log::resetSink();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(lines.size(), 1u);
+    std::size_t seen = 0;
+    for (auto at = lines[0].find(path); at != std::string::npos; at = lines[0].find(path, at + 1)) ++seen;
+    EXPECT_EQ(seen, 1u) << lines[0];
   }
 }
 
