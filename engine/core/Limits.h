@@ -77,7 +77,7 @@ inline constexpr int kAnimationMaxLoopsPerFrame = 16;        // loop passes (cli
 // One system's live particles, and the particles it emits in one frame (rate and bursts
 // together; the excess is dropped, not carried over). Shipped templates use up to 600 and 120 a
 // second: the bounds keep a template at the clamp to a few milliseconds of a frame.
-inline constexpr std::size_t kParticleMaxParticles = 10000;
+inline constexpr std::size_t kParticleMaxParticles = 5000;
 inline constexpr std::size_t kParticleMaxEmissionsPerStep = 1000;
 
 // Touch scripts (JSON lines of touch events fed to the desktop command).

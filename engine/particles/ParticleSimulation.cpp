@@ -196,6 +196,13 @@ void ParticleSimulation::step(const ParticleSettings& s, double dt, const Mat4& 
       emitting_ = false;
     } else {
       double from = cycleTime_, left = d;
+      // Emissions past the frame's budget are dropped, not owed to the next frame.
+      double budget = static_cast<double>(limits::kParticleMaxEmissionsPerStep);
+      auto emitWithin = [&](double count) {
+        const double n = std::min(count, budget);
+        budget -= n;
+        spawn(s, static_cast<int>(n), m);
+      };
       for (int pass = 0; left > 0; ++pass) {
         double to = std::min(duration, from + left);
         if (duration - to <= kEpsilon) to = duration;  // sums of frame steps fall a hair short
@@ -204,12 +211,12 @@ void ParticleSimulation::step(const ParticleSettings& s, double dt, const Mat4& 
           rateEmitted_ += s.emission.rateOverTime * (to - from);
           const double whole = std::floor(rateEmitted_ + kEpsilon);
           rateEmitted_ -= whole;
-          spawn(s, static_cast<int>(std::min(whole, 1e9)), m);
+          emitWithin(whole);
         }
         if (enabled) {
           long long bursts = 0;
           for (const Burst& b : s.emission.bursts) bursts += burstCount(b, from, to);
-          spawn(s, static_cast<int>(std::min<long long>(bursts, 1000000000)), m);
+          emitWithin(static_cast<double>(bursts));
         }
         left = std::max(0.0, left - (to - from));
         from = to;

@@ -50,6 +50,12 @@ int GlyphAtlas::bucketFor(float pixelSize) {
   return 128;
 }
 
+float GlyphAtlas::sizeForText(float pixelSize, std::size_t distinctGlyphs) {
+  if (distinctGlyphs > kMaxTextGlyphsAt64) return std::min(pixelSize, 32.0f);
+  if (distinctGlyphs > kMaxTextGlyphsAt128) return std::min(pixelSize, 80.0f);
+  return pixelSize;
+}
+
 AtlasGlyph GlyphAtlas::glyph(const Font& font, std::uint32_t glyphId, float pixelSize,
                              GlyphSynthesis synthesis) {
   const int bucket = bucketFor(pixelSize);

@@ -55,6 +55,13 @@ class GlyphAtlas {
 
   // Glyphs are rendered at one of a few sizes and scaled, so nearby sizes share one entry.
   static int bucketFor(float pixelSize);
+  // A text with more distinct glyphs than these takes the next smaller bucket (drawn scaled up
+  // from it): at 128 a full atlas holds about 800 glyphs, at 64 about 2,500, so a long text at a
+  // large size would otherwise reset the atlas while it is built, and again on every frame.
+  static constexpr std::size_t kMaxTextGlyphsAt128 = 200;
+  static constexpr std::size_t kMaxTextGlyphsAt64 = 600;
+  // The largest size to ask the atlas for on behalf of a text of `distinctGlyphs` glyphs.
+  static float sizeForText(float pixelSize, std::size_t distinctGlyphs);
 
   // The glyph's entry, rendered and packed on first use. A glyph FreeType cannot render, or
   // whose bitmap exceeds limits::kTextGlyphMaxSide, is stored as empty (nothing is drawn).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
@@ -580,6 +581,10 @@ class TextLayoutBuilder {
   void makeQuads() {
     // A reset of the atlas while this text adds its glyphs invalidates the quads made before
     // it; the second pass then finds them all in the fresh atlas.
+    std::unordered_set<std::uint64_t> distinct;
+    for (const LaidOutGlyph& lg : out_.glyphs_)
+      distinct.insert(static_cast<std::uint64_t>(lg.font) << 32 | lg.glyphId);
+    const float atlasSize = GlyphAtlas::sizeForText(style_.pixelSize, distinct.size());
     for (int attempt = 0; attempt < 2; ++attempt) {
       const std::uint64_t resets = atlas_.resetCount();
       out_.quads_.clear();
@@ -589,7 +594,7 @@ class TextLayoutBuilder {
         const Font& font = style_.fonts.at(lg.font);
         const GlyphSynthesis synth{style_.bold && !font.isBold(),
                                    style_.italic && !font.isItalic()};
-        const AtlasGlyph e = atlas_.glyph(font, lg.glyphId, style_.pixelSize, synth);
+        const AtlasGlyph e = atlas_.glyph(font, lg.glyphId, atlasSize, synth);
         if (e.empty()) continue;
         const float s = style_.pixelSize / static_cast<float>(e.bucket);
         GlyphQuad q;

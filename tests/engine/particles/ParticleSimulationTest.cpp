@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/Limits.h"
 #include "engine/particles/ParticleSimulation.h"
 
 using namespace engine;
@@ -52,6 +53,11 @@ TEST(ParticleSimulationTest, EmitsByRateAndBurstsPerCycleUpToTheMaximum) {
       {"rate and burst", 4, {{0.2f, 3, 2, 0.5f}}, 1, false, 1000, 1, 10},
       {"capped", 1000, {}, 1, true, 50, 1, 50},
       {"no maximum", 1000, {}, 1, true, 0, 1, 0},
+      // At the clamp: one frame emits at most its budget, and the live count stops at the bound.
+      {"rate at the clamp, one frame", 1e12f, {}, 5, true, 1000000000, kFrame, limits::kParticleMaxEmissionsPerStep},
+      {"burst at the clamp, one frame", 0, {{0, 1000000000, 1000000, 0.001f}}, 5, true, 1000000000, kFrame,
+       limits::kParticleMaxEmissionsPerStep},
+      {"rate at the clamp, one second", 1e12f, {}, 5, true, 1000000000, 1, limits::kParticleMaxParticles},
   };
   for (const Case& c : cases) {
     ParticleSettings s = quiet();

@@ -110,5 +110,32 @@ TEST(GlyphAtlas, LayoutsLearnWhenTheAtlasGrowsOrResets) {
   }
 }
 
+// A long text at a large size fits the atlas whole: built once, it is not rebuilt (and its
+// glyphs not rendered again) on the next frame.
+TEST(GlyphAtlas, ALongTextAtALargeSizeFitsTheAtlasWithoutAReset) {
+  struct Case {
+    std::size_t glyphs;
+    float pixelSize;
+  };
+  for (const Case c : {Case{3000, 500}, Case{150, 500}, Case{700, 100}, Case{3000, 24}}) {
+    SCOPED_TRACE(std::to_string(c.glyphs) + " glyphs at " + std::to_string(c.pixelSize));
+    std::string text;  // UTF-8 of consecutive ideographs from U+4E00, all distinct
+    for (std::size_t i = 0; i < c.glyphs; ++i) {
+      const auto cp = static_cast<std::uint32_t>(0x4E00 + i);
+      text += static_cast<char>(0xE0 | (cp >> 12));
+      text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    GlyphAtlas atlas;
+    TextStyle style;
+    style.fonts = FontChain({testing::notoFont(TextScript::Chinese)});
+    style.pixelSize = c.pixelSize;
+    TextLayout layout = TextLayout::build(text, style, atlas);
+    EXPECT_EQ(layout.quads().size(), c.glyphs);
+    EXPECT_EQ(atlas.resetCount(), 0u);
+    EXPECT_FALSE(layout.needsRebuild(atlas));
+  }
+}
+
 }  // namespace
 }  // namespace engine
