@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <semaphore>
 #include <string_view>
 #include <system_error>
 
@@ -56,6 +57,28 @@ ImageResult<image_detail::Decoded> decodeAny(Bytes bytes, std::uint32_t maxSide)
   return Result::failure("not a JPEG, PNG, WebP, HEIC or AVIF image");
 }
 
+// Whole decodes of large images hold the full pixel buffer until they are scaled down; several
+// photos decoding at once on the workers would hold several. The declared size decides, from a
+// header read that costs nothing next to the decode.
+std::counting_semaphore<> gLargeDecodes(limits::kImageMaxLargeDecodes);
+
+class LargeDecodeSlot {
+ public:
+  explicit LargeDecodeSlot(Bytes bytes) {
+    auto info = ImageDecoder::probe(bytes);
+    held_ = info && static_cast<std::uint64_t>(info.value().width) * info.value().height > limits::kImageLargeDecodePixels;
+    if (held_) gLargeDecodes.acquire();
+  }
+  ~LargeDecodeSlot() {
+    if (held_) gLargeDecodes.release();
+  }
+  LargeDecodeSlot(const LargeDecodeSlot&) = delete;
+  LargeDecodeSlot& operator=(const LargeDecodeSlot&) = delete;
+
+ private:
+  bool held_ = false;
+};
+
 }  // namespace
 
 ImageFormat ImageDecoder::sniff(std::span<const std::uint8_t> bytes) {
@@ -74,12 +97,17 @@ ImageResult<Image> ImageDecoder::decode(std::span<const std::uint8_t> bytes) con
   }
   try {
     const std::uint32_t codecSide = options_.maxSide ? options_.maxSide : options_.atLeastSide;
+    LargeDecodeSlot slot(bytes);
     ImageResult<image_detail::Decoded> decoded = decodeAny(bytes, codecSide);
     if (!decoded) return ImageResult<Image>::failure(decoded.error());
     const int orientation = decoded.value().orientation;
     Image image = std::move(decoded.value().image);
-    // Downscale first: the turn then moves a quarter of the pixels or fewer.
-    image = downscaleToFit(std::move(image), options_.maxSide);
+    // Downscale first: the turn then moves a quarter of the pixels or fewer. A JPEG already
+    // decoded at the scale atLeastSide asks for; every other format decodes whole and is brought
+    // to that size here, before the full buffer is let go.
+    std::uint32_t fit = options_.maxSide;
+    if (!fit && options_.atLeastSide && sniff(bytes) != ImageFormat::Jpeg) fit = options_.atLeastSide;
+    image = downscaleToFit(std::move(image), fit);
     image = applyOrientation(std::move(image), orientation);
     return ImageResult<Image>::success(std::move(image));
   } catch (const std::exception& e) {

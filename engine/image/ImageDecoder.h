@@ -23,7 +23,8 @@ struct DecodeOptions {
   // When non-zero (and maxSide is zero), a JPEG decodes at the smallest 1/8-step scale whose
   // longer side is still at least this many pixels, and is not resampled further: the cheapest
   // decode that keeps a photo sharp at that display size (a 4000 x 3000 photo for 1920 decodes at
-  // 1/2, 2000 x 1500, in about a quarter of the time and memory). Other formats decode whole.
+  // 1/2, 2000 x 1500, in about a quarter of the time and memory). Other formats decode whole and
+  // are scaled down at once so the longer side is this many pixels.
   std::uint32_t atLeastSide = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Limits.h"
+#include "engine/core/Log.h"
 #include "engine/doc/Json.h"
 
 namespace orvel {
@@ -39,6 +41,15 @@ std::vector<std::string> strings(const json& j, const char* key) {
   return out;
 }
 
+// A photo list longer than the limit refuses the whole record, naming the field: loading only
+// some of the photos would give a different video without a word.
+bool photosWithinLimit(const std::vector<std::string>& photos, const char* key, std::string* error) {
+  if (photos.size() <= engine::limits::kTemplateMaxPhotos) return true;
+  if (error)
+    *error = engine::cat(key, ": ", photos.size(), " photos, over the limit of ", engine::limits::kTemplateMaxPhotos);
+  return false;
+}
+
 TextData textData(const json& j) { return {str(j, "Bdate"), str(j, "Bmonth"), strings(j, "data")}; }
 
 json textJson(const TextData& t) { return {{"Bdate", t.Bdate}, {"Bmonth", t.Bmonth}, {"data", t.data}}; }
@@ -50,6 +61,7 @@ std::optional<UserData> parseUserData(const std::string& text, std::string* erro
   if (!j) return std::nullopt;
   UserData r;
   r.imagesPath = strings(*j, "imagesPath");
+  if (!photosWithinLimit(r.imagesPath, "imagesPath", error)) return std::nullopt;
   r.ParticleBundlePath = str(*j, "ParticleBundlePath");
   r.PrefabName = str(*j, "PrefabName");
   r.FilterBundlePath = str(*j, "FilterBundlePath");
@@ -91,8 +103,9 @@ std::string toJson(const UserData& r) {
 std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& text, std::string* error) {
   auto j = parseObject(text, "MultipleImagesData", error);
   if (!j) return std::nullopt;
-  return MultipleImagesData{strings(*j, "ImagesPath"), str(*j, "TransitionBundlePath"),
-                            str(*j, "TransitionPrefabName")};
+  MultipleImagesData r{strings(*j, "ImagesPath"), str(*j, "TransitionBundlePath"), str(*j, "TransitionPrefabName")};
+  if (!photosWithinLimit(r.ImagesPath, "ImagesPath", error)) return std::nullopt;
+  return r;
 }
 
 std::string toJson(const MultipleImagesData& r) {
@@ -105,8 +118,10 @@ std::string toJson(const MultipleImagesData& r) {
 std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& text, std::string* error) {
   auto j = parseObject(text, "FastTransitionImagesData", error);
   if (!j) return std::nullopt;
-  return FastTransitionImagesData{strings(*j, "ImagesPath"), str(*j, "FastTransitionImageBundlePath"),
-                                  str(*j, "FastTransitionImageBundlePrefabName")};
+  FastTransitionImagesData r{strings(*j, "ImagesPath"), str(*j, "FastTransitionImageBundlePath"),
+                             str(*j, "FastTransitionImageBundlePrefabName")};
+  if (!photosWithinLimit(r.ImagesPath, "ImagesPath", error)) return std::nullopt;
+  return r;
 }
 
 std::string toJson(const FastTransitionImagesData& r) {

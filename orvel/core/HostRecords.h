@@ -43,7 +43,8 @@ struct EditableTextData {
 };
 
 // Parse: std::nullopt and `error` set when the text is not a JSON object (or too large/deep).
-// A key whose value has the wrong type reads as empty, like a missing one.
+// A key whose value has the wrong type reads as empty, like a missing one. A photo list longer
+// than limits::kTemplateMaxPhotos refuses the record, naming the key.
 std::optional<UserData> parseUserData(const std::string& json, std::string* error = nullptr);
 std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& json, std::string* error = nullptr);
 std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& json,

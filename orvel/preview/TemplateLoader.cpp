@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/bundle/Bundle.h"
 #include "engine/core/Guard.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/DocumentLoader.h"
@@ -1006,6 +1007,11 @@ void TemplateLoader::RestartTransactionInPrafab() {
 
 void TemplateLoader::ChangeImages(std::string paths) {
   ExportController* ec = ExportController::instance;
+  if (const std::size_t n = engine::split(paths, '?').size(); n > engine::limits::kTemplateMaxPhotos) {
+    engine::log::error(engine::cat("ChangeImages: ", n, " photos, over the limit of ", engine::limits::kTemplateMaxPhotos,
+                                   "; the photos shown stay"));
+    return;
+  }
   engine::guarded("LOAD 9 : 16 EXCEPTION :===", [&] {
     UserData copy = _UserData;
     copy.CurrentSize = "0";

@@ -265,7 +265,8 @@ TEST(ImageDecoder, MaxSideShrinksTheUprightImage) {
   }
 }
 
-TEST(ImageDecoder, AtLeastSideStopsAtTheJpegScaleThatStillCoversIt) {
+// A photo is never held larger than the composition shows it, whatever its format.
+TEST(ImageDecoder, AtLeastSideStopsAtTheJpegScaleThatStillCoversItAndBringsOtherFormatsToIt) {
   const Image big = test::filled(400, 300, test::kRed);
   struct Case {
     const char* name;
@@ -277,7 +278,10 @@ TEST(ImageDecoder, AtLeastSideStopsAtTheJpegScaleThatStillCoversIt) {
       {"jpeg 3/8 covers 150", test::encodeJpeg(big), 150, 150, 113},
       {"jpeg never below the side asked", test::encodeJpeg(big), 201, 250, 188},
       {"larger than the photo: whole", test::encodeJpeg(big), 1000, 400, 300},
-      {"png decodes whole", test::encodePngFixture(big), 100, 400, 300},
+      {"png scaled down", test::encodePngFixture(big), 100, 100, 75},
+      {"webp scaled down", test::encodeWebp(big), 100, 100, 75},
+      {"heic scaled down", test::encodeHeif(big, false), 200, 200, 150},
+      {"png smaller than the side: whole", test::encodePngFixture(big), 1000, 400, 300},
   };
   for (const Case& c : cases) {
     const ImageResult<Image> decoded = ImageDecoder({.atLeastSide = c.atLeast}).decode(c.bytes);

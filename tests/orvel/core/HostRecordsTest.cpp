@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Limits.h"
+
 #include "engine/host/HostBridge.h"
 #include "engine/scene/World.h"
 #include "orvel/core/HostCalls.h"
@@ -36,6 +41,31 @@ TEST(HostRecords, TextThatIsNotAJsonObjectIsAnError) {
   EXPECT_TRUE(isFlagSet("1"));
   EXPECT_FALSE(isFlagSet("true"));
   EXPECT_FALSE(isFlagSet(" 1"));
+}
+
+// Every photo list a record carries is bounded; one over the bound refuses the record by name.
+TEST(HostRecords, APhotoListOverTheLimitRefusesTheRecordNamingTheField) {
+  struct Case {
+    const char* key;
+    std::function<bool(const std::string&, std::string*)> parse;
+  };
+  const Case cases[] = {
+      {"imagesPath", [](const std::string& t, std::string* e) { return parseUserData(t, e).has_value(); }},
+      {"ImagesPath", [](const std::string& t, std::string* e) { return parseMultipleImagesData(t, e).has_value(); }},
+      {"ImagesPath", [](const std::string& t, std::string* e) { return parseFastTransitionImagesData(t, e).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t n : {engine::limits::kTemplateMaxPhotos, engine::limits::kTemplateMaxPhotos + 1}) {
+      SCOPED_TRACE(std::string(c.key) + " " + std::to_string(n));
+      nlohmann::json record = {{c.key, std::vector<std::string>(n, "/p.jpg")}};
+      std::string error;
+      const bool ok = c.parse(record.dump(), &error);
+      EXPECT_EQ(ok, n <= engine::limits::kTemplateMaxPhotos);
+      if (!ok) {
+        EXPECT_NE(error.find(c.key), std::string::npos) << error;
+      }
+    }
+  }
 }
 
 TEST(HostCalls, GoToTheirBridgeClassWithTheActivityFirstExceptInitilizeAppData) {
