@@ -8,7 +8,12 @@ endif()
 
 function(orvel_apply_options target)
   target_compile_options(${target} PRIVATE ${ORVEL_WARNINGS})
-  if(ORVEL_SANITIZE)
+  if(ORVEL_FUZZ)
+    # Coverage feedback for libFuzzer comes from instrumenting the libraries themselves.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                              -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  elseif(ORVEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
