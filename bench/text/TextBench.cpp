@@ -99,6 +99,30 @@ void BM_ColdGlyph(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdGlyph)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
+// A long text of distinct ideographs at a large size, laid out on a fresh atlas and then once
+// more as the next frame does: the cost of loading it and whether the second build is a cache hit.
+void BM_LongCjkTextAtLargeSize(benchmark::State& state) {
+  static const FontChain cjk = NotoFonts().loadChain(std::vector<TextScript>{TextScript::Chinese});
+  std::string text;
+  for (std::uint32_t cp = 0x4E00; cp < 0x4E00 + static_cast<std::uint32_t>(state.range(0)); ++cp) {
+    text += static_cast<char>(0xE0 | (cp >> 12));
+    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  TextStyle style;
+  style.fonts = cjk;
+  style.pixelSize = 500;
+  std::uint64_t resets = 0;
+  for (auto _ : state) {
+    GlyphAtlas atlas;
+    TextLayout first = TextLayout::build(text, style, atlas);
+    if (first.needsRebuild(atlas)) benchmark::DoNotOptimize(TextLayout::build(text, style, atlas));
+    resets += atlas.resetCount();
+  }
+  state.counters["atlas resets"] = benchmark::Counter(static_cast<double>(resets), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LongCjkTextAtLargeSize)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();
