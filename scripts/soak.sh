@@ -10,7 +10,7 @@ minutes=${1:-30}
 seed=${2:-1}
 seconds=$((minutes * 60))
 build=build/ci
-orvel=$PWD/$build/tools/orvel/orvel
+orvel=${SOAK_ORVEL:-$PWD/$build/tools/orvel/orvel}  # a copy keeps a rebuild from replacing it mid-run
 content=$PWD/$build/content
 [[ -x $orvel && -d $content/bundles ]] || { echo "soak: build the ci preset first (README)"; exit 2; }
 out=${SOAK_DIR:-/tmp/orvel-soak-$$}
@@ -22,6 +22,7 @@ echo "soak: $minutes min, seed $seed, output in $out"
 # ended by the script when the time is up (a crash before that is a finding).
 python3 tools/soak/messages.py --content "$content" --seconds "$seconds" --seed "$seed" |
   "$orvel" run --scene _PreviewScreen --stdin --frames 10000000 --data-dir "$out/data" \
+    --scenes-dir "$PWD/scenes" --assets-dir "$content" \
     >"$out/run.out" 2>"$out/run.err" &
 orvel_pid=$!  # the last command of the pipeline
 
@@ -29,14 +30,16 @@ orvel_pid=$!  # the last command of the pipeline
 # /usr/bin/time.
 # In a session of its own so that the end of the soak stops the export under way with it.
 request=$PWD/content/requests/transition-six-photos.json
-export orvel content out request
+scenes=$PWD/scenes
+export orvel content out request scenes
 setsid bash -c '
   cd "$content"
   n=0
   while :; do
     n=$((n + 1))
     if /usr/bin/time -v -o "$out/exports/time-$n.txt" "$orvel" render "$request" \
-         -o "$out/exports/export.mp4" --quality 360 --data-dir "$out/exports/data" \
+         -o "$out/exports/export.mp4" -y --quality 360 --data-dir "$out/exports/data" \
+         --scenes-dir "$scenes" --assets-dir "$content" \
          >"$out/exports/render-$n.log" 2>&1 &&
        ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/exports/export.mp4" >/dev/null; then
       echo "$n ok $(awk "/Maximum resident/ {print \$6}" "$out/exports/time-$n.txt")" >>"$out/exports.txt"
@@ -70,7 +73,7 @@ wait "$orvel_pid" 2>/dev/null || true
 python3 - "$out" "$alive" <<'PY'
 import sys
 out, alive = sys.argv[1], sys.argv[2]
-rows = [tuple(map(int, l.split(","))) for l in open(f"{out}/rss.csv") if l.strip()]
+rows = [tuple(map(int, l.split(","))) for l in open(f"{out}/rss.csv") if l.strip() and not l.strip().endswith(",")]
 exports = [l.split() for l in open(f"{out}/exports.txt")] if __import__("os").path.exists(f"{out}/exports.txt") else []
 ok = [int(e[2]) for e in exports if len(e) == 3 and e[1] == "ok"]
 failed = sum(1 for e in exports if e[1] == "FAILED")
