@@ -87,6 +87,9 @@ if rows:
     print(f"RSS samples: {len(rows)} over {t_end} s; after warm-up {w/1024:.0f} MiB, "
           f"last tenth {e/1024:.0f} MiB, peak {max(r[1] for r in rows)/1024:.0f} MiB, "
           f"growth {100 * (e - w) / w:+.1f} %")
+    half = [r for r in rows if r[0] >= t_end / 2][:3]
+    h = sum(r[1] for r in half) / len(half)
+    print(f"growth over the second half (from {h/1024:.0f} MiB): {100 * (e - h) / h:+.1f} %")
 print(f"exports: {len(ok)} ok, {failed} failed, peak RSS "
       f"{(max(ok)/1024 if ok else 0):.0f} MiB (median {(sorted(ok)[len(ok)//2]/1024 if ok else 0):.0f} MiB)")
 msgs = sum(1 for _ in open(f"{out}/run.err", errors="replace"))
