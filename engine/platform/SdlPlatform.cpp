@@ -24,11 +24,13 @@ bool SdlPlatform::pollEvents(const WindowInputHandler& handler, int screenHeight
     if (handler) guarded("Window input failed: ", [&] { used = handler(in); });
     return used;
   };
-  auto mouse = [&](int x, int y) {
+  // The button as the event saw it: the state now would lose a click whose press and release
+  // both wait in this frame's queue.
+  auto mouse = [&](int x, int y, bool buttonDown) {
     WindowInput in;
     in.kind = WindowInput::Kind::Mouse;
     in.position = {static_cast<float>(x), static_cast<float>(screenHeight - 1 - y)};
-    in.buttonDown = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    in.buttonDown = buttonDown;
     SDL_Keymod mods = SDL_GetModState();
     in.pinchKey = (mods & KMOD_SHIFT) != 0;
     in.rotateKey = (mods & KMOD_CTRL) != 0;
@@ -38,8 +40,8 @@ bool SdlPlatform::pollEvents(const WindowInputHandler& handler, int screenHeight
   auto modifierChanged = [&](SDL_Keycode sym) {
     if (sym != SDLK_LSHIFT && sym != SDLK_RSHIFT && sym != SDLK_LCTRL && sym != SDLK_RCTRL) return;
     int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
-    mouse(x, y);
+    const bool down = (SDL_GetMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
+    mouse(x, y, down);
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -48,10 +50,10 @@ bool SdlPlatform::pollEvents(const WindowInputHandler& handler, int screenHeight
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
-      case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
+      case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) != 0); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) mouse(e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT) mouse(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       case SDL_TEXTINPUT: {
         WindowInput in;
