@@ -51,12 +51,16 @@ std::vector<CommandSpec> makeCommands() {
         {"frames", 0, "N", "frames to run (default 300; in a window 0, until the window is closed)"},
         kScript,
         kTouches,
-        {"stdin", 0, "", "also read host messages ({\"object\", \"method\", \"arg\"} per line) from standard input"},
+        {"stdin", 0, "",
+         "also read host messages ({\"object\", \"method\", \"arg\"} per line) from standard input, headless or "
+         "in a window"},
         kFps,
         {"window", 0, "", "show the scene in a preview window on the real-time clock"},
         kWidth,
         kHeight,
-        {"screenshot", 0, "FILE", "with --window: write the last frame shown (.png, .jpg or .jpeg)"},
+        {"screenshot", 0, "FILE",
+         "with --window: write the frame of --frames, or the last one when the window is closed (.png, .jpg or "
+         ".jpeg)"},
         kDataDir,
         kScenesDir,
         kAssetsDir},

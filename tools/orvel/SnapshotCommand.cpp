@@ -1,5 +1,5 @@
 // orvel snapshot: a scene run headless for a number of frames, then the screen or one camera
-// written as a PNG. orvel run --window: the same scene live in a preview window on the real-time
+// written as PNG or JPEG. orvel run --window: the same scene live in a preview window on the real-time
 // clock, optionally saving its last frame, so the two can be compared.
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "Args.h"
 #include "CommandSupport.h"
 #include "OutputFile.h"
+#include "StdinLines.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -126,16 +128,27 @@ int runWindowCommand(const Args& args) {
     throw std::runtime_error("no preview window could be opened (see the log above)");
   printHostCalls(core);
   loadScene(core, scene);
+  std::optional<StdinLines> input;
+  if (args.flag("stdin")) input.emplace();
   for (std::uint64_t f = 1; frames == 0 || f <= frames; ++f) {
-    if (!render->pollWindowEvents()) break;
+    if (!render->pollWindowEvents()) {
+      // Closed before --frames (or without it): the screenshot is the frame the window would
+      // have shown next, drawn but not presented.
+      if (screenshot) {
+        core.step();
+        writeImage(render->readScreen(), *screenshot, screenshotKind);
+      }
+      break;
+    }
+    if (input) input->postTo(core.host());
     // Scripted frames follow the frame count; on the real-time clock they come as fast as the
     // window presents.
     inputs.feed(f, core);
     core.step();
-    if (screenshot && frames != 0 && f == frames)
-      writeImage(render->readScreen(), *screenshot, screenshotKind);
+    if (screenshot && f == frames) writeImage(render->readScreen(), *screenshot, screenshotKind);
     render->present();
   }
+  input.reset();  // the reader is gone before the core it fed
   return 0;
 }
 

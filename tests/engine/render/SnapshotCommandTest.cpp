@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "RenderFixture.h"
@@ -123,6 +124,27 @@ TEST(SnapshotCommand, PreviewWindowMatchesTheHeadlessSnapshot) {
     for (int x = 0; x < window.width; ++x)
       if (!near(window.at(x, y), headless.at(x, y), kReferenceTolerance)) ++differing;
   EXPECT_LE(differing, static_cast<int>(kReferenceOutlierShare * window.width * window.height));
+}
+
+TEST(SnapshotCommand, PreviewWindowTakesHostMessagesFromStandardInputAndWritesItsScreenshotAsNamed) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display (the _xvfb test entry gives one)";
+  TempDir dir;
+  {
+    std::ofstream in(dir.path / "in.jsonl");
+    in << R"({"object": "Responder", "method": "Ping", "arg": "from stdin"})" << "\n";
+  }
+  ASSERT_EQ(orvel(cat("run --window --scene demo_next --frames 20 --stdin --screenshot ",
+                      (dir.path / "window.jpg").string(), " < ", (dir.path / "in.jsonl").string()),
+                  dir.path, "ASAN_OPTIONS=detect_leaks=0 "),
+            0)
+      << "see " << (dir.path / "log.txt");
+  std::ifstream log(dir.path / "log.txt");
+  const std::string printed((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find(R"("args":["currentActivity","from stdin","1"])"), std::string::npos) << printed;
+  auto info = ImageDecoder::probeFile(dir.path / "window.jpg");
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info.value().format, ImageFormat::Jpeg);
 }
 
 }  // namespace
