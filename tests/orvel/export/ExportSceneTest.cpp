@@ -4,6 +4,8 @@
 // state from small bundles of our own before the export is chosen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -58,7 +60,8 @@ struct Export : ::testing::Test {
   void SetUp() override {
     orvel::CoreOptions o;
     dataDir = fs::temp_directory_path() /
-              ("orvel-export-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("orvel-export-" + std::to_string(getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dataDir);
     o.dataDir = dataDir;
     o.render = render;
