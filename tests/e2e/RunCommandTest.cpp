@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "tests/engine/archive/ZipFixtures.h"
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -21,7 +22,8 @@ Result run(const std::string& args) {
 
 std::filesystem::path tempDir() {
   auto d = std::filesystem::temp_directory_path() /
-           ("orvel-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("orvel-e2e-" + std::to_string(getpid()) + "-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
