@@ -38,8 +38,12 @@ env -u ORVEL_SCENES -u ORVEL_ASSETS "$cmake" -S "$source/examples/c-host" -B "$w
 "$cmake" --build "$work/example" >"$work/example-build.log" 2>&1 ||
   { cat "$work/example-build.log"; fail "the example does not build against the install"; }
 
+# A sanitizer build's library needs its runtimes loaded before anything else, and a plain C
+# program does not link them: they are preloaded (the sanitize script's build only).
+preload=$(ldd "$lib" | awk '/lib(asan|ubsan)\.so/ {print $3}' | paste -sd: -)
+
 cd "$work"
-env -u ORVEL_SCENES -u ORVEL_ASSETS "$work/example/orvel-c-host" --data "$work/data" --frames $frames --size $size \
+env -u ORVEL_SCENES -u ORVEL_ASSETS ${preload:+LD_PRELOAD=$preload} "$work/example/orvel-c-host" --data "$work/data" --frames $frames --size $size \
   --frame-out "$work/frame.rgba" --song "$work/prefix/share/orvel/samples/songs/beat_20s.wav" \
   >"$work/host.out" 2>"$work/host.err" || { cat "$work/host.out" "$work/host.err"; fail "the example failed"; }
 cat "$work/host.out"
