@@ -18,7 +18,7 @@ Args::Args(int argc, char** argv, int first, const std::vector<OptionSpec>& opti
   };
   for (int i = first; i < argc; ++i) {
     const std::string a = argv[i];
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string spelled = a;  // as written, for the messages
     std::optional<std::string> inlineValue;
     if (a.rfind("--", 0) == 0 && a.size() > 2) {
@@ -28,27 +28,27 @@ Args::Args(int argc, char** argv, int first, const std::vector<OptionSpec>& opti
         name = name.substr(0, eq);
         spelled = "--" + name;
       }
-      spec = byName(name);
-      if (!spec) throw UsageError("unknown option " + spelled);
+      option = byName(name);
+      if (!option) throw UsageError("unknown option " + spelled);
     } else if (a.size() == 2 && a[0] == '-' && a[1] != '-') {
-      spec = byShort(a[1]);
-      if (!spec) throw UsageError("unknown option " + a);
+      option = byShort(a[1]);
+      if (!option) throw UsageError("unknown option " + a);
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else {
       positional_.push_back(a);
       continue;
     }
-    if (spec->value.empty()) {
+    if (option->value.empty()) {
       if (inlineValue) throw UsageError(spelled + " takes no value");
-      flags_.insert(spec->name);
+      flags_.insert(option->name);
       continue;
     }
     if (!inlineValue) {
-      if (i + 1 >= argc) throw UsageError(spelled + " needs a value (" + spec->value + ")");
+      if (i + 1 >= argc) throw UsageError(spelled + " needs a value (" + option->value + ")");
       inlineValue = argv[++i];
     }
-    values_[spec->name] = *inlineValue;
+    values_[option->name] = *inlineValue;
   }
 }
 

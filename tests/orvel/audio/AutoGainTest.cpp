@@ -22,10 +22,10 @@ constexpr double kSongSeconds = 8;
 constexpr float kThreshold = 10;  // the synchronizers' default
 
 std::shared_ptr<engine::AudioClipAsset> song(double bassDb) {
-  content::SongSpec spec{"bass " + std::to_string(bassDb) + " dB", kSongSeconds, 120};
-  spec.bassDb = bassDb;
+  content::SongSpec synth{"bass " + std::to_string(bassDb) + " dB", kSongSeconds, 120};
+  synth.bassDb = bassDb;
   return std::make_shared<engine::AudioClipAsset>(
-      engine::AudioClip::create(spec.name, 2, spec.sampleRate, content::synthesizeSong(spec)));
+      engine::AudioClip::create(synth.name, 2, synth.sampleRate, content::synthesizeSong(synth)));
 }
 
 // Plays the song headless at 30 fps on a player whose adder has the scenes' fixed gain of 50, and
