@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-
 #include "SyntheticPhoto.h"
 #include "engine/image/ImageDecoder.h"
 
@@ -18,9 +17,9 @@ using orvel::bench::makePhoto;
 
 // Inserts an EXIF APP1 with orientation 6 (little-endian TIFF) after SOI.
 std::vector<std::uint8_t> withOrientation6(std::vector<std::uint8_t> jpeg) {
-  const std::uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
-                               'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                               0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                               42,   0,    8,    0,    0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                               1,    0,    0,    0,    6,   0,   0,   0,   0,    0,    0,   0};
   jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
   return jpeg;
 }
@@ -35,7 +34,8 @@ const std::vector<std::uint8_t>& cleanPhoto() {
   return bytes;
 }
 
-void decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes, std::uint32_t maxSide) {
+void decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
+            std::uint32_t maxSide) {
   const engine::ImageDecoder decoder({.maxSide = maxSide});
   for (auto _ : state) {
     engine::ImageResult<engine::Image> image = decoder.decode(bytes);
@@ -55,7 +55,9 @@ void BM_DecodeJpeg4000x3000Orientation6(benchmark::State& state) {
 }
 void BM_DecodeJpeg4000x3000To1920(benchmark::State& state) { decode(state, photo(), 1920); }
 void BM_DecodeJpeg4000x3000Clean(benchmark::State& state) { decode(state, cleanPhoto(), 0); }
-void BM_DecodeJpeg4000x3000CleanTo1920(benchmark::State& state) { decode(state, cleanPhoto(), 1920); }
+void BM_DecodeJpeg4000x3000CleanTo1920(benchmark::State& state) {
+  decode(state, cleanPhoto(), 1920);
+}
 
 BENCHMARK(BM_DecodeJpeg4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpeg4000x3000Orientation6)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -56,7 +56,8 @@ struct Drift : Component {
     double phase = static_cast<double>(world()->frameCount() % kCycle) / kCycle * 2 * M_PI;
     for (std::size_t i = 0; i < photos.size(); ++i)
       photos[i]->transform().setAnchoredPosition(
-          {static_cast<float>(120 * std::cos(phase + i)), static_cast<float>(200 * std::sin(phase + 2 * i))});
+          {static_cast<float>(120 * std::cos(phase + i)),
+           static_cast<float>(200 * std::sin(phase + 2 * i))});
   }
 };
 
@@ -87,7 +88,8 @@ double peakMb(int who) {
 }
 
 void BM_Record900FramesNextToFfmpeg(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("orvel-media-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvel-media-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (auto _ : state) {
     World world;
@@ -118,7 +120,8 @@ void BM_Record900FramesNextToFfmpeg(benchmark::State& state) {
       cycle[world.frameCount() % kCycle] = render.readScreen();
     }
     const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s 720x1280 -r 30 -i - "
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s 720x1280 -r "
+        "30 -i - "
         "-c:v libx264 -preset veryfast -b:v 5909760 -g 90 -pix_fmt yuv420p -colorspace bt709 "
         "-color_primaries bt709 -color_trc bt709 -movflags +faststart '" +
         (dir / "ffmpeg.mp4").string() + "'";
@@ -165,7 +168,8 @@ void BM_RenderAndReadBack900(benchmark::State& state) {
     }
     readback.finish();
     while (readback.take(frame)) benchmark::DoNotOptimize(frame.image.rgba.data());
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
 }
 BENCHMARK(BM_RenderAndReadBack900)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

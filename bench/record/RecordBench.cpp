@@ -2,9 +2,9 @@
 // colour conversion on its own (it must stay well ahead of the encoder).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -45,8 +45,8 @@ void BM_Record900(benchmark::State& state) {
     config.keyframeIntervalSeconds = 3;
     config.outputPath = file;
     config.threads = static_cast<int>(state.range(0));
-    config.threading = state.range(1) ? engine::VideoThreading::Slice
-                                      : engine::VideoThreading::Frame;
+    config.threading =
+        state.range(1) ? engine::VideoThreading::Slice : engine::VideoThreading::Frame;
     bool ok = false;
     engine::Mp4Recorder recorder(config, [&](const engine::RecordingResult& r) { ok = r.ok; });
     if (!recorder.start()) {
@@ -59,8 +59,8 @@ void BM_Record900(benchmark::State& state) {
     recorder.poll();
     if (!ok) state.SkipWithError("recording failed");
   }
-  state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
   if (!std::getenv("ORVEL_BENCH_OUT")) std::filesystem::remove(file);
 }
 BENCHMARK(BM_Record900)

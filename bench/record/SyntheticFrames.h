@@ -13,7 +13,9 @@ namespace bench {
 class SyntheticFrames {
  public:
   SyntheticFrames(int width, int height)
-      : width_(width), height_(height), pattern_(std::size_t(width) * 2 * height * 2 * 4),
+      : width_(width),
+        height_(height),
+        pattern_(std::size_t(width) * 2 * height * 2 * 4),
         frame_(std::size_t(width) * height * 4) {
     const int pw = width * 2, ph = height * 2;
     std::uint32_t noise = 12345;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/gfx/GpuContext.h"
 #include "SyntheticPhoto.h"
+#include "engine/gfx/GpuContext.h"
 #include "engine/image/ImageDecoder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Canvas.h"

@@ -21,7 +21,9 @@ class Ticker : public Component {
       value = 0;
     }
   }
-  static void reflect(TypeBuilder<Ticker>& t) { t.field("value", &Ticker::value).field("target", &Ticker::target); }
+  static void reflect(TypeBuilder<Ticker>& t) {
+    t.field("value", &Ticker::value).field("target", &Ticker::target);
+  }
 };
 
 void Frame2000(benchmark::State& state) {

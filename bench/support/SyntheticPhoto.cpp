@@ -29,8 +29,11 @@ std::vector<std::uint8_t> makePhoto(std::uint32_t width, std::uint32_t height, i
     const std::uint32_t y = c.next_scanline;
     for (std::uint32_t x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
-      const int grain = static_cast<int>((noise >> 16) % static_cast<std::uint32_t>(grainRange)) - grainRange / 2;
-      const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+      const int grain =
+          static_cast<int>((noise >> 16) % static_cast<std::uint32_t>(grainRange)) - grainRange / 2;
+      const auto clamp = [](int v) {
+        return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      };
       rgb[x * 3 + 0] = clamp(static_cast<int>(x * 255 / width) + grain);
       rgb[x * 3 + 1] = clamp(static_cast<int>(y * 255 / height) + grain);
       rgb[x * 3 + 2] = clamp(static_cast<int>(((x ^ y) >> 4) & 255) / 2 + 64 + grain);

@@ -94,7 +94,8 @@ std::shared_ptr<engine::AudioClipAsset> pulseSong() {
     s[2 * static_cast<std::size_t>(i)] = v;
     s[2 * static_cast<std::size_t>(i) + 1] = v;
   }
-  return std::make_shared<engine::AudioClipAsset>(engine::AudioClip::create("pulse", 2, kRate, std::move(s)));
+  return std::make_shared<engine::AudioClipAsset>(
+      engine::AudioClip::create("pulse", 2, kRate, std::move(s)));
 }
 
 // Synchronizer i, of kind i % 14 (or gOnly), with the component it drives.
@@ -110,16 +111,31 @@ void addSynchronizer(engine::World& world, int i) {
     return p;
   };
   switch (k) {
-    case 0: quietParticles(); s = o->addComponent<orvel::SynchronizeParticle>(); break;
+    case 0:
+      quietParticles();
+      s = o->addComponent<orvel::SynchronizeParticle>();
+      break;
     case 1:
       o->addComponent<engine::UiImage>();
       s = o->addComponent<orvel::SynchronizeColor>();
       static_cast<orvel::SynchronizeColor*>(s)->beatColors = {{1, 0, 0, 1}, {0, 1, 0, 1}};
       break;
-    case 2: o->addComponent<engine::LensFlare>(); s = o->addComponent<orvel::SynchronizeFlare>(); break;
-    case 3: o->addComponent<engine::UiImage>(); s = o->addComponent<orvel::SynchronizeImageFill>(); break;
-    case 4: o->addComponent<engine::Light2D>(); s = o->addComponent<orvel::SynchronizeLight>(); break;
-    case 5: quietParticles(); s = o->addComponent<orvel::SynchronizeParticleNoice>(); break;
+    case 2:
+      o->addComponent<engine::LensFlare>();
+      s = o->addComponent<orvel::SynchronizeFlare>();
+      break;
+    case 3:
+      o->addComponent<engine::UiImage>();
+      s = o->addComponent<orvel::SynchronizeImageFill>();
+      break;
+    case 4:
+      o->addComponent<engine::Light2D>();
+      s = o->addComponent<orvel::SynchronizeLight>();
+      break;
+    case 5:
+      quietParticles();
+      s = o->addComponent<orvel::SynchronizeParticleNoice>();
+      break;
     case 6: {
       quietParticles();
       auto* size = o->addComponent<orvel::SynchronizeParticleSize>();
@@ -127,11 +143,23 @@ void addSynchronizer(engine::World& world, int i) {
       s = size;
       break;
     }
-    case 7: quietParticles(); s = o->addComponent<orvel::SynchronizeParticleSpwamedSize>(); break;
-    case 8: s = o->addComponent<orvel::SynchronizePosition>(); break;
-    case 9: s = o->addComponent<orvel::SynchronizeRotation>(); break;
-    case 10: s = o->addComponent<orvel::SynchronizeScale>(); break;
-    case 11: o->addComponent<engine::UiTone>(); s = o->addComponent<orvel::SynchronizeUiEffectToneMode>(); break;
+    case 7:
+      quietParticles();
+      s = o->addComponent<orvel::SynchronizeParticleSpwamedSize>();
+      break;
+    case 8:
+      s = o->addComponent<orvel::SynchronizePosition>();
+      break;
+    case 9:
+      s = o->addComponent<orvel::SynchronizeRotation>();
+      break;
+    case 10:
+      s = o->addComponent<orvel::SynchronizeScale>();
+      break;
+    case 11:
+      o->addComponent<engine::UiTone>();
+      s = o->addComponent<orvel::SynchronizeUiEffectToneMode>();
+      break;
     case 12: {
       o->addComponent<engine::UiGradient>();
       auto* g = o->addComponent<orvel::SynchronizeUIGradient>();
@@ -139,7 +167,9 @@ void addSynchronizer(engine::World& world, int i) {
       s = g;
       break;
     }
-    default: s = o->addComponent<orvel::SynchronizeVibration>(); break;
+    default:
+      s = o->addComponent<orvel::SynchronizeVibration>();
+      break;
   }
   s->Beats = 4 + static_cast<float>(i % 9);  // thresholds 4..12: beats at different moments
 }
@@ -200,7 +230,8 @@ void frameWith(benchmark::State& state, int synchronizers, bool crossings) {
     // routines allocates then, counted in allocs/beat).
     const long long playing = gAllocations.load();
     for (int i = 0; i < 2; ++i) scene.world.step();
-    state.counters["allocs/routine frame"] = static_cast<double>(gAllocations.load() - playing) / 2 - idle;
+    state.counters["allocs/routine frame"] =
+        static_cast<double>(gAllocations.load() - playing) / 2 - idle;
   }
   // Untimed: how often beats fire here, and what each costs in allocations.
   long long beats = 0;
@@ -217,14 +248,17 @@ void frameWith(benchmark::State& state, int synchronizers, bool crossings) {
 
 void songOnly(benchmark::State& state) { frameWith(state, 0, true); }
 void songAnd200Synchronizers(benchmark::State& state) { frameWith(state, kSynchronizers, true); }
-void songAnd200SynchronizersNoCrossing(benchmark::State& state) { frameWith(state, kSynchronizers, false); }
+void songAnd200SynchronizersNoCrossing(benchmark::State& state) {
+  frameWith(state, kSynchronizers, false);
+}
 
 // Fourteen of one kind, no crossings: where the allocations of the mixed run come from.
 void eachKindAlone(benchmark::State& state) {
-  static const char* const kNames[] = {"Particle", "Color", "Flare", "ImageFill", "Light (2D)",
-                                       "ParticleNoice", "ParticleSize", "ParticleSpwamedSize",
-                                       "Position", "Rotation", "Scale", "UiEffectToneMode",
-                                       "UIGradient", "Vibration"};
+  static const char* const kNames[] = {
+      "Particle",   "Color",         "Flare",        "ImageFill",
+      "Light (2D)", "ParticleNoice", "ParticleSize", "ParticleSpwamedSize",
+      "Position",   "Rotation",      "Scale",        "UiEffectToneMode",
+      "UIGradient", "Vibration"};
   gOnly = static_cast<int>(state.range(0));
   frameWith(state, 14, false);
   gOnly = -1;

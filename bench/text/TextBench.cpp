@@ -119,7 +119,8 @@ void BM_LongCjkTextAtLargeSize(benchmark::State& state) {
     if (first.needsRebuild(atlas)) benchmark::DoNotOptimize(TextLayout::build(text, style, atlas));
     resets += atlas.resetCount();
   }
-  state.counters["atlas resets"] = benchmark::Counter(static_cast<double>(resets), benchmark::Counter::kAvgIterations);
+  state.counters["atlas resets"] =
+      benchmark::Counter(static_cast<double>(resets), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LongCjkTextAtLargeSize)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -23,7 +23,8 @@ const std::string& clip() {
     if (!std::filesystem::exists(file)) {
       const std::string tmp = file.string() + ".tmp.mp4";
       const std::string command =
-          "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=720x1280:r=30:d=10 "
+          "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+          "testsrc2=s=720x1280:r=30:d=10 "
           "-c:v libx264 -preset veryfast -crf 23 -g 30 -bf 2 -pix_fmt yuv420p '" +
           tmp + "'";
       if (std::system(command.c_str()) != 0)

@@ -88,12 +88,22 @@ namespace {
 
 // An EXIF APP1 payload with one IFD0 entry: orientation.
 std::vector<unsigned char> exifOrientation(int orientation) {
-  std::vector<unsigned char> e = {'E', 'x', 'i', 'f', 0, 0,
-                                  'M', 'M', 0, 42, 0, 0, 0, 8,  // big-endian TIFF, IFD0 at 8
-                                  0, 1,                          // one entry
-                                  0x01, 0x12, 0, 3, 0, 0, 0, 1,  // tag 0x0112, SHORT, count 1
-                                  0, static_cast<unsigned char>(orientation), 0, 0,
-                                  0, 0, 0, 0};                   // no next IFD
+  std::vector<unsigned char> e = {'E',  'x',
+                                  'i',  'f',
+                                  0,    0,
+                                  'M',  'M',
+                                  0,    42,
+                                  0,    0,
+                                  0,    8,  // big-endian TIFF, IFD0 at 8
+                                  0,    1,  // one entry
+                                  0x01, 0x12,
+                                  0,    3,
+                                  0,    0,
+                                  0,    1,  // tag 0x0112, SHORT, count 1
+                                  0,    static_cast<unsigned char>(orientation),
+                                  0,    0,
+                                  0,    0,
+                                  0,    0};  // no next IFD
   return e;
 }
 
@@ -112,7 +122,8 @@ void writePhoto(const std::filesystem::path& path, const PhotoSpec& p) {
     if (sx * sx + sy * sy < 0.01) {
       px[0] = 250, px[1] = 210, px[2] = 40;
     } else if (fy < 0.6) {
-      px[0] = static_cast<unsigned char>(60 + 80 * fy), px[1] = static_cast<unsigned char>(120 + 90 * fy), px[2] = 230;
+      px[0] = static_cast<unsigned char>(60 + 80 * fy),
+      px[1] = static_cast<unsigned char>(120 + 90 * fy), px[2] = 230;
     } else {
       px[0] = 50, px[1] = static_cast<unsigned char>(140 - 60 * (fy - 0.6)), px[2] = 60;
     }
@@ -123,14 +134,29 @@ void writePhoto(const std::filesystem::path& path, const PhotoSpec& p) {
       // Where stored pixel (x, y) lands in the upright picture, per orientation.
       int ux = x, uy = y, W = p.width, H = p.height;
       switch (p.exifOrientation) {
-        case 2: ux = W - 1 - x; break;
-        case 3: ux = W - 1 - x, uy = H - 1 - y; break;
-        case 4: uy = H - 1 - y; break;
-        case 5: ux = y, uy = x; break;
-        case 6: ux = H - 1 - y, uy = x; break;
-        case 7: ux = H - 1 - y, uy = W - 1 - x; break;
-        case 8: ux = y, uy = W - 1 - x; break;
-        default: break;
+        case 2:
+          ux = W - 1 - x;
+          break;
+        case 3:
+          ux = W - 1 - x, uy = H - 1 - y;
+          break;
+        case 4:
+          uy = H - 1 - y;
+          break;
+        case 5:
+          ux = y, uy = x;
+          break;
+        case 6:
+          ux = H - 1 - y, uy = x;
+          break;
+        case 7:
+          ux = H - 1 - y, uy = W - 1 - x;
+          break;
+        case 8:
+          ux = y, uy = W - 1 - x;
+          break;
+        default:
+          break;
       }
       upright(ux, uy, &rgb[(static_cast<std::size_t>(y) * p.width + x) * 3]);
     }
@@ -198,7 +224,8 @@ void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
       }
     rec.pushVideoFrame(rgba.data(), static_cast<std::size_t>(v.width) * 4);
     if (v.withSound) {
-      std::size_t from = static_cast<std::size_t>(f) * 44100 / 30, to = static_cast<std::size_t>(f + 1) * 44100 / 30;
+      std::size_t from = static_cast<std::size_t>(f) * 44100 / 30,
+                  to = static_cast<std::size_t>(f + 1) * 44100 / 30;
       rec.pushAudio(&song[from * 2], to - from);
     }
   }
@@ -224,7 +251,8 @@ double particleShape(const std::string& name, double x, double y) {
     // A five-pointed star: the radius of its outline swings between the inner and outer points.
     const double angle = std::atan2(x, y);  // 0 at the top point
     const double sector = kTwoPi / 5;
-    const double t = std::fabs(std::remainder(angle, sector)) / (sector / 2);  // 0 at a point, 1 between
+    const double t =
+        std::fabs(std::remainder(angle, sector)) / (sector / 2);  // 0 at a point, 1 between
     const double outer = 0.95, inner = 0.4;
     // Straight edges between a point and the next notch.
     return r <= outer * inner / (inner + (outer - inner) * t) ? 1 : 0;
@@ -242,7 +270,8 @@ double particleShape(const std::string& name, double x, double y) {
     for (int turn = 0; turn < 2; ++turn) {
       const double along = theta + turn * kTwoPi;
       const double armR = 0.9 * along / (1.5 * kTwoPi);
-      if (along <= 1.5 * kTwoPi && std::fabs(r - armR) < 0.05 + 0.05 * along / (1.5 * kTwoPi)) return 1;
+      if (along <= 1.5 * kTwoPi && std::fabs(r - armR) < 0.05 + 0.05 * along / (1.5 * kTwoPi))
+        return 1;
     }
     return 0;
   }
@@ -252,7 +281,8 @@ double particleShape(const std::string& name, double x, double y) {
 }  // namespace
 
 const std::vector<std::string>& particleTextureNames() {
-  static const std::vector<std::string> names = {"heart", "star", "sparkle", "halo", "dust", "swirl"};
+  static const std::vector<std::string> names = {"heart", "star", "sparkle",
+                                                 "halo",  "dust", "swirl"};
   return names;
 }
 
@@ -271,10 +301,12 @@ void writeParticleTexture(const std::filesystem::path& path, const std::string& 
         }
       std::uint8_t* p = image.at(px, py);
       p[0] = p[1] = p[2] = 255;
-      p[3] = static_cast<std::uint8_t>(std::lround(std::clamp(cover / (kSamples * kSamples), 0.0, 1.0) * 255));
+      p[3] = static_cast<std::uint8_t>(
+          std::lround(std::clamp(cover / (kSamples * kSamples), 0.0, 1.0) * 255));
     }
   auto written = engine::writePng(path, image);
-  if (!written) throw std::runtime_error("particle texture " + path.string() + ": " + written.error());
+  if (!written)
+    throw std::runtime_error("particle texture " + path.string() + ": " + written.error());
 }
 
 }  // namespace orvel::content

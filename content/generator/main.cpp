@@ -18,18 +18,20 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "photos");
     std::filesystem::create_directories(out / "videos");
     std::filesystem::create_directories(out / "particle-textures");
-    for (const SongSpec& s : {SongSpec{"builtin", 30, 120}, SongSpec{"beat_20s", 20, 120},
-                              SongSpec{"beat_75s", 75, 100},
-                              SongSpec{"quiet_bass_20s", 20, 120, 44100, -30}}) {
+    for (const SongSpec& s :
+         {SongSpec{"builtin", 30, 120}, SongSpec{"beat_20s", 20, 120},
+          SongSpec{"beat_75s", 75, 100}, SongSpec{"quiet_bass_20s", 20, 120, 44100, -30}}) {
       writeWav(out / "songs" / (s.name + ".wav"), synthesizeSong(s), s.sampleRate);
     }
-    for (const PhotoSpec& p : {PhotoSpec{"landscape", 1200, 900, 1}, PhotoSpec{"portrait_rotated", 1200, 900, 6},
-                               PhotoSpec{"portrait", 900, 1200, 1}, PhotoSpec{"upside_down", 1000, 750, 3},
-                               PhotoSpec{"square", 1000, 1000, 1}, PhotoSpec{"tall_rotated", 1280, 720, 8}}) {
+    for (const PhotoSpec& p :
+         {PhotoSpec{"landscape", 1200, 900, 1}, PhotoSpec{"portrait_rotated", 1200, 900, 6},
+          PhotoSpec{"portrait", 900, 1200, 1}, PhotoSpec{"upside_down", 1000, 750, 3},
+          PhotoSpec{"square", 1000, 1000, 1}, PhotoSpec{"tall_rotated", 1280, 720, 8}}) {
       writePhoto(out / "photos" / (p.name + ".jpg"), p);
     }
-    for (const VideoSpec& v : {VideoSpec{"portrait", 360, 640, 3}, VideoSpec{"landscape", 640, 360, 3},
-                               VideoSpec{"square", 480, 480, 3}}) {
+    for (const VideoSpec& v :
+         {VideoSpec{"portrait", 360, 640, 3}, VideoSpec{"landscape", 640, 360, 3},
+          VideoSpec{"square", 480, 480, 3}}) {
       writeVideo(out / "videos" / (v.name + ".mp4"), v);
     }
     // Packed into every particle bundle as textures/<name>.png (content/CMakeLists.txt).

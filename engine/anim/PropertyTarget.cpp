@@ -32,7 +32,6 @@ int channelOf(std::string_view s) {
   return -1;
 }
 
-
 }  // namespace
 
 PropertyTarget PropertyTarget::resolve(Object& root, const CurveBinding& b, std::string& error) {

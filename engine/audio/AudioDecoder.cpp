@@ -17,8 +17,8 @@ extern "C" {
 #include <vector>
 
 #include "engine/core/Limits.h"
-#include "engine/ffmpeg/FfmpegHandles.h"
 #include "engine/core/Log.h"
+#include "engine/ffmpeg/FfmpegHandles.h"
 
 namespace engine {
 namespace {

@@ -14,11 +14,15 @@ namespace {
 BundleManifest parseManifest(const std::vector<std::uint8_t>& bytes, const std::string& where) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto j = parseJson(text, where + ": manifest.json");
-  auto fail = [&](const std::string& why) { throw std::runtime_error(where + ": manifest.json: " + why); };
+  auto fail = [&](const std::string& why) {
+    throw std::runtime_error(where + ": manifest.json: " + why);
+  };
   if (!j.is_object()) fail("not a JSON object");
   BundleManifest m;
-  if (!j.contains("format") || j["format"] != "orvel.bundle") fail("\"format\" must be \"orvel.bundle\"");
-  if (!j.contains("version") || !j["version"].is_number_integer()) fail("\"version\" must be an integer");
+  if (!j.contains("format") || j["format"] != "orvel.bundle")
+    fail("\"format\" must be \"orvel.bundle\"");
+  if (!j.contains("version") || !j["version"].is_number_integer())
+    fail("\"version\" must be an integer");
   m.version = j["version"].get<int>();
   if (m.version < 1 || m.version > BundleManifest::kFormatVersion)
     fail("version " + std::to_string(m.version) + " is newer than this build reads (" +
@@ -31,12 +35,14 @@ BundleManifest parseManifest(const std::vector<std::uint8_t>& bytes, const std::
   m.name = str("name");
   m.kind = str("kind");
   m.main = str("main");
-  if (!j.contains("objects") || !j["objects"].is_object()) fail("\"objects\" must map names to documents");
+  if (!j.contains("objects") || !j["objects"].is_object())
+    fail("\"objects\" must map names to documents");
   for (auto& [name, entry] : j["objects"].items()) {
     if (!entry.is_string()) fail("object '" + name + "' must name a document entry");
     m.objects[name] = entry.get<std::string>();
   }
-  if (!m.main.empty() && !m.objects.count(m.main)) fail("main object '" + m.main + "' is not listed");
+  if (!m.main.empty() && !m.objects.count(m.main))
+    fail("main object '" + m.main + "' is not listed");
   return m;
 }
 
@@ -55,7 +61,8 @@ std::shared_ptr<Bundle> Bundle::open(const std::filesystem::path& path) {
   b->manifest_ = parseManifest(b->zip_->read("manifest.json"), where);
   for (auto& [name, entry] : b->manifest_.objects)
     if (!b->zip_->find(entry))
-      throw std::runtime_error(where + ": object '" + name + "' names missing entry '" + entry + "'");
+      throw std::runtime_error(where + ": object '" + name + "' names missing entry '" + entry +
+                               "'");
   return b;
 }
 
@@ -131,8 +138,9 @@ std::shared_ptr<BundleObjectOperation> BundleObjectOperation::start(std::shared_
   std::string resolved = op->name_.empty() ? op->bundle_->manifest().main : op->name_;
   auto entry = op->bundle_->manifest().objects.find(resolved);
   if (entry == op->bundle_->manifest().objects.end() || op->bundle_->released()) {
-    op->error_ = op->bundle_->describe() + (op->bundle_->released() ? " is released" :
-                 " has no object named '" + resolved + "'");
+    op->error_ =
+        op->bundle_->describe() +
+        (op->bundle_->released() ? " is released" : " has no object named '" + resolved + "'");
     op->built_ = true;
     return op;
   }

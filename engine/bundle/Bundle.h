@@ -22,8 +22,8 @@ struct BundleManifest {
   static constexpr int kFormatVersion = 1;
   int version = 1;
   std::string name;
-  std::string kind;                           // what the product uses it as: "particle", "filter", ...
-  std::string main;                           // the main template object's name
+  std::string kind;  // what the product uses it as: "particle", "filter", ...
+  std::string main;  // the main template object's name
   std::map<std::string, std::string> objects;  // template object name -> document entry
 };
 
@@ -72,7 +72,8 @@ class BundleOpenOperation : public WorkerOperation {
 // published (building touches the object table, which is main-thread only).
 class BundleObjectOperation : public AsyncOperation {
  public:
-  static std::shared_ptr<BundleObjectOperation> start(std::shared_ptr<Bundle> bundle, std::string name);
+  static std::shared_ptr<BundleObjectOperation> start(std::shared_ptr<Bundle> bundle,
+                                                      std::string name);
   bool isDone() const override;
   const std::string& error() const;
   // Valid once done and error() is empty.

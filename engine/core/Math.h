@@ -49,7 +49,9 @@ struct Vec4 {
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   friend constexpr bool operator==(Color, Color) = default;
-  friend constexpr Color operator*(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a * s}; }
+  friend constexpr Color operator*(Color c, float s) {
+    return {c.r * s, c.g * s, c.b * s, c.a * s};
+  }
   friend constexpr Color operator*(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
   }

@@ -14,7 +14,9 @@ AssetLoaders& AssetLoaders::global() {
   return l;
 }
 
-void AssetLoaders::add(std::string type, AssetLoader loader) { loaders_[std::move(type)] = std::move(loader); }
+void AssetLoaders::add(std::string type, AssetLoader loader) {
+  loaders_[std::move(type)] = std::move(loader);
+}
 
 const AssetLoader* AssetLoaders::find(std::string_view type) const {
   auto it = loaders_.find(type);
@@ -66,7 +68,8 @@ std::shared_ptr<Asset> AssetSource::load(const std::string& path, std::string_vi
   } catch (const std::exception& e) {
     throw std::runtime_error(cat("asset '", path, "' in ", describe(), ": ", e.what()));
   }
-  if (!asset) throw std::runtime_error(cat("asset '", path, "' in ", describe(), " could not be loaded"));
+  if (!asset)
+    throw std::runtime_error(cat("asset '", path, "' in ", describe(), " could not be loaded"));
   asset->setPath(path);
   std::lock_guard lock(cacheMutex_);
   cache_[key] = asset;
@@ -99,7 +102,8 @@ std::filesystem::path DirectoryAssetSource::resolve(const std::string& path) con
   if (path.empty() || p.is_absolute() || path.find('\\') != std::string::npos)
     throw std::runtime_error(cat("asset path '", path, "' must be relative"));
   for (auto& part : p)
-    if (part == "..") throw std::runtime_error(cat("asset path '", path, "' leaves the asset folder"));
+    if (part == "..")
+      throw std::runtime_error(cat("asset path '", path, "' leaves the asset folder"));
   return root_ / p;
 }
 
@@ -120,7 +124,8 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path, std::
   if (!in) throw std::runtime_error(cat("'", path.string(), "' cannot be opened"));
   in.seekg(0, std::ios::end);
   auto size = static_cast<std::uint64_t>(in.tellg());
-  if (size > maxBytes) throw std::runtime_error(cat("'", path.string(), "' is larger than ", maxBytes, " bytes"));
+  if (size > maxBytes)
+    throw std::runtime_error(cat("'", path.string(), "' is larger than ", maxBytes, " bytes"));
   in.seekg(0);
   std::vector<std::uint8_t> bytes(size);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));

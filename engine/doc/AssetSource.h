@@ -19,8 +19,8 @@ namespace engine {
 
 class AssetSource;
 
-using AssetLoader = std::function<std::shared_ptr<Asset>(std::vector<std::uint8_t> bytes,
-                                                         const std::string& path, AssetSource& from)>;
+using AssetLoader = std::function<std::shared_ptr<Asset>(
+    std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from)>;
 
 class AssetLoaders {
  public:

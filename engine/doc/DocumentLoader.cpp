@@ -46,7 +46,8 @@ class Builder : public ReadContext {
         fail("unknown top-level key '" + key + "'");
     if (document.contains("version")) {
       const json& v = document["version"];
-      if (!v.is_number_integer() || v.get<int>() < 1 || v.get<int>() > DocumentLoader::kFormatVersion)
+      if (!v.is_number_integer() || v.get<int>() < 1 ||
+          v.get<int>() > DocumentLoader::kFormatVersion)
         fail("unsupported version " + v.dump() + " (this build reads up to " +
              std::to_string(DocumentLoader::kFormatVersion) + ")");
     }
@@ -58,8 +59,10 @@ class Builder : public ReadContext {
     return roots;
   }
 
-  void deferRef(const json& id, std::type_index expected, std::function<bool(Entity*)> bind) override {
-    if (!id.is_string() && !id.is_number_integer()) throw FieldError("a reference id must be a string or an integer");
+  void deferRef(const json& id, std::type_index expected,
+                std::function<bool(Entity*)> bind) override {
+    if (!id.is_string() && !id.is_number_integer())
+      throw FieldError("a reference id must be a string or an integer");
     deferred_.push_back({idKey(id), expected, std::move(bind), where()});
   }
 
@@ -129,8 +132,9 @@ class Builder : public ReadContext {
     if (node.contains("rect")) {
       const json& r = node["rect"];
       if (!r.is_object()) fail("'rect' must be an object");
-      static const std::set<std::string> keys = {"anchorMin", "anchorMax", "pivot", "sizeDelta",
-                                                 "anchoredPosition", "offsetMin", "offsetMax"};
+      static const std::set<std::string> keys = {"anchorMin", "anchorMax",        "pivot",
+                                                 "sizeDelta", "anchoredPosition", "offsetMin",
+                                                 "offsetMax"};
       for (auto& [key, _] : r.items())
         if (!keys.count(key)) fail("unknown rect key '" + key + "'");
       auto& tr = o.transform();
@@ -156,8 +160,8 @@ class Builder : public ReadContext {
     }
     std::string savedPath = objectPath_;
     objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
-    static const std::set<std::string> keys = {"id", "name", "active", "layer", "transform",
-                                               "rect", "components", "children"};
+    static const std::set<std::string> keys = {"id",        "name", "active",     "layer",
+                                               "transform", "rect", "components", "children"};
     for (auto& [key, _] : node.items())
       if (!keys.count(key)) fail("unknown key '" + key + "'");
     auto obj = std::make_unique<Object>(name);
@@ -218,7 +222,8 @@ class Builder : public ReadContext {
     for (auto& d : deferred_) {
       auto it = ids_.find(d.id);
       if (it == ids_.end())
-        throw DocumentError(doc_ + ": " + d.where + ": no object or component has id '" + d.id + "'");
+        throw DocumentError(doc_ + ": " + d.where + ": no object or component has id '" + d.id +
+                            "'");
       if (!d.bind(it->second))
         throw DocumentError(doc_ + ": " + d.where + ": id '" + d.id + "' is " +
                             describeEntity(it->second) + ", expected " + typeNameOf(d.expected));
@@ -262,14 +267,15 @@ void registerDocumentAssetLoaders() {
                 a->text.assign(bytes.begin(), bytes.end());
                 return a;
               });
-  loaders.add(std::string(TemplateObject::kAssetType),
-              [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
-                std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                auto roots = DocumentLoader::buildFromText(text, from.describe() + ":" + path, &from);
-                if (roots.size() != 1)
-                  throw DocumentError(path + ": a template object document has exactly one root object");
-                return std::make_shared<TemplateObject>(std::move(roots.front()));
-              });
+  loaders.add(
+      std::string(TemplateObject::kAssetType),
+      [](std::vector<std::uint8_t> bytes, const std::string& path, AssetSource& from) {
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        auto roots = DocumentLoader::buildFromText(text, from.describe() + ":" + path, &from);
+        if (roots.size() != 1)
+          throw DocumentError(path + ": a template object document has exactly one root object");
+        return std::make_shared<TemplateObject>(std::move(roots.front()));
+      });
 }
 
 }  // namespace engine

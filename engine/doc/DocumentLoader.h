@@ -1,7 +1,7 @@
-// Builds scene objects from documents: scenes and template objects as JSON (docs/document-format.md).
-// A document either loads whole or not at all: the tree is built detached, every reference is
-// resolved and checked, and only then handed to the caller. A bad document gives one error that
-// names the document, the object, the component and the field.
+// Builds scene objects from documents: scenes and template objects as JSON
+// (docs/document-format.md). A document either loads whole or not at all: the tree is built
+// detached, every reference is resolved and checked, and only then handed to the caller. A bad
+// document gives one error that names the document, the object, the component and the field.
 #pragma once
 
 #include <memory>

@@ -34,7 +34,8 @@ namespace {
 // The library's own conversion is a plain cast: undefined for 1e39 into a float.
 float floatWithinRange(const json& j, const std::string& what) {
   const double d = j.get<double>();
-  if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) throwFieldError(what);
+  if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    throwFieldError(what);
   return static_cast<float>(d);
 }
 
@@ -132,7 +133,8 @@ json writeFloats(const FieldType& t, const void* at) {
 void readColor(Color& c, const json& j) {
   if (j.is_string()) {
     std::string s = j.get<std::string>();
-    if (s.size() != 7 && s.size() != 9) throwFieldError("colour '" + s + "' is not #RRGGBB or #RRGGBBAA");
+    if (s.size() != 7 && s.size() != 9)
+      throwFieldError("colour '" + s + "' is not #RRGGBB or #RRGGBBAA");
     if (s[0] != '#') throwFieldError("colour '" + s + "' does not start with #");
     float parts[4] = {1, 1, 1, 1};
     for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {

@@ -49,7 +49,8 @@ class LimitChecker : public nlohmann::json_sax<json> {
     --depth_;
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
     std::string msg = ex.what();
     // nlohmann's messages start with "[json.exception.parse_error.101] parse error at ...".
     auto at = msg.find("] ");
@@ -89,12 +90,12 @@ class LimitChecker : public nlohmann::json_sax<json> {
 
 json parseJson(std::string_view text, std::string_view what, JsonOptions options) {
   std::size_t maxBytes = options.maxBytes ? options.maxBytes : limits::kJsonMaxBytes;
-  if (text.size() > maxBytes)
-    throw JsonError(cat(what, ": larger than ", maxBytes, " bytes"));
+  if (text.size() > maxBytes) throw JsonError(cat(what, ": larger than ", maxBytes, " bytes"));
   LimitChecker checker(options.rejectDuplicateKeys);
-  bool ok = json::sax_parse(text.begin(), text.end(), &checker, nlohmann::detail::input_format_t::json,
-                            true, false);
-  if (!ok) throw JsonError(cat(what, ": ", checker.failure.empty() ? "not valid JSON" : checker.failure));
+  bool ok = json::sax_parse(text.begin(), text.end(), &checker,
+                            nlohmann::detail::input_format_t::json, true, false);
+  if (!ok)
+    throw JsonError(cat(what, ": ", checker.failure.empty() ? "not valid JSON" : checker.failure));
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {

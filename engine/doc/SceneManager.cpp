@@ -33,7 +33,9 @@ SceneManager::~SceneManager() {
 
 SceneManager* SceneManager::current() { return gCurrent; }
 
-std::filesystem::path SceneManager::pathOf(const std::string& name) const { return dir_ / (name + ".json"); }
+std::filesystem::path SceneManager::pathOf(const std::string& name) const {
+  return dir_ / (name + ".json");
+}
 
 bool SceneManager::exists(const std::string& name) const {
   return validSceneName(name) && std::filesystem::is_regular_file(pathOf(name));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/WorkerOperation.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/WorkerOperation.h"
 
 namespace engine {
 

@@ -12,9 +12,12 @@ std::string errorText(int code) {
   return text;
 }
 
-std::string errorText(const char* what, int code) { return std::string(what) + ": " + errorText(code); }
+std::string errorText(const char* what, int code) {
+  return std::string(what) + ": " + errorText(code);
+}
 
-InputFormatPtr openLocalInput(const std::string& path, const char* formatWhitelist, std::string& error) {
+InputFormatPtr openLocalInput(const std::string& path, const char* formatWhitelist,
+                              std::string& error) {
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) {
     error = "out of memory";

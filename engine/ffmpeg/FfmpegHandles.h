@@ -54,6 +54,7 @@ std::string errorText(const char* what, int code);
 // Opens a local file for reading. Only the file protocol is allowed (a "file:" prefix keeps a
 // colon in a user's file name from selecting another protocol) and only the demuxers named in
 // `formatWhitelist` (comma-separated); returns null and sets `error` on failure.
-InputFormatPtr openLocalInput(const std::string& path, const char* formatWhitelist, std::string& error);
+InputFormatPtr openLocalInput(const std::string& path, const char* formatWhitelist,
+                              std::string& error);
 
 }  // namespace engine::ff

@@ -18,7 +18,8 @@ GestureComponent::GestureComponent(std::shared_ptr<GestureRecognizer> recognizer
   listen();
 }
 
-GestureComponent::GestureComponent(const GestureComponent& other, std::shared_ptr<GestureRecognizer> recognizer)
+GestureComponent::GestureComponent(const GestureComponent& other,
+                                   std::shared_ptr<GestureRecognizer> recognizer)
     : Component(other),
       minimumTouches(other.minimumTouches),
       maximumTouches(other.maximumTouches),
@@ -55,7 +56,8 @@ void GestureComponent::onEnable() {
   if (GestureSystem* s = GestureSystem::current())
     s->add(recognizer_);
   else
-    log::warning(cat("Gesture on '", object().name(), "' sees no touches: there is no gesture system"));
+    log::warning(
+        cat("Gesture on '", object().name(), "' sees no touches: there is no gesture system"));
 }
 
 void GestureComponent::onDisable() {
@@ -80,7 +82,8 @@ void GestureComponent::send(const std::string& method) {
     if (!c || !c->isActiveAndEnabled()) continue;
     const MethodInfo* m = c->typeInfo()->findMethod(method);
     if (m->arg != ArgKind::None) {
-      log::warning(cat("Gesture on '", o.name(), "': method '", method, "' takes an argument; gestures call methods without one"));
+      log::warning(cat("Gesture on '", o.name(), "': method '", method,
+                       "' takes an argument; gestures call methods without one"));
       continue;
     }
     guarded(cat("Gesture call ", o.name(), ".", method, " failed: "), [&] { m->invoke(c, {}); });

@@ -113,7 +113,8 @@ void GestureRecognizer::reset() {
 }
 
 void GestureRecognizer::update(const std::vector<Touch>& frame, float dotsPerInch) {
-  if (state_ == GestureState::Ended || state_ == GestureState::Canceled) state_ = GestureState::Possible;
+  if (state_ == GestureState::Ended || state_ == GestureState::Canceled)
+    state_ = GestureState::Possible;
   if (state_ == GestureState::Began) state_ = GestureState::Changed;
   clearDeltas();
   const std::vector<Seen> seen = collapse(frame);
@@ -131,8 +132,10 @@ void GestureRecognizer::update(const std::vector<Touch>& frame, float dotsPerInc
   for (auto& t : touches_) {
     before.push_back(t.position);
     if (const Seen* s = seenOf(t.id)) {
-      if (s->canceled || s->began) anyCanceled = true;
-      else t.position = s->position;
+      if (s->canceled || s->began)
+        anyCanceled = true;
+      else
+        t.position = s->position;
     }
     after.push_back(t.position);
   }

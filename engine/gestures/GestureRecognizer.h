@@ -76,7 +76,9 @@ class GestureRecognizer {
   virtual void clearDeltas() = 0;
   virtual void clearTotals() = 0;
 
-  static float pixels(float centimetres, float dotsPerInch) { return centimetres / 2.54f * dotsPerInch; }
+  static float pixels(float centimetres, float dotsPerInch) {
+    return centimetres / 2.54f * dotsPerInch;
+  }
 
  private:
   struct Followed {

@@ -31,7 +31,8 @@ void GestureSystem::setDotsPerInch(float dpi) {
 }
 
 void GestureSystem::add(std::shared_ptr<GestureRecognizer> recognizer) {
-  if (!recognizer || std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end())
+  if (!recognizer ||
+      std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end())
     return;
   // It may have been removed in the middle of its own update and kept following touches then:
   // it starts afresh, with the touches that go down from now on.

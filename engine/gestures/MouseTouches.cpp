@@ -31,8 +31,9 @@ MouseTouchStep mouseTouches(const MouseTouchState& before, const MouseInput& now
   MouseTouchStep out{before, {}};
   MouseTouchState& s = out.state;
   const int wanted = wantedFingers(now);
-  const bool sameMode = wanted == before.fingers &&
-                        (wanted < 2 || (now.pinchKey == before.pinch && now.rotateKey == before.rotate));
+  const bool sameMode =
+      wanted == before.fingers &&
+      (wanted < 2 || (now.pinchKey == before.pinch && now.rotateKey == before.rotate));
   if (sameMode) {
     if (s.fingers == 0) return out;
     auto at = place(s, now.position);

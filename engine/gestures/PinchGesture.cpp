@@ -7,9 +7,12 @@ namespace engine {
 PinchGesture::PinchGesture() : GestureComponent(std::make_shared<PinchRecognizer>()) {}
 
 PinchGesture::PinchGesture(const PinchGesture& other)
-    : GestureComponent(other, std::make_shared<PinchRecognizer>()), startDistance(other.startDistance) {}
+    : GestureComponent(other, std::make_shared<PinchRecognizer>()),
+      startDistance(other.startDistance) {}
 
-void PinchGesture::reflect(TypeBuilder<PinchGesture>& b) { b.field("startDistance", &PinchGesture::startDistance); }
+void PinchGesture::reflect(TypeBuilder<PinchGesture>& b) {
+  b.field("startDistance", &PinchGesture::startDistance);
+}
 
 void PinchGesture::configure() { pinch().setStartDistance(startDistance); }
 

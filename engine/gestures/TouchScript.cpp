@@ -14,9 +14,9 @@ namespace engine {
 namespace {
 
 constexpr std::pair<std::string_view, TouchPhase> kPhases[] = {{"began", TouchPhase::Began},
-                                                              {"moved", TouchPhase::Moved},
-                                                              {"ended", TouchPhase::Ended},
-                                                              {"canceled", TouchPhase::Canceled}};
+                                                               {"moved", TouchPhase::Moved},
+                                                               {"ended", TouchPhase::Ended},
+                                                               {"canceled", TouchPhase::Canceled}};
 
 ScriptedTouch readLine(const nlohmann::json& j) {
   if (!j.is_object()) throw TouchScriptError("expected an object");
@@ -29,7 +29,8 @@ ScriptedTouch readLine(const nlohmann::json& j) {
   };
   ScriptedTouch t;
   const auto& frame = need("frame");
-  if (!frame.is_number_unsigned()) throw TouchScriptError("\"frame\" must be an integer of 0 or more");
+  if (!frame.is_number_unsigned())
+    throw TouchScriptError("\"frame\" must be an integer of 0 or more");
   t.frame = frame.get<std::uint64_t>();
   if (t.frame > limits::kTouchScriptMaxFrame)
     throw TouchScriptError(cat("\"frame\" must be at most ", limits::kTouchScriptMaxFrame));
@@ -79,7 +80,8 @@ TouchScript TouchScript::parse(std::string_view text, std::string_view what) {
     try {
       ScriptedTouch t = readLine(parseJson(line, "line"));
       if (!script.events_.empty() && t.frame < script.events_.back().frame)
-        throw TouchScriptError(cat("frame ", t.frame, " comes after frame ", script.events_.back().frame));
+        throw TouchScriptError(
+            cat("frame ", t.frame, " comes after frame ", script.events_.back().frame));
       script.events_.push_back(t);
     } catch (const std::exception& e) {
       throw TouchScriptError(cat(what, " line ", lineNo, ": ", e.what()));

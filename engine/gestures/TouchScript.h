@@ -32,9 +32,8 @@ class TouchScript {
  public:
   TouchScript() = default;
   // Throws TouchScriptError naming `what` and the line: not an object, an unknown or missing
-  // key, a phase other than began, moved, ended or canceled, a frame before the previous line's or past
-  // limits::kTouchScriptMaxFrame,
-  // a coordinate out of bounds, or too large a script.
+  // key, a phase other than began, moved, ended or canceled, a frame before the previous line's or
+  // past limits::kTouchScriptMaxFrame, a coordinate out of bounds, or too large a script.
   static TouchScript parse(std::string_view text, std::string_view what = "touch script");
   static TouchScript load(const std::filesystem::path& file);
 

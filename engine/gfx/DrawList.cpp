@@ -19,7 +19,9 @@ bool DrawCommand::sameState(const DrawCommand& other) const {
 
 DrawList::DrawList(IndexType type) : indexType_(type) { materials_.emplace_back(); }
 
-void DrawList::setTexture(std::shared_ptr<GpuTexture> texture) { state_.texture = std::move(texture); }
+void DrawList::setTexture(std::shared_ptr<GpuTexture> texture) {
+  state_.texture = std::move(texture);
+}
 
 void DrawList::setMaterial(const Material& material) {
   state_.blend = defaultBlend(material.shader);
@@ -71,13 +73,15 @@ void DrawList::pushIndex(std::uint32_t value) {
 
 void DrawList::addMesh(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices) {
   if (indices.size() % 3 != 0)
-    throw std::invalid_argument(cat("draw list: ", indices.size(), " indices is not whole triangles"));
+    throw std::invalid_argument(
+        cat("draw list: ", indices.size(), " indices is not whole triangles"));
   if (indexType_ == IndexType::U16 && vertices.size() > kMaxU16Vertices)
     throw std::invalid_argument(
         cat("draw list: a mesh of ", vertices.size(), " vertices does not fit 16-bit indices"));
   for (std::uint32_t i : indices)
     if (i >= vertices.size())
-      throw std::invalid_argument(cat("draw list: index ", i, " past ", vertices.size(), " vertices"));
+      throw std::invalid_argument(
+          cat("draw list: index ", i, " past ", vertices.size(), " vertices"));
   if (indices.empty()) return;
 
   DrawCommand& command = commandFor(vertices.size());

@@ -34,10 +34,10 @@ struct DrawCommand {
   std::uint32_t material = 0;           // index into DrawList::materials()
   BlendMode blend = BlendMode::Alpha;
   DepthMode depth = DepthMode::Off;
-  std::optional<IntRect> clip;          // target pixels; none: the whole viewport
+  std::optional<IntRect> clip;  // target pixels; none: the whole viewport
   std::uint32_t vertexOffset = 0;
-  std::uint32_t indexOffset = 0;        // into DrawList's index array
-  std::uint32_t indexCount = 0;         // a multiple of 3
+  std::uint32_t indexOffset = 0;  // into DrawList's index array
+  std::uint32_t indexCount = 0;   // a multiple of 3
 
   // Same texture, material, blend, depth and clip: drawable in one call when contiguous.
   bool sameState(const DrawCommand& other) const;

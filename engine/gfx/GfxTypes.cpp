@@ -21,9 +21,11 @@ constexpr NameTable<BlendMode, 4> kBlendModes{{{BlendMode::Opaque, "Opaque"},
                                                {BlendMode::Alpha, "Alpha"},
                                                {BlendMode::Premultiplied, "Premultiplied"},
                                                {BlendMode::Additive, "Additive"}}};
-constexpr NameTable<ColorFormat, 2> kColorFormats{{{ColorFormat::Rgba8, "RGBA8"}, {ColorFormat::Rgb565, "RGB565"}}};
-constexpr NameTable<DepthFormat, 3> kDepthFormats{
-    {{DepthFormat::None, "None"}, {DepthFormat::Depth16, "Depth16"}, {DepthFormat::Depth24, "Depth24"}}};
+constexpr NameTable<ColorFormat, 2> kColorFormats{
+    {{ColorFormat::Rgba8, "RGBA8"}, {ColorFormat::Rgb565, "RGB565"}}};
+constexpr NameTable<DepthFormat, 3> kDepthFormats{{{DepthFormat::None, "None"},
+                                                   {DepthFormat::Depth16, "Depth16"},
+                                                   {DepthFormat::Depth24, "Depth24"}}};
 
 template <typename E, std::size_t N>
 std::string_view nameOf(const NameTable<E, N>& table, E value) {
@@ -63,19 +65,26 @@ Color toColor(Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a /
 
 IntRect intersect(IntRect a, IntRect b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  const int x1 = std::min(a.x + a.width, b.x + b.width),
+            y1 = std::min(a.y + a.height, b.y + b.height);
   if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
 std::string_view shaderKindName(ShaderKind kind) { return nameOf(kShaderKinds, kind); }
-std::optional<ShaderKind> parseShaderKind(std::string_view name) { return parse(kShaderKinds, name); }
+std::optional<ShaderKind> parseShaderKind(std::string_view name) {
+  return parse(kShaderKinds, name);
+}
 std::string_view blendModeName(BlendMode mode) { return nameOf(kBlendModes, mode); }
 std::optional<BlendMode> parseBlendMode(std::string_view name) { return parse(kBlendModes, name); }
 std::string_view colorFormatName(ColorFormat format) { return nameOf(kColorFormats, format); }
-std::optional<ColorFormat> parseColorFormat(std::string_view name) { return parse(kColorFormats, name); }
+std::optional<ColorFormat> parseColorFormat(std::string_view name) {
+  return parse(kColorFormats, name);
+}
 std::string_view depthFormatName(DepthFormat format) { return nameOf(kDepthFormats, format); }
-std::optional<DepthFormat> parseDepthFormat(std::string_view name) { return parse(kDepthFormats, name); }
+std::optional<DepthFormat> parseDepthFormat(std::string_view name) {
+  return parse(kDepthFormats, name);
+}
 
 std::string_view shaderKindNames() {
   static const std::string names = joinNames(kShaderKinds);

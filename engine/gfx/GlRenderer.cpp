@@ -39,8 +39,11 @@ void applyBlend(BlendMode mode) {
     case BlendMode::Premultiplied:
       glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
-    case BlendMode::Additive: glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE); break;
-    case BlendMode::Opaque: break;
+    case BlendMode::Additive:
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+    case BlendMode::Opaque:
+      break;
   }
 }
 
@@ -76,9 +79,10 @@ void pointAttributes(std::uint32_t vertexOffset) {
 // whole pixels whose uv span is exactly its pixel size, inside the texture. Linear filtering then
 // samples texel centres with zero weights on the neighbours, so nearest sampling draws the same
 // and costs a software rasteriser a quarter of the fetches.
-bool texelForPixel(const DrawList& list, std::uint32_t vertexBase, std::uint32_t first, const Mat4& matrix,
-                   const IntRect& viewport, const GpuTexture& texture) {
-  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1) return false;
+bool texelForPixel(const DrawList& list, std::uint32_t vertexBase, std::uint32_t first,
+                   const Mat4& matrix, const IntRect& viewport, const GpuTexture& texture) {
+  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1)
+    return false;
   const bool wide = list.indexType() == IndexType::U32;
   std::uint32_t corner[4];
   int corners = 0;
@@ -114,14 +118,17 @@ bool texelForPixel(const DrawList& list, std::uint32_t vertexBase, std::uint32_t
     const Vertex& v = list.vertices()[corner[c]];
     if (std::abs(v.uv.x - (left ? a.uv.x : b.uv.x)) * w > kEps) return false;
     if (std::abs(v.uv.y - (top ? a.uv.y : b.uv.y)) * h > kEps) return false;
-    if (std::abs(x[c] - std::round(x[c])) > kEps || std::abs(y[c] - std::round(y[c])) > kEps) return false;
+    if (std::abs(x[c] - std::round(x[c])) > kEps || std::abs(y[c] - std::round(y[c])) > kEps)
+      return false;
   }
   auto onTexelEdge = [&](float t, float size) {
-    return t >= -kEps / size && t <= 1 + kEps / size && std::abs(t * size - std::round(t * size)) <= kEps;
+    return t >= -kEps / size && t <= 1 + kEps / size &&
+           std::abs(t * size - std::round(t * size)) <= kEps;
   };
   return std::abs(std::abs(b.uv.x - a.uv.x) * w - std::abs(x[far] - x[0])) <= kEps &&
-         std::abs(std::abs(b.uv.y - a.uv.y) * h - std::abs(y[far] - y[0])) <= kEps && onTexelEdge(a.uv.x, w) &&
-         onTexelEdge(a.uv.y, h) && onTexelEdge(b.uv.x, w) && onTexelEdge(b.uv.y, h);
+         std::abs(std::abs(b.uv.y - a.uv.y) * h - std::abs(y[far] - y[0])) <= kEps &&
+         onTexelEdge(a.uv.x, w) && onTexelEdge(a.uv.y, h) && onTexelEdge(b.uv.x, w) &&
+         onTexelEdge(b.uv.y, h);
 }
 
 void bindTexture(GLint unit, const GpuTexture& texture) {
@@ -171,7 +178,8 @@ void GlRenderer::bindTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, target_->glFramebuffer());
   // Offscreen targets are drawn upside down in GL terms so that their row 0 is the picture's
   // top, matching uploaded textures and readback; only the window keeps GL's way up.
-  const int y = target_->isWindow() ? target_->height() - viewport_.y - viewport_.height : viewport_.y;
+  const int y =
+      target_->isWindow() ? target_->height() - viewport_.y - viewport_.height : viewport_.y;
   glViewport(viewport_.x, y, viewport_.width, viewport_.height);
 }
 
@@ -184,7 +192,8 @@ void GlRenderer::applyScissor(const std::optional<IntRect>& clip) {
 }
 
 bool GlRenderer::coversTarget() const {
-  return viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= target_->width() &&
+  return viewport_.x <= 0 && viewport_.y <= 0 &&
+         viewport_.x + viewport_.width >= target_->width() &&
          viewport_.y + viewport_.height >= target_->height();
 }
 
@@ -211,8 +220,10 @@ void GlRenderer::payDepthClear() {
 void GlRenderer::clear(Color color, bool alsoDepth) {
   bindTarget();
   if (GpuTexture* t = target_->colorTexture().get(); t && t->format() == ColorFormat::Rgba8) {
-    if (coversTarget()) t->opaque_ = color.a >= 1.0f;
-    else if (color.a < 1.0f) t->opaque_ = false;
+    if (coversTarget())
+      t->opaque_ = color.a >= 1.0f;
+    else if (color.a < 1.0f)
+      t->opaque_ = false;
   }
   applyScissor(std::nullopt);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -249,7 +260,8 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   const std::size_t indexSize = wide ? 4 : 2;
   glBindVertexArray(buffers_->vao);
   glBindBuffer(GL_ARRAY_BUFFER, buffers_->vbo);
-  stream(GL_ARRAY_BUFFER, buffers_->vboBytes, list.vertices().data(), list.vertices().size() * sizeof(Vertex));
+  stream(GL_ARRAY_BUFFER, buffers_->vboBytes, list.vertices().data(),
+         list.vertices().size() * sizeof(Vertex));
   stream(GL_ELEMENT_ARRAY_BUFFER, buffers_->iboBytes,
          wide ? static_cast<const void*>(list.indices32().data()) : list.indices16().data(),
          list.indexCount() * indexSize);
@@ -273,7 +285,8 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   // shader that keeps its alpha, with a tint and vertex colours of alpha 1.
   auto opaqueSource = [&](const Material& mat, const GpuTexture& texture, std::uint32_t vertexBase,
                           std::uint32_t first, std::uint32_t count) {
-    if (mat.shader != ShaderKind::Default && mat.shader != ShaderKind::Light && mat.shader != ShaderKind::Tone)
+    if (mat.shader != ShaderKind::Default && mat.shader != ShaderKind::Light &&
+        mat.shader != ShaderKind::Tone)
       return false;
     if (!texture.opaque() || mat.color(Material::kTint).a < 1.0f) return false;
     for (std::uint32_t k = first; k < first + count; ++k) {
@@ -342,8 +355,9 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
       mainTexture = texture;
       bindTexture(0, *texture);
     }
-    const bool nearest = count == 6 && texture->filter() == TextureFilter::Linear &&
-                         texelForPixel(list, command.vertexOffset, command.indexOffset, matrix, viewport_, *texture);
+    const bool nearest =
+        count == 6 && texture->filter() == TextureFilter::Linear &&
+        texelForPixel(list, command.vertexOffset, command.indexOffset, matrix, viewport_, *texture);
     if (nearest != nearestBound) {
       nearestBound = nearest;
       glBindSampler(0, nearest ? buffers_->nearest : 0);
@@ -353,7 +367,8 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
     BlendMode wantedBlend = command.blend;
     const bool blends = wantedBlend == BlendMode::Alpha || wantedBlend == BlendMode::Premultiplied;
     if (blends || (wantedBlend == BlendMode::Opaque && trackAlpha && targetColor->opaque_)) {
-      const bool solid = opaqueSource(mat, *texture, command.vertexOffset, command.indexOffset, count);
+      const bool solid =
+          opaqueSource(mat, *texture, command.vertexOffset, command.indexOffset, count);
       if (blends && solid) wantedBlend = BlendMode::Opaque;
       if (!blends && !solid) targetColor->opaque_ = false;
     }
@@ -367,8 +382,10 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
       vertexOffset = command.vertexOffset;
       pointAttributes(vertexOffset);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(command.indexOffset) * indexSize));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count),
+                   wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(command.indexOffset) *
+                                                 indexSize));
     ++stats_.drawCalls;
     stats_.triangles += count / 3;
   }

@@ -71,7 +71,8 @@ void GpuContext::initialise(int screenWidth, int screenHeight) {
     screen_.reset(new GpuRenderTarget(GpuRenderTarget::WindowTag{}, w, h));
   } else {
     screen_ = std::make_unique<GpuRenderTarget>(
-        *this, RenderTargetDesc{screenWidth, screenHeight, ColorFormat::Rgba8, DepthFormat::Depth24});
+        *this,
+        RenderTargetDesc{screenWidth, screenHeight, ColorFormat::Rgba8, DepthFormat::Depth24});
   }
   log::info(cat("gpu: ", info_.backend, ", ", info_.renderer, ", ", info_.version));
 }
@@ -131,7 +132,8 @@ void GpuContext::finish() {
   glFinish();
 }
 
-std::shared_ptr<GpuTexture> GpuContext::createTexture(int width, int height, std::span<const std::uint8_t> rgba,
+std::shared_ptr<GpuTexture> GpuContext::createTexture(int width, int height,
+                                                      std::span<const std::uint8_t> rgba,
                                                       TextureFilter filter, TextureWrap wrap) {
   makeCurrent();
   return std::make_shared<GpuTexture>(*this, width, height, rgba, filter, wrap);

@@ -90,7 +90,8 @@ class GpuContext {
 
   // An RGBA8 texture; rgba is width * height * 4 bytes, rows top first, or empty for
   // transparent black.
-  std::shared_ptr<GpuTexture> createTexture(int width, int height, std::span<const std::uint8_t> rgba = {},
+  std::shared_ptr<GpuTexture> createTexture(int width, int height,
+                                            std::span<const std::uint8_t> rgba = {},
                                             TextureFilter filter = TextureFilter::Linear,
                                             TextureWrap wrap = TextureWrap::Clamp);
   std::shared_ptr<GpuRenderTarget> createRenderTarget(const RenderTargetDesc& desc);

@@ -29,8 +29,10 @@ struct GpuReadback::Slot {
   std::uint64_t frame = 0;
 };
 
-GpuReadback::GpuReadback(GpuContext& context, int slots) : context_(&context), life_(context.life()) {
-  if (slots < 2 || slots > 3) throw std::invalid_argument(cat("readback ring of ", slots, " slots; use 2 or 3"));
+GpuReadback::GpuReadback(GpuContext& context, int slots)
+    : context_(&context), life_(context.life()) {
+  if (slots < 2 || slots > 3)
+    throw std::invalid_argument(cat("readback ring of ", slots, " slots; use 2 or 3"));
   context.makeCurrent();
   for (int i = 0; i < slots; ++i) {
     auto slot = std::make_unique<Slot>();
@@ -51,7 +53,8 @@ GpuReadback::~GpuReadback() {
 bool GpuReadback::complete(Slot& slot, bool wait) {
   if (slot.done) return true;
   for (int step = 0; step < (wait ? kWaitSteps : 1); ++step) {
-    const GLenum result = glClientWaitSync(slot.fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? kWaitStepNs : 0);
+    const GLenum result =
+        glClientWaitSync(slot.fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? kWaitStepNs : 0);
     if (result == GL_WAIT_FAILED) throw GpuError("readback: waiting for the GPU failed");
     if (result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED) {
       glDeleteSync(slot.fence);
@@ -72,7 +75,8 @@ void GpuReadback::collect(Slot& slot, ReadbackFrame& out) {
   out.image.height = slot.height;
   out.image.rgba.resize(bytes);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-  const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+  const void* mapped =
+      glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
   if (mapped == nullptr) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     slot.busy = false;

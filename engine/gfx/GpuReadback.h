@@ -51,8 +51,8 @@ class GpuReadback {
   GpuContext* context_;
   std::weak_ptr<ContextLife> life_;
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::deque<Slot*> queue_;           // reads on the GPU side, in request order
-  std::deque<ReadbackFrame> ready_;   // older than queue_: collected early to free a slot
+  std::deque<Slot*> queue_;          // reads on the GPU side, in request order
+  std::deque<ReadbackFrame> ready_;  // older than queue_: collected early to free a slot
 };
 
 }  // namespace engine

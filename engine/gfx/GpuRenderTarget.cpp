@@ -15,11 +15,16 @@ namespace {
 
 std::string_view framebufferStatusName(GLenum status) {
   switch (status) {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "incomplete attachment";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "missing attachment";
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: return "mismatched sizes";
-    case GL_FRAMEBUFFER_UNSUPPORTED: return "format combination unsupported";
-    default: return "incomplete";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+      return "incomplete attachment";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+      return "missing attachment";
+    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
+      return "mismatched sizes";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+      return "format combination unsupported";
+    default:
+      return "incomplete";
   }
 }
 
@@ -28,8 +33,8 @@ std::string_view framebufferStatusName(GLenum status) {
 GpuRenderTarget::GpuRenderTarget(GpuContext& context, const RenderTargetDesc& desc)
     : context_(&context), life_(context.life()), desc_(desc) {
   context.makeCurrent();
-  color_.reset(new GpuTexture(context, GpuTexture::TargetColorTag{}, desc.width, desc.height, desc.color,
-                              desc.filter));
+  color_.reset(new GpuTexture(context, GpuTexture::TargetColorTag{}, desc.width, desc.height,
+                              desc.color, desc.filter));
   try {
     allocate();
   } catch (...) {
@@ -65,8 +70,8 @@ void GpuRenderTarget::allocate() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::check(cat("allocating a ", desc_.width, " x ", desc_.height, " render target"));
   if (status != GL_FRAMEBUFFER_COMPLETE)
-    throw GpuError(cat("render target ", desc_.width, " x ", desc_.height, " ", colorFormatName(desc_.color),
-                       ": ", framebufferStatusName(status)));
+    throw GpuError(cat("render target ", desc_.width, " x ", desc_.height, " ",
+                       colorFormatName(desc_.color), ": ", framebufferStatusName(status)));
 }
 
 void GpuRenderTarget::attachDepth() {
@@ -74,9 +79,10 @@ void GpuRenderTarget::attachDepth() {
   gl::clearErrors();
   glGenRenderbuffers(1, &depth_);
   glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  glRenderbufferStorage(GL_RENDERBUFFER,
-                        desc_.depth == DepthFormat::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
-                        desc_.width, desc_.height);
+  glRenderbufferStorage(
+      GL_RENDERBUFFER,
+      desc_.depth == DepthFormat::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+      desc_.width, desc_.height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
@@ -86,9 +92,10 @@ void GpuRenderTarget::attachDepth() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
     glDeleteRenderbuffers(1, &depth_);
     depth_ = 0;
-    throw GpuError(cat("depth buffer for a render target ", desc_.width, " x ", desc_.height, " ",
-                       colorFormatName(desc_.color), " + ", depthFormatName(desc_.depth), ": ",
-                       status != GL_FRAMEBUFFER_COMPLETE ? framebufferStatusName(status) : "out of memory"));
+    throw GpuError(
+        cat("depth buffer for a render target ", desc_.width, " x ", desc_.height, " ",
+            colorFormatName(desc_.color), " + ", depthFormatName(desc_.depth), ": ",
+            status != GL_FRAMEBUFFER_COMPLETE ? framebufferStatusName(status) : "out of memory"));
   }
   // A new buffer counts as cleared: nothing has tested depth in this target before.
   depthClearOwed_ = true;
@@ -105,7 +112,8 @@ void GpuRenderTarget::resize(int width, int height) {
   if (width == desc_.width && height == desc_.height) return;
   const int maxSize = color_->maxSize_;
   if (width < 1 || height < 1 || width > maxSize || height > maxSize)
-    throw GpuError(cat("a render target of ", width, " x ", height, " is outside 1 .. ", maxSize, " pixels a side"));
+    throw GpuError(cat("a render target of ", width, " x ", height, " is outside 1 .. ", maxSize,
+                       " pixels a side"));
   ContextScope scope(life_);
   if (!scope.alive()) throw GpuError("render target resize after its GPU context was released");
   const int oldWidth = desc_.width, oldHeight = desc_.height;

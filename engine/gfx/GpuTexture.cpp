@@ -14,7 +14,8 @@ namespace {
 
 void checkSize(int width, int height, int maxSize, std::string_view what) {
   if (width < 1 || height < 1 || width > maxSize || height > maxSize)
-    throw GpuError(cat(what, " of ", width, " x ", height, " is outside 1 .. ", maxSize, " pixels a side"));
+    throw GpuError(
+        cat(what, " of ", width, " x ", height, " is outside 1 .. ", maxSize, " pixels a side"));
 }
 
 std::size_t rgbaBytes(int width, int height) {
@@ -23,12 +24,13 @@ std::size_t rgbaBytes(int width, int height) {
 
 }  // namespace
 
-GpuTexture::GpuTexture(GpuContext& context, int width, int height, std::span<const std::uint8_t> rgba,
-                       TextureFilter filter, TextureWrap wrap)
+GpuTexture::GpuTexture(GpuContext& context, int width, int height,
+                       std::span<const std::uint8_t> rgba, TextureFilter filter, TextureWrap wrap)
     : life_(context.life()), maxSize_(context.info().maxTextureSize), filter_(filter), wrap_(wrap) {
   checkSize(width, height, maxSize_, "a texture");
   if (!rgba.empty() && rgba.size() != rgbaBytes(width, height))
-    throw std::invalid_argument(cat("texture pixels: ", rgba.size(), " bytes for ", width, " x ", height));
+    throw std::invalid_argument(
+        cat("texture pixels: ", rgba.size(), " bytes for ", width, " x ", height));
   context.makeCurrent();
   glGenTextures(1, &name_);
   try {
@@ -39,8 +41,8 @@ GpuTexture::GpuTexture(GpuContext& context, int width, int height, std::span<con
   }
 }
 
-GpuTexture::GpuTexture(GpuContext& context, TargetColorTag, int width, int height, ColorFormat format,
-                       TextureFilter filter)
+GpuTexture::GpuTexture(GpuContext& context, TargetColorTag, int width, int height,
+                       ColorFormat format, TextureFilter filter)
     : life_(context.life()),
       maxSize_(context.info().maxTextureSize),
       format_(format),
@@ -76,11 +78,13 @@ void GpuTexture::allocate(int width, int height, const std::uint8_t* rgba) {
   gl::clearErrors();
   glBindTexture(GL_TEXTURE_2D, name_);
   if (format_ == ColorFormat::Rgb565) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                 nullptr);
   } else if (rgba == nullptr && !targetColor_) {
     // GLES leaves new storage undefined; CPU textures promise transparent black.
     const std::vector<std::uint8_t> zeros(rgbaBytes(width, height), 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 zeros.data());
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   }
@@ -102,14 +106,17 @@ void GpuTexture::applySampling() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
-void GpuTexture::upload(std::span<const std::uint8_t> rgba) { uploadRegion({0, 0, width_, height_}, rgba); }
+void GpuTexture::upload(std::span<const std::uint8_t> rgba) {
+  uploadRegion({0, 0, width_, height_}, rgba);
+}
 
 void GpuTexture::uploadRegion(IntRect region, std::span<const std::uint8_t> rgba) {
-  if (targetColor_) throw std::logic_error("a render target's colour is written by drawing, not uploads");
+  if (targetColor_)
+    throw std::logic_error("a render target's colour is written by drawing, not uploads");
   if (region.x < 0 || region.y < 0 || region.width < 0 || region.height < 0 ||
       region.width > width_ - region.x || region.height > height_ - region.y)
-    throw std::invalid_argument(cat("texture region ", region.x, ",", region.y, " ", region.width, " x ",
-                                    region.height, " outside ", width_, " x ", height_));
+    throw std::invalid_argument(cat("texture region ", region.x, ",", region.y, " ", region.width,
+                                    " x ", region.height, " outside ", width_, " x ", height_));
   if (rgba.size() != rgbaBytes(region.width, region.height))
     throw std::invalid_argument(
         cat("texture pixels: ", rgba.size(), " bytes for ", region.width, " x ", region.height));

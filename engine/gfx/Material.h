@@ -20,8 +20,9 @@ struct Material {
   static constexpr std::string_view kTint = "tint";                      // colour, default white
   static constexpr std::string_view kLightColor = "lightColor";          // colour, default white
   static constexpr std::string_view kLightIntensity = "lightIntensity";  // float, default 1
-  static constexpr std::string_view kMainTexture = "mainTexture";        // used when a command has none
-  static constexpr std::string_view kToneMode = "toneMode";    // Tone shader: 0 grey, 1 sepia, 2 negative
+  static constexpr std::string_view kMainTexture = "mainTexture";  // used when a command has none
+  static constexpr std::string_view kToneMode =
+      "toneMode";  // Tone shader: 0 grey, 1 sepia, 2 negative
   static constexpr std::string_view kToneLevel = "toneLevel";  // Tone shader: 0..1
 
   ShaderKind shader = ShaderKind::Default;

@@ -72,7 +72,8 @@ void HostBridge::dispatch(const HostMessage& m) {
   bool received = false;
   // Components may be added or removed by a handler: walk by index over a snapshot of refs.
   std::vector<Ref<Component>> components;
-  for (std::size_t i = 0; i < target->componentCount(); ++i) components.emplace_back(target->component(i));
+  for (std::size_t i = 0; i < target->componentCount(); ++i)
+    components.emplace_back(target->component(i));
   for (auto& ref : components) {
     Component* c = ref.get();
     if (!c) continue;
@@ -80,7 +81,8 @@ void HostBridge::dispatch(const HostMessage& m) {
     const MethodInfo* mi = t ? t->findMethod(m.method) : nullptr;
     if (!mi) continue;
     received = true;
-    guarded(cat("Host message ", m.object, ".", m.method, " failed: "), [&] { mi->invoke(c, m.arg); });
+    guarded(cat("Host message ", m.object, ".", m.method, " failed: "),
+            [&] { mi->invoke(c, m.arg); });
   }
   if (!received) log::warning(cat("Host message ", m.method, " for '", m.object, "': no receiver"));
 }
@@ -98,7 +100,8 @@ HostMessage hostMessageFromJson(const std::string& line) {
       if (required) throw std::runtime_error(std::string("host message without \"") + key + "\"");
       return {};
     }
-    if (!j[key].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be a string");
+    if (!j[key].is_string())
+      throw std::runtime_error(std::string("\"") + key + "\" must be a string");
     return j[key].get<std::string>();
   };
   return {str("object", true), str("method", true), str("arg", false)};

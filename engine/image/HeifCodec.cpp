@@ -53,7 +53,8 @@ Opened open(Bytes bytes) {
     o.error = "HEIF: cannot create a reader";
     return o;
   }
-  heif_context_set_maximum_image_size_limit(o.context.get(), static_cast<int>(limits::kImageMaxSide));
+  heif_context_set_maximum_image_size_limit(o.context.get(),
+                                            static_cast<int>(limits::kImageMaxSide));
   heif_error err = heif_context_read_from_memory_without_copy(o.context.get(), bytes.data(),
                                                               bytes.size(), nullptr);
   if (err.code != heif_error_Ok) {
@@ -101,13 +102,16 @@ ImageResult<Decoded> decodeHeif(Bytes bytes) {
   const heif_error err = heif_decode_image(o.handle.get(), &raw, heif_colorspace_RGB,
                                            heif_chroma_interleaved_RGBA, options.get());
   std::unique_ptr<heif_image, ImageDeleter> decodedImage(raw);
-  if (err.code != heif_error_Ok || !decodedImage) return Result::failure(cat("HEIF: ", err.message));
+  if (err.code != heif_error_Ok || !decodedImage)
+    return Result::failure(cat("HEIF: ", err.message));
 
   int stride = 0;
   const std::uint8_t* plane =
       heif_image_get_plane_readonly(decodedImage.get(), heif_channel_interleaved, &stride);
-  const std::uint32_t outWidth = side(heif_image_get_width(decodedImage.get(), heif_channel_interleaved));
-  const std::uint32_t outHeight = side(heif_image_get_height(decodedImage.get(), heif_channel_interleaved));
+  const std::uint32_t outWidth =
+      side(heif_image_get_width(decodedImage.get(), heif_channel_interleaved));
+  const std::uint32_t outHeight =
+      side(heif_image_get_height(decodedImage.get(), heif_channel_interleaved));
   if (plane == nullptr || outWidth != width || outHeight != height ||
       static_cast<std::size_t>(stride) < std::size_t{width} * Image::kChannels) {
     return Result::failure("HEIF: decoded image does not match its declared size");
@@ -122,7 +126,8 @@ ImageResult<Decoded> decodeHeif(Bytes bytes) {
   const bool alpha = heif_image_handle_has_alpha_channel(o.handle.get()) != 0;
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* row = decoded.image.row(y);
-    std::memcpy(row, plane + std::size_t{y} * static_cast<std::size_t>(stride), decoded.image.stride());
+    std::memcpy(row, plane + std::size_t{y} * static_cast<std::size_t>(stride),
+                decoded.image.stride());
     if (!alpha) {
       for (std::uint32_t x = 0; x < width; ++x) row[std::size_t{x} * 4 + 3] = 255;
     }

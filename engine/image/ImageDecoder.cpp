@@ -47,12 +47,17 @@ ImageFormat sniffHeifFamily(Bytes bytes) {
 ImageResult<image_detail::Decoded> decodeAny(Bytes bytes, std::uint32_t maxSide) {
   using Result = ImageResult<image_detail::Decoded>;
   switch (ImageDecoder::sniff(bytes)) {
-    case ImageFormat::Jpeg: return image_detail::decodeJpeg(bytes, maxSide);
-    case ImageFormat::Png: return image_detail::decodePng(bytes);
-    case ImageFormat::Webp: return image_detail::decodeWebp(bytes);
+    case ImageFormat::Jpeg:
+      return image_detail::decodeJpeg(bytes, maxSide);
+    case ImageFormat::Png:
+      return image_detail::decodePng(bytes);
+    case ImageFormat::Webp:
+      return image_detail::decodeWebp(bytes);
     case ImageFormat::Heic:
-    case ImageFormat::Avif: return image_detail::decodeHeif(bytes);
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Avif:
+      return image_detail::decodeHeif(bytes);
+    case ImageFormat::Unknown:
+      break;
   }
   return Result::failure("not a JPEG, PNG, WebP, HEIC or AVIF image");
 }
@@ -66,7 +71,8 @@ class LargeDecodeSlot {
  public:
   explicit LargeDecodeSlot(Bytes bytes) {
     auto info = ImageDecoder::probe(bytes);
-    held_ = info && static_cast<std::uint64_t>(info.value().width) * info.value().height > limits::kImageLargeDecodePixels;
+    held_ = info && static_cast<std::uint64_t>(info.value().width) * info.value().height >
+                        limits::kImageLargeDecodePixels;
     if (held_) gLargeDecodes.acquire();
   }
   ~LargeDecodeSlot() {
@@ -92,8 +98,8 @@ ImageFormat ImageDecoder::sniff(std::span<const std::uint8_t> bytes) {
 
 ImageResult<Image> ImageDecoder::decode(std::span<const std::uint8_t> bytes) const {
   if (bytes.size() > limits::kImageMaxFileBytes) {
-    return ImageResult<Image>::failure(
-        cat("image data is ", bytes.size(), " bytes, over the limit of ", limits::kImageMaxFileBytes));
+    return ImageResult<Image>::failure(cat(
+        "image data is ", bytes.size(), " bytes, over the limit of ", limits::kImageMaxFileBytes));
   }
   try {
     const std::uint32_t codecSide = options_.maxSide ? options_.maxSide : options_.atLeastSide;
@@ -106,7 +112,8 @@ ImageResult<Image> ImageDecoder::decode(std::span<const std::uint8_t> bytes) con
     // decoded at the scale atLeastSide asks for; every other format decodes whole and is brought
     // to that size here, before the full buffer is let go.
     std::uint32_t fit = options_.maxSide;
-    if (!fit && options_.atLeastSide && sniff(bytes) != ImageFormat::Jpeg) fit = options_.atLeastSide;
+    if (!fit && options_.atLeastSide && sniff(bytes) != ImageFormat::Jpeg)
+      fit = options_.atLeastSide;
     image = downscaleToFit(std::move(image), fit);
     image = applyOrientation(std::move(image), orientation);
     return ImageResult<Image>::success(std::move(image));
@@ -127,12 +134,17 @@ ImageResult<ImageInfo> ImageDecoder::probe(std::span<const std::uint8_t> bytes) 
   try {
     const ImageFormat format = sniff(bytes);
     switch (format) {
-      case ImageFormat::Jpeg: return image_detail::probeJpeg(bytes);
-      case ImageFormat::Png: return image_detail::probePng(bytes);
-      case ImageFormat::Webp: return image_detail::probeWebp(bytes);
+      case ImageFormat::Jpeg:
+        return image_detail::probeJpeg(bytes);
+      case ImageFormat::Png:
+        return image_detail::probePng(bytes);
+      case ImageFormat::Webp:
+        return image_detail::probeWebp(bytes);
       case ImageFormat::Heic:
-      case ImageFormat::Avif: return image_detail::probeHeif(bytes, format);
-      case ImageFormat::Unknown: break;
+      case ImageFormat::Avif:
+        return image_detail::probeHeif(bytes, format);
+      case ImageFormat::Unknown:
+        break;
     }
     return ImageResult<ImageInfo>::failure("not a JPEG, PNG, WebP, HEIC or AVIF image");
   } catch (const std::exception& e) {

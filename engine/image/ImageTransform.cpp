@@ -82,7 +82,8 @@ Coverage coverage(std::uint32_t srcSize, std::uint32_t dstSize) {
     const double begin = i * scale;
     const double end = std::min<double>(srcSize, (i + 1) * scale);
     const auto first = static_cast<std::uint32_t>(begin);
-    const std::uint32_t last = std::min(srcSize - 1, static_cast<std::uint32_t>(std::ceil(end)) - 1);
+    const std::uint32_t last =
+        std::min(srcSize - 1, static_cast<std::uint32_t>(std::ceil(end)) - 1);
     c.first[i] = first;
     c.count[i] = last - first + 1;
     c.offset[i] = static_cast<std::uint32_t>(c.weights.size());
@@ -128,7 +129,8 @@ struct PaddedTaps {
   std::vector<std::int32_t> weights;  // taps per output pixel
 };
 
-PaddedTaps padTaps(const Coverage& c, const std::vector<std::int32_t>& fixed, std::uint32_t srcSize) {
+PaddedTaps padTaps(const Coverage& c, const std::vector<std::int32_t>& fixed,
+                   std::uint32_t srcSize) {
   PaddedTaps p;
   p.taps = *std::max_element(c.count.begin(), c.count.end());
   p.first.resize(c.first.size());
@@ -183,10 +185,18 @@ Image shrinkOpaque(const Image& image, std::uint32_t dw, std::uint32_t dh, const
         const std::uint8_t* src = image.row(sy);
         constexpr int kDrop = kWeightBits - 6;
         switch (padded.taps) {
-          case 1: shrinkRowFixed<1>(src, padded, shrunk.data(), kDrop); break;
-          case 2: shrinkRowFixed<2>(src, padded, shrunk.data(), kDrop); break;
-          case 3: shrinkRowFixed<3>(src, padded, shrunk.data(), kDrop); break;
-          case 4: shrinkRowFixed<4>(src, padded, shrunk.data(), kDrop); break;
+          case 1:
+            shrinkRowFixed<1>(src, padded, shrunk.data(), kDrop);
+            break;
+          case 2:
+            shrinkRowFixed<2>(src, padded, shrunk.data(), kDrop);
+            break;
+          case 3:
+            shrinkRowFixed<3>(src, padded, shrunk.data(), kDrop);
+            break;
+          case 4:
+            shrinkRowFixed<4>(src, padded, shrunk.data(), kDrop);
+            break;
           default:
             for (std::uint32_t x = 0; x < dw; ++x) {
               std::int32_t r = 0, g = 0, b = 0;
@@ -213,7 +223,8 @@ Image shrinkOpaque(const Image& image, std::uint32_t dw, std::uint32_t dh, const
     std::uint8_t* out = dst.row(y);
     for (std::uint32_t x = 0; x < dw; ++x) {
       for (int c = 0; c < 3; ++c) {
-        out[x * 4 + c] = static_cast<std::uint8_t>(std::min(255, (acc[x * 3 + c] + kHalf) >> kShift));
+        out[x * 4 + c] =
+            static_cast<std::uint8_t>(std::min(255, (acc[x * 3 + c] + kHalf) >> kShift));
       }
       out[x * 4 + 3] = 255;
     }
@@ -231,19 +242,32 @@ Image applyOrientation(Image image, int orientation) {
     std::uint32_t x, y;
   };
   switch (orientation) {
-    case 2: mirrorRows(image); return image;
-    case 3: mirrorRows(image); flipRows(image); return image;
-    case 4: flipRows(image); return image;
-    case 5: return remapSwapped(image, [](std::uint32_t x, std::uint32_t y) { return At{y, x}; });
+    case 2:
+      mirrorRows(image);
+      return image;
+    case 3:
+      mirrorRows(image);
+      flipRows(image);
+      return image;
+    case 4:
+      flipRows(image);
+      return image;
+    case 5:
+      return remapSwapped(image, [](std::uint32_t x, std::uint32_t y) { return At{y, x}; });
     case 6:
-      return remapSwapped(image, [h](std::uint32_t x, std::uint32_t y) { return At{y, h - 1 - x}; });
+      return remapSwapped(image, [h](std::uint32_t x, std::uint32_t y) {
+        return At{y, h - 1 - x};
+      });
     case 7:
       return remapSwapped(image, [w, h](std::uint32_t x, std::uint32_t y) {
         return At{w - 1 - y, h - 1 - x};
       });
     case 8:
-      return remapSwapped(image, [w](std::uint32_t x, std::uint32_t y) { return At{w - 1 - y, x}; });
-    default: return image;
+      return remapSwapped(image, [w](std::uint32_t x, std::uint32_t y) {
+        return At{w - 1 - y, x};
+      });
+    default:
+      return image;
   }
 }
 

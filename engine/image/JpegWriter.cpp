@@ -30,7 +30,8 @@ struct ErrorManager {
 void quiet(j_common_ptr, int) {}
 
 // The bytes land in a buffer libjpeg allocates with malloc; the caller frees it.
-bool encodeInto(const Image& image, int quality, ErrorManager& errors, unsigned char** out, unsigned long* size) {
+bool encodeInto(const Image& image, int quality, ErrorManager& errors, unsigned char** out,
+                unsigned long* size) {
   jpeg_compress_struct cinfo{};
   cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = fail;
@@ -65,11 +66,16 @@ ImageResult<std::vector<std::uint8_t>> encodeJpeg(const Image& image, int qualit
   ErrorManager errors{};
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const bool ok = encodeInto(image, quality < 1 ? 1 : quality > 100 ? 100 : quality, errors, &buffer, &size);
+  const bool ok = encodeInto(image,
+                             quality < 1     ? 1
+                             : quality > 100 ? 100
+                                             : quality,
+                             errors, &buffer, &size);
   std::vector<std::uint8_t> bytes;
   if (ok) bytes.assign(buffer, buffer + size);
   std::free(buffer);
-  if (!ok) return Result::failure(cat("JPEG: ", errors.message[0] ? errors.message : "cannot encode"));
+  if (!ok)
+    return Result::failure(cat("JPEG: ", errors.message[0] ? errors.message : "cannot encode"));
   return Result::success(std::move(bytes));
 }
 

@@ -13,6 +13,7 @@ namespace engine {
 
 // quality 1..100 as libjpeg's scale. Fails for an empty image.
 ImageResult<std::vector<std::uint8_t>> encodeJpeg(const Image& image, int quality = 92);
-ImageResult<void> writeJpeg(const std::filesystem::path& path, const Image& image, int quality = 92);
+ImageResult<void> writeJpeg(const std::filesystem::path& path, const Image& image,
+                            int quality = 92);
 
 }  // namespace engine

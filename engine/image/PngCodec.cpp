@@ -55,8 +55,7 @@ int exifOrientation(png_structp png, png_infop info) {
 }
 
 bool run(PngJob& job) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onError, onWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onError, onWarning);
   if (png == nullptr) {
     job.error = "PNG: cannot create a reader";
     return false;
@@ -102,7 +101,8 @@ bool run(PngJob& job) {
   if (hasKey) png_set_tRNS_to_alpha(png);
   if (bitDepth == 16) png_set_scale_16(png);
   if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-  if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasKey) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasKey)
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != std::size_t{width} * Image::kChannels) {

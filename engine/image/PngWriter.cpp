@@ -58,8 +58,8 @@ bool encodeInto(const Image& image, PngSink& sink) {
     return false;
   }
   png_set_write_fn(png, &sink, writeBytes, flushBytes);
-  png_set_IHDR(png, info, image.width(), image.height(), 8, PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, image.width(), image.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < image.height(); ++y) png_write_row(png, image.row(y));
   png_write_end(png, nullptr);
@@ -77,7 +77,8 @@ ImageResult<std::vector<std::uint8_t>> encodePng(const Image& image) {
     out.reserve(image.pixels().size() / 4 + 1024);
     PngSink sink{&out, {}, false};
     if (!encodeInto(image, sink)) {
-      return Result::failure(cat("PNG: ", sink.message[0] != '\0' ? sink.message : "cannot encode"));
+      return Result::failure(
+          cat("PNG: ", sink.message[0] != '\0' ? sink.message : "cannot encode"));
     }
     return Result::success(std::move(out));
   } catch (const std::exception& e) {
@@ -91,18 +92,20 @@ ImageResult<void> writePng(const std::filesystem::path& path, const Image& image
   return writeImageFile(path, bytes.value());
 }
 
-ImageResult<void> writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
+ImageResult<void> writeImageFile(const std::filesystem::path& path,
+                                 const std::vector<std::uint8_t>& data) {
   using Result = ImageResult<void>;
   try {
     // Same folder, so the rename stays on one file system and is atomic; a random suffix and
     // exclusive creation keep concurrent writers of the same path apart.
     std::random_device random;
     const std::filesystem::path temporary =
-        path.parent_path() / cat(".", path.filename().string(), ".", std::hex, random(), random(), ".tmp");
+        path.parent_path() /
+        cat(".", path.filename().string(), ".", std::hex, random(), random(), ".tmp");
     std::FILE* file = std::fopen(temporary.c_str(), "wbx");
     if (file == nullptr) {
-      return Result::failure(cat(path.string(), ": cannot create ", temporary.string(), ": ",
-                                 std::strerror(errno)));
+      return Result::failure(
+          cat(path.string(), ": cannot create ", temporary.string(), ": ", std::strerror(errno)));
     }
     bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
     written = std::fflush(file) == 0 && written;

@@ -20,6 +20,7 @@ ImageResult<std::vector<std::uint8_t>> encodePng(const Image& image);
 ImageResult<void> writePng(const std::filesystem::path& path, const Image& image);
 
 // The write-then-rename of writePng for bytes already encoded (writeJpeg uses it too).
-ImageResult<void> writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+ImageResult<void> writeImageFile(const std::filesystem::path& path,
+                                 const std::vector<std::uint8_t>& bytes);
 
 }  // namespace engine

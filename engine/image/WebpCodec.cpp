@@ -76,8 +76,9 @@ ImageResult<Decoded> decodeWebp(Bytes bytes) {
   decoded.orientation = info.orientation;
   Image& canvas = decoded.image;
   const std::size_t available =
-      canvas.pixels().size() - (std::size_t{static_cast<std::uint32_t>(frame.y_offset)} * canvas.stride() +
-                                std::size_t{static_cast<std::uint32_t>(frame.x_offset)} * Image::kChannels);
+      canvas.pixels().size() -
+      (std::size_t{static_cast<std::uint32_t>(frame.y_offset)} * canvas.stride() +
+       std::size_t{static_cast<std::uint32_t>(frame.x_offset)} * Image::kChannels);
   // libwebp checks that the frame's own size fits this buffer and stride.
   if (WebPDecodeRGBAInto(frame.fragment.bytes, frame.fragment.size,
                          canvas.at(static_cast<std::uint32_t>(frame.x_offset),

@@ -9,7 +9,8 @@ BackKey* gCurrent = nullptr;
 }
 
 BackKey::BackKey(World& world) : world_(world) {
-  hook_ = world_.addStageHook(Stage::Input, [this] { frame_ = queued_.exchange(false, std::memory_order_acq_rel); });
+  hook_ = world_.addStageHook(
+      Stage::Input, [this] { frame_ = queued_.exchange(false, std::memory_order_acq_rel); });
   gCurrent = this;
 }
 

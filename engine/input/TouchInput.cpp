@@ -36,12 +36,15 @@ void TouchInput::beginFrame() {
   frame_.clear();
   // Touches still down and not reported this frame are stationary.
   for (auto& t : last_) {
-    bool reported = std::any_of(events.begin(), events.end(), [&](const Touch& e) { return e.id == t.id; });
+    bool reported =
+        std::any_of(events.begin(), events.end(), [&](const Touch& e) { return e.id == t.id; });
     if (!reported) frame_.push_back({t.id, TouchPhase::Stationary, t.position, {}});
   }
   for (auto e : events) {
-    auto it = std::find_if(last_.begin(), last_.end(), [&](const Touch& t) { return t.id == e.id; });
-    e.deltaPosition = it == last_.end() || e.phase == TouchPhase::Began ? Vec2{} : e.position - it->position;
+    auto it =
+        std::find_if(last_.begin(), last_.end(), [&](const Touch& t) { return t.id == e.id; });
+    e.deltaPosition =
+        it == last_.end() || e.phase == TouchPhase::Began ? Vec2{} : e.position - it->position;
     if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled) {
       if (it != last_.end()) last_.erase(it);
     } else if (it == last_.end()) {

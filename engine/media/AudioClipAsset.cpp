@@ -19,9 +19,7 @@ namespace {
 std::atomic<int> gRate{44100};
 std::atomic<int> gChannels{2};
 
-std::string stem(const std::string& path) {
-  return std::filesystem::path(path).stem().string();
-}
+std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 // A private copy of a bundle entry, under the entry's own file name (the decoder names clips
 // after their file), removed with this object.
@@ -29,7 +27,8 @@ class TemporaryFile {
  public:
   TemporaryFile(const std::vector<std::uint8_t>& bytes, const std::string& entryPath) {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvel-clip-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder for decoding");
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("cannot make a temporary folder for decoding");
     dir_ = pattern;
     std::string name = std::filesystem::path(entryPath).filename().string();
     if (name.empty() || name == "." || name == "..") name = "clip";
@@ -72,12 +71,14 @@ void AudioClipAsset::setDecodeFormat(int sampleRate, int channels) {
   gChannels = channels;
 }
 
-std::shared_ptr<AudioClipAsset> AudioClipAsset::decode(const std::string& path, std::string& error) {
+std::shared_ptr<AudioClipAsset> AudioClipAsset::decode(const std::string& path,
+                                                       std::string& error) {
   error.clear();
   AudioDecodeResult r = AudioDecoder(decodeRate(), decodeChannels()).decodeFile(path);
   if (!r.ok()) {
     error = r.error.empty() ? "cannot decode " + path : r.error;
-    auto a = std::make_shared<AudioClipAsset>(AudioClip::empty(stem(path), decodeChannels(), decodeRate()));
+    auto a = std::make_shared<AudioClipAsset>(
+        AudioClip::empty(stem(path), decodeChannels(), decodeRate()));
     a->setPath(path);
     return a;
   }

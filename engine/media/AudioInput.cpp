@@ -12,10 +12,11 @@ AudioInput::AudioInput(MovieRecorder& recorder, AudioSystem& audio) {
   if (!recorder.clock() || !recorder.active_)
     throw std::logic_error("an audio input needs a recorder that is recording");
   const RecorderConfig& config = recorder.active_->config();
-  if (config.channels <= 0) throw std::logic_error("an audio input needs a recorder with a sound track");
+  if (config.channels <= 0)
+    throw std::logic_error("an audio input needs a recorder with a sound track");
   if (config.sampleRate != audio.sampleRate())
-    throw std::logic_error(cat("the recorder takes sound at ", config.sampleRate, " Hz, the mix runs at ",
-                               audio.sampleRate(), " Hz"));
+    throw std::logic_error(cat("the recorder takes sound at ", config.sampleRate,
+                               " Hz, the mix runs at ", audio.sampleRate(), " Hz"));
   if (audio.usesDevice())
     throw std::logic_error("the sound of a device output cannot be recorded; record headless");
   inChannels_ = audio.channels();

@@ -40,7 +40,8 @@ void AudioSource::ensurePlayer() {
   if (player_) return;
   AudioSystem* system = AudioSystem::current();
   if (!system) {
-    log::warning(cat("AudioSource on '", object().name(), "': no audio system, the source stays silent"));
+    log::warning(
+        cat("AudioSource on '", object().name(), "': no audio system, the source stays silent"));
     return;
   }
   mixer_ = system->sharedMixer();

@@ -38,7 +38,7 @@ class AudioSource : public Component {
 
   // Replacing the clip stops the player and rewinds it.
   void setClip(std::shared_ptr<AudioClipAsset> c);
-  void play();     // from the current position; 0 after stop or after a clip that ended
+  void play();  // from the current position; 0 after stop or after a clip that ended
   void pause();
   void unPause();  // only a paused player resumes
   void stop();     // rewinds and clears the spectrum's samples

@@ -38,7 +38,8 @@ CameraInput::RenderFn camerasRenderer(const std::vector<Camera*>& cameras) {
     std::vector<Camera*> live;
     for (auto& r : refs)
       if (Camera* c = r.get(); c && c->isActiveAndEnabled()) live.push_back(c);
-    std::stable_sort(live.begin(), live.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(live.begin(), live.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
     for (Camera* c : live) render->renderCamera(*c, target);
   };
 }
@@ -50,14 +51,16 @@ CameraInput::CameraInput(MovieRecorder& recorder, const std::vector<Camera*>& ca
 CameraInput::CameraInput(MovieRecorder& recorder, GpuRenderTarget& target) : target_(&target) {
   if (target.width() != recorder.width || target.height() != recorder.height)
     throw std::invalid_argument(cat("a camera input reads ", recorder.width, "x", recorder.height,
-                                    " pictures, the target is ", target.width(), "x", target.height()));
+                                    " pictures, the target is ", target.width(), "x",
+                                    target.height()));
   begin(recorder);
 }
 
 void CameraInput::begin(MovieRecorder& recorder) {
   GpuContext* gpu = GpuContext::current();
   if (!gpu) throw std::logic_error("a camera input needs a current GPU context");
-  if (!recorder.clock()) throw std::logic_error("a camera input needs a recorder that is recording");
+  if (!recorder.clock())
+    throw std::logic_error("a camera input needs a recorder that is recording");
   World* w = recorder.world();
   if (!w) throw std::logic_error("a camera input needs a recorder in a world");
   readback_ = std::make_unique<GpuReadback>(*gpu, 3);
@@ -95,8 +98,10 @@ void CameraInput::endOfFrame() {
   bool rendered = false;
   while (recorder_->framesCommitted_ < due) {
     if (!rendered) {
-      if (render_) render_(*target_);
-      else if (RenderSystem* render = RenderSystem::current()) render->prepareRead(*target_);
+      if (render_)
+        render_(*target_);
+      else if (RenderSystem* render = RenderSystem::current())
+        render->prepareRead(*target_);
       rendered = true;
     }
     readback_->request(*target_, static_cast<std::uint64_t>(recorder_->framesCommitted_));
@@ -109,7 +114,8 @@ void CameraInput::collect() {
   if (!recorder_ || !recorder_->active_) return;
   while (readback_->take(*frame_)) {
     const auto& img = frame_->image;
-    recorder_->active_->pushVideoFrame(img.rgba.data(), static_cast<std::size_t>(img.width) * 4, false);
+    recorder_->active_->pushVideoFrame(img.rgba.data(), static_cast<std::size_t>(img.width) * 4,
+                                       false);
   }
 }
 

@@ -61,7 +61,8 @@ int findX264(dl_phdr_info* info, std::size_t, void* found) {
 }
 
 std::string dotted(unsigned version) {
-  return cat(AV_VERSION_MAJOR(version), ".", AV_VERSION_MINOR(version), ".", AV_VERSION_MICRO(version));
+  return cat(AV_VERSION_MAJOR(version), ".", AV_VERSION_MINOR(version), ".",
+             AV_VERSION_MICRO(version));
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace engine {
 void routeMediaLog();
 
 struct MediaLibraryVersions {
-  std::string ffmpeg;     // FFmpeg's release text, e.g. "5.1.6-0+deb12u1"
+  std::string ffmpeg;      // FFmpeg's release text, e.g. "5.1.6-0+deb12u1"
   std::string libavcodec;  // major.minor.micro of the loaded library
-  std::string x264;       // "core N" of the libx264 this process loaded, or "not loaded"
+  std::string x264;        // "core N" of the libx264 this process loaded, or "not loaded"
 };
 MediaLibraryVersions mediaLibraryVersions();
 

@@ -45,7 +45,8 @@ Streams readStreams(const std::string& path) {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
       const AVStream* st = format->streams[i];
       const AVCodecParameters* par = st->codecpar;
-      if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && !s.picture) {
+      if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
+          !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && !s.picture) {
         s.picture = true;
         s.videoCodec = avcodec_get_name(par->codec_id);
       } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !s.sound) {
@@ -81,7 +82,8 @@ MediaProbeResult probeMediaFile(const std::string& path) noexcept {
     }
     if (s.sound && (s.channels < 1 || s.channels > limits::kAudioMaxChannels || s.sampleRate < 1 ||
                     s.sampleRate > limits::kAudioMaxSampleRate)) {
-      r.error = cat(path, ": sound of ", s.channels, " channels at ", s.sampleRate, " Hz is out of range");
+      r.error = cat(path, ": sound of ", s.channels, " channels at ", s.sampleRate,
+                    " Hz is out of range");
       return r;
     }
     MediaFileInfo& info = r.info;
@@ -109,7 +111,8 @@ MediaProbeResult probeMediaFile(const std::string& path) noexcept {
       return r;
     }
     // Decoding at the file's own format gives the length exactly and finds a cut-off end.
-    AudioDecodeResult song = AudioDecoder(std::max(8000, s.sampleRate), s.channels).decodeFile(path);
+    AudioDecodeResult song =
+        AudioDecoder(std::max(8000, s.sampleRate), s.channels).decodeFile(path);
     if (!song.ok()) {
       r.error = song.error;
       return r;

@@ -8,14 +8,14 @@
 namespace engine {
 
 struct MediaFileInfo {
-  std::string kind;             // "video" (has a picture) or "audio"
-  double durationSeconds = 0;   // the picture's length for videos, the sound's for songs
-  int width = 0;                // display size, after the turn; 0 for audio
+  std::string kind;            // "video" (has a picture) or "audio"
+  double durationSeconds = 0;  // the picture's length for videos, the sound's for songs
+  int width = 0;               // display size, after the turn; 0 for audio
   int height = 0;
-  int rotation = 0;             // clockwise degrees the picture is turned for display
-  double frameRate = 0;         // frames per second; 0 for audio or when not stated
-  int channels = 0;             // of the first sound track; 0 without sound
-  int sampleRate = 0;           // Hz, of the first sound track; 0 without sound
+  int rotation = 0;      // clockwise degrees the picture is turned for display
+  double frameRate = 0;  // frames per second; 0 for audio or when not stated
+  int channels = 0;      // of the first sound track; 0 without sound
+  int sampleRate = 0;    // Hz, of the first sound track; 0 without sound
   std::string videoCodec;
   std::string audioCodec;
 };

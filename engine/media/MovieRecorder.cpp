@@ -58,12 +58,15 @@ int MovieRecorder::addCompletionHandler(CompletionHandler handler) {
 }
 
 std::string MovieRecorder::outputPath() const {
-  return (folder.empty() ? std::filesystem::path(fileName) : std::filesystem::path(folder) / fileName).string();
+  return (folder.empty() ? std::filesystem::path(fileName)
+                         : std::filesystem::path(folder) / fileName)
+      .string();
 }
 
 void MovieRecorder::awake() {
   // Completions are polled every frame, also while this object is inactive.
-  if (World* w = world(); w && !hook_) hook_ = w->addStageHook(Stage::EndOfFrame, [this] { pollFinished(); });
+  if (World* w = world(); w && !hook_)
+    hook_ = w->addStageHook(Stage::EndOfFrame, [this] { pollFinished(); });
 }
 
 bool MovieRecorder::startRecording() {
@@ -98,7 +101,8 @@ bool MovieRecorder::startRecording() {
   config.keyframeIntervalSeconds = keyframeInterval;
   config.outputPath = outputPath();
   // The recorder's callback runs from poll() on this thread; it hands over to complete().
-  auto recorder = std::make_unique<Mp4Recorder>(config, [this](const RecordingResult& r) { complete(r); });
+  auto recorder =
+      std::make_unique<Mp4Recorder>(config, [this](const RecordingResult& r) { complete(r); });
   framesCommitted_ = 0;
   if (!recorder->start()) {
     // The refusal is reported through poll() like any completion.
@@ -106,9 +110,9 @@ bool MovieRecorder::startRecording() {
     return false;
   }
   active_ = std::move(recorder);
-  clock_ = std::make_unique<RecordingClock>(
-      *w, w->clock().mode() == Clock::Mode::FixedStep ? RecordingClock::Mode::FixedStep
-                                                      : RecordingClock::Mode::RealTime);
+  clock_ = std::make_unique<RecordingClock>(*w, w->clock().mode() == Clock::Mode::FixedStep
+                                                    ? RecordingClock::Mode::FixedStep
+                                                    : RecordingClock::Mode::RealTime);
   log::info(cat("Recording ", width, "x", height, " at ", frameRate, " fps to ", outputPath()));
   return true;
 }
@@ -163,12 +167,15 @@ void MovieRecorder::complete(const RecordingResult& result) {
   if (!result.ok || onComplete.empty()) return;
   Object* target = completionReceiver ? completionReceiver.get() : &object();
   std::vector<Ref<Component>> components;
-  for (std::size_t i = 0; i < target->componentCount(); ++i) components.emplace_back(target->component(i));
+  for (std::size_t i = 0; i < target->componentCount(); ++i)
+    components.emplace_back(target->component(i));
   for (auto& ref : components) {
     Component* c = ref.get();
     const TypeInfo* t = c ? c->typeInfo() : nullptr;
     const MethodInfo* m = t ? t->findMethod(onComplete) : nullptr;
-    if (m) guarded(cat("Recording completion ", target->name(), ".", onComplete, " "), [&] { m->invoke(c, result.path.string()); });
+    if (m)
+      guarded(cat("Recording completion ", target->name(), ".", onComplete, " "),
+              [&] { m->invoke(c, result.path.string()); });
   }
 }
 

@@ -36,8 +36,8 @@ class MovieRecorder : public Component {
   int width = 720;  // pixels, even
   int height = 1280;
   int frameRate = 30;
-  int sampleRate = 0;  // Hz; 0: the AudioSystem's rate
-  int channels = 0;    // 0: no sound track
+  int sampleRate = 0;              // Hz; 0: the AudioSystem's rate
+  int channels = 0;                // 0: no sound track
   std::int64_t bitrate = 5909760;  // bit/s
   int keyframeInterval = 3;        // seconds
   std::string fileName = "recording.mp4";

@@ -13,7 +13,8 @@ RecordingClock::RecordingClock(World& world, Mode mode)
 double RecordingClock::time() const {
   if (mode_ == Mode::FixedStep) {
     std::uint64_t now = paused_ ? pausedAtFrame_ : world_.frameCount();
-    std::uint64_t elapsed = now > startFrame_ + pausedFrames_ ? now - startFrame_ - pausedFrames_ : 0;
+    std::uint64_t elapsed =
+        now > startFrame_ + pausedFrames_ ? now - startFrame_ - pausedFrames_ : 0;
     return static_cast<double>(elapsed) * world_.clock().fixedStep();
   }
   auto now = paused_ ? pausedAt_ : Steady::now();

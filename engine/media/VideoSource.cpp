@@ -200,21 +200,34 @@ void VideoSource::deliver(VideoEventType type, const std::string& error) {
   if (type == VideoEventType::Error) log::error(cat("Video: ", error));
   auto handlers = handlers_;  // a handler may add or remove handlers
   for (auto& h : handlers)
-    guarded(cat("Video event ", videoEventName(type), " handler "), [&] { h.fn(*this, type, error); });
+    guarded(cat("Video event ", videoEventName(type), " handler "),
+            [&] { h.fn(*this, type, error); });
   switch (type) {
-    case VideoEventType::ReadyToPlay: callByName(onReadyToPlay, type, error); break;
-    case VideoEventType::FirstFrameReady: callByName(onFirstFrameReady, type, error); break;
-    case VideoEventType::Started: callByName(onStarted, type, error); break;
-    case VideoEventType::FinishedPlaying: callByName(onFinished, type, error); break;
-    case VideoEventType::Error: callByName(onError, type, error); break;
+    case VideoEventType::ReadyToPlay:
+      callByName(onReadyToPlay, type, error);
+      break;
+    case VideoEventType::FirstFrameReady:
+      callByName(onFirstFrameReady, type, error);
+      break;
+    case VideoEventType::Started:
+      callByName(onStarted, type, error);
+      break;
+    case VideoEventType::FinishedPlaying:
+      callByName(onFinished, type, error);
+      break;
+    case VideoEventType::Error:
+      callByName(onError, type, error);
+      break;
   }
 }
 
-void VideoSource::callByName(const std::string& method, VideoEventType type, const std::string& error) {
+void VideoSource::callByName(const std::string& method, VideoEventType type,
+                             const std::string& error) {
   if (method.empty()) return;
   Object* target = eventReceiver ? eventReceiver.get() : &object();
   std::vector<Ref<Component>> components;
-  for (std::size_t i = 0; i < target->componentCount(); ++i) components.emplace_back(target->component(i));
+  for (std::size_t i = 0; i < target->componentCount(); ++i)
+    components.emplace_back(target->component(i));
   bool received = false;
   for (auto& ref : components) {
     Component* c = ref.get();
@@ -224,7 +237,10 @@ void VideoSource::callByName(const std::string& method, VideoEventType type, con
     if (!m) continue;
     received = true;
     guarded(cat("Video event ", videoEventName(type), " -> ", target->name(), ".", method, " "),
-            [&] { m->invoke(c, type == VideoEventType::Error ? std::string_view(error) : std::string_view()); });
+            [&] {
+              m->invoke(
+                  c, type == VideoEventType::Error ? std::string_view(error) : std::string_view());
+            });
   }
   if (!received)
     log::warning(cat("Video event ", videoEventName(type), ": no component of '", target->name(),

@@ -20,7 +20,8 @@ void VideoSurface::setModeByName(const std::string& name) {
   auto m = enumFromName<VideoScaleMode>(name);
   if (!m) {
     std::string valid;
-    for (auto& [value, n] : EnumNames<VideoScaleMode>::values) valid += (valid.empty() ? "" : ", ") + std::string(n);
+    for (auto& [value, n] : EnumNames<VideoScaleMode>::values)
+      valid += (valid.empty() ? "" : ", ") + std::string(n);
     throw std::invalid_argument("'" + name + "' is not a video scale mode (" + valid + ")");
   }
   mode = *m;
@@ -41,7 +42,8 @@ VideoLayout VideoSurface::layout() const {
   const VideoFrame* f = s ? s->frame() : nullptr;
   Vec2 size = transform().rectSize();
   if (!f) return layoutVideo(0, 0, size.x, size.y, mode);
-  return layoutVideo(static_cast<float>(f->width), static_cast<float>(f->height), size.x, size.y, mode);
+  return layoutVideo(static_cast<float>(f->width), static_cast<float>(f->height), size.x, size.y,
+                     mode);
 }
 
 void VideoSurface::lateUpdate() {

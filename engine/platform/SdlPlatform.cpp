@@ -46,14 +46,19 @@ bool SdlPlatform::pollEvents(const WindowInputHandler& handler, int screenHeight
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: open = false; break;
+      case SDL_QUIT:
+        open = false;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
-      case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) != 0); break;
+      case SDL_MOUSEMOTION:
+        mouse(e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) != 0);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) mouse(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN);
+        if (e.button.button == SDL_BUTTON_LEFT)
+          mouse(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       case SDL_TEXTINPUT: {
         WindowInput in;
@@ -66,16 +71,33 @@ bool SdlPlatform::pollEvents(const WindowInputHandler& handler, int screenHeight
         WindowInput in;
         in.kind = WindowInput::Kind::Key;
         switch (e.key.keysym.sym) {
-          case SDLK_BACKSPACE: in.key = WindowInput::Key::Backspace; break;
-          case SDLK_DELETE: in.key = WindowInput::Key::Delete; break;
-          case SDLK_LEFT: in.key = WindowInput::Key::Left; break;
-          case SDLK_RIGHT: in.key = WindowInput::Key::Right; break;
-          case SDLK_HOME: in.key = WindowInput::Key::Home; break;
-          case SDLK_END: in.key = WindowInput::Key::End; break;
+          case SDLK_BACKSPACE:
+            in.key = WindowInput::Key::Backspace;
+            break;
+          case SDLK_DELETE:
+            in.key = WindowInput::Key::Delete;
+            break;
+          case SDLK_LEFT:
+            in.key = WindowInput::Key::Left;
+            break;
+          case SDLK_RIGHT:
+            in.key = WindowInput::Key::Right;
+            break;
+          case SDLK_HOME:
+            in.key = WindowInput::Key::Home;
+            break;
+          case SDLK_END:
+            in.key = WindowInput::Key::End;
+            break;
           case SDLK_RETURN:
-          case SDLK_KP_ENTER: in.key = WindowInput::Key::Enter; break;
-          case SDLK_ESCAPE: in.key = WindowInput::Key::Escape; break;
-          default: break;
+          case SDLK_KP_ENTER:
+            in.key = WindowInput::Key::Enter;
+            break;
+          case SDLK_ESCAPE:
+            in.key = WindowInput::Key::Escape;
+            break;
+          default:
+            break;
         }
         // Escape closes the window unless an input field took it (to cancel its edit).
         bool used = in.key != WindowInput::Key::Other && send(in);
@@ -86,7 +108,8 @@ bool SdlPlatform::pollEvents(const WindowInputHandler& handler, int screenHeight
       case SDL_KEYUP:
         modifierChanged(e.key.keysym.sym);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return open;

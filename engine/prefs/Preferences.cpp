@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cmath>
-#include <limits>
-#include <optional>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/Limits.h"
@@ -35,14 +35,17 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
 // The JSON library converts any number to int or float with a plain cast, which is undefined
 // for 1e20 or 1e39; so the range is checked on the double first.
 std::optional<std::variant<int, float, std::string>> readValue(const nlohmann::json& v) {
-  if (!v.is_object() || !v.contains("type") || !v["type"].is_string() || !v.contains("value")) return std::nullopt;
+  if (!v.is_object() || !v.contains("type") || !v["type"].is_string() || !v.contains("value"))
+    return std::nullopt;
   const std::string& type = v["type"].get_ref<const std::string&>();
   const nlohmann::json& value = v["value"];
   if (type == "int") {
     if (value.is_number_integer() && !value.is_number_unsigned()) {
       long long x = value.get<long long>();
-      if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max()) return static_cast<int>(x);
-    } else if (value.is_number_unsigned() && value.get<unsigned long long>() <= std::numeric_limits<int>::max()) {
+      if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max())
+        return static_cast<int>(x);
+    } else if (value.is_number_unsigned() &&
+               value.get<unsigned long long>() <= std::numeric_limits<int>::max()) {
       return static_cast<int>(value.get<unsigned long long>());
     }
     return std::nullopt;
@@ -67,9 +70,12 @@ Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
     auto j = readJsonFile(file_.string(), {.maxBytes = limits::kPreferencesMaxFileBytes});
     for (auto& [key, v] : j.at("values").items()) {
       // One entry that does not fit its type is dropped alone: the others stay.
-      if (auto value = readValue(v)) values_[key] = std::move(*value);
-      else log::error(cat("Preference ", key, " in ", file_.string(), " dropped: not a 32-bit integer, a finite "
-                          "32-bit float or a string"));
+      if (auto value = readValue(v))
+        values_[key] = std::move(*value);
+      else
+        log::error(cat("Preference ", key, " in ", file_.string(),
+                       " dropped: not a 32-bit integer, a finite "
+                       "32-bit float or a string"));
     }
   } catch (const std::exception& e) {
     log::error(cat("Preferences ", file_.string(), " unreadable, starting empty: ", e.what()));
@@ -107,7 +113,8 @@ void Preferences::setInt(const std::string& key, int value) {
 void Preferences::setFloat(const std::string& key, float value) {
   // JSON has no infinity or NaN: the file would hold null and the next start would drop it.
   if (!std::isfinite(value))
-    throw std::invalid_argument(cat("preference ", key, ": ", value, " is not a finite number; not stored"));
+    throw std::invalid_argument(
+        cat("preference ", key, ": ", value, " is not a finite number; not stored"));
   values_[key] = value;
   save();
 }
@@ -126,9 +133,12 @@ void Preferences::deleteAll() {
 void Preferences::save() const {
   nlohmann::json values = nlohmann::json::object();
   for (auto& [key, v] : values_) {
-    if (auto* i = std::get_if<int>(&v)) values[key] = {{"type", "int"}, {"value", *i}};
-    else if (auto* f = std::get_if<float>(&v)) values[key] = {{"type", "float"}, {"value", *f}};
-    else values[key] = {{"type", "string"}, {"value", std::get<std::string>(v)}};
+    if (auto* i = std::get_if<int>(&v))
+      values[key] = {{"type", "int"}, {"value", *i}};
+    else if (auto* f = std::get_if<float>(&v))
+      values[key] = {{"type", "float"}, {"value", *f}};
+    else
+      values[key] = {{"type", "string"}, {"value", std::get<std::string>(v)}};
   }
   std::string text = nlohmann::json{{"version", 1}, {"values", values}}.dump(1) + "\n";
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path());
@@ -138,7 +148,8 @@ void Preferences::save() const {
   if (fd < 0) throw std::runtime_error(cat("writing ", tmp, ": ", std::strerror(errno)));
   try {
     writeAll(fd, text, tmp);
-    if (::fsync(fd) != 0) throw std::runtime_error(cat("flushing ", tmp, ": ", std::strerror(errno)));
+    if (::fsync(fd) != 0)
+      throw std::runtime_error(cat("flushing ", tmp, ": ", std::strerror(errno)));
   } catch (...) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -151,7 +162,8 @@ void Preferences::save() const {
     throw std::runtime_error(cat("replacing ", file_.string(), ": ", std::strerror(err)));
   }
   // The rename itself is made durable by flushing the folder.
-  int dir = ::open(file_.has_parent_path() ? file_.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(file_.has_parent_path() ? file_.parent_path().c_str() : ".",
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

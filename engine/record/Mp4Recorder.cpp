@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -19,9 +19,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/TempFile.h"
 #include "engine/record/BoundedQueue.h"
+#include "engine/record/RgbaToYuv.h"
 #include "engine/record/detail/FfmpegPtr.h"
 #include "engine/record/detail/Mp4Writer.h"
-#include "engine/record/RgbaToYuv.h"
 
 namespace engine {
 
@@ -287,7 +287,7 @@ class Mp4Recorder::Impl {
         frame->height = config_.height;
         if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("out of memory");
         converter.convert(raw->pixels->data(), static_cast<std::size_t>(config_.width) * 4,
-                            frame.get());
+                          frame.get());
         frame->pts = raw->index;
         free_.push(std::move(raw->pixels));
         if (!encode_.push(VideoItem{std::move(frame)})) return;
@@ -369,7 +369,8 @@ class Mp4Recorder::Impl {
   // its completion is delivered the file is still in flight: an interrupt removes it.
   RecordingResult commit(FileInFlight& finalInFlight) {
     constexpr int kOtherNames = 100;
-    const std::string stem = finalPath_.stem().string(), extension = finalPath_.extension().string();
+    const std::string stem = finalPath_.stem().string(),
+                      extension = finalPath_.extension().string();
     std::error_code ec;
     for (int n = 1; n <= kOtherNames; ++n) {
       const std::filesystem::path to =
@@ -380,7 +381,8 @@ class Mp4Recorder::Impl {
       finalInFlight.release();
       // Only another recording moves this one aside; anything else in the way is a failure.
       std::error_code ignored;
-      if (ec != std::errc::file_exists || !std::filesystem::is_regular_file(std::filesystem::symlink_status(to, ignored)))
+      if (ec != std::errc::file_exists ||
+          !std::filesystem::is_regular_file(std::filesystem::symlink_status(to, ignored)))
         break;
     }
     removeTemp();
@@ -418,7 +420,8 @@ class Mp4Recorder::Impl {
   }
 
   static void logOutcome(const RecordingResult& result) {
-    if (result.ok) log::info(cat("Recording complete: ", result.path.string()));
+    if (result.ok)
+      log::info(cat("Recording complete: ", result.path.string()));
     else
       log::error(cat("Recording failed: ", result.path.string(), ": ", result.error));
   }
@@ -433,7 +436,7 @@ class Mp4Recorder::Impl {
   std::filesystem::path finalPath_;
   std::filesystem::path tempPath_;
   std::array<std::unique_ptr<RgbaToYuv>, kConverters> converters_;  // one per converter thread
-  std::unique_ptr<Mp4Writer> writer_;     // encoder thread once started
+  std::unique_ptr<Mp4Writer> writer_;                               // encoder thread once started
   BoundedQueue<RawFrame> raw_;
   BoundedQueue<Pixels> free_;
   BoundedQueue<EncodeItem> encode_;

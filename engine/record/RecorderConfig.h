@@ -15,9 +15,9 @@ enum class VideoThreading { Frame, Slice };
 struct RecorderConfig {
   int width = 720;  // pixels, even (4:2:0 chroma)
   int height = 1280;
-  int fps = 30;  // fixed frame rate; frame n is shown at n / fps seconds
-  int sampleRate = 44100;  // Hz; only used when channels > 0
-  int channels = 0;        // 0 = no sound track
+  int fps = 30;                         // fixed frame rate; frame n is shown at n / fps seconds
+  int sampleRate = 44100;               // Hz; only used when channels > 0
+  int channels = 0;                     // 0 = no sound track
   std::int64_t videoBitrate = 5909760;  // bit/s, average
   std::int64_t audioBitrate = 128000;   // bit/s
   int keyframeIntervalSeconds = 3;      // at most this long between keyframes

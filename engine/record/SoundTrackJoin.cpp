@@ -35,16 +35,19 @@ class SongReader {
   SongReader(const std::filesystem::path& path, double start) : start_(start) {
     std::string error;
     format_ = ff::openLocalInput(path.string(), kSongFormats, error);
-    if (!format_) throw std::runtime_error(cat("cannot open the song ", path.string(), ": ", error));
+    if (!format_)
+      throw std::runtime_error(cat("cannot open the song ", path.string(), ": ", error));
     check(avformat_find_stream_info(format_.get(), nullptr), "the song cannot be read");
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) throw std::runtime_error(cat("the song ", path.string(), " has no sound"));
+    if (stream_ < 0 || !codec)
+      throw std::runtime_error(cat("the song ", path.string(), " has no sound"));
     const AVCodecParameters* par = format_->streams[stream_]->codecpar;
     if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > limits::kAudioMaxChannels)
       throw std::runtime_error(cat("the song has ", par->ch_layout.nb_channels, " channels"));
     if (par->sample_rate < 1 || par->sample_rate > limits::kAudioMaxSampleRate)
-      throw std::runtime_error(cat("the song's sample rate ", par->sample_rate, " Hz is not accepted"));
+      throw std::runtime_error(
+          cat("the song's sample rate ", par->sample_rate, " Hz is not accepted"));
     decoder_.reset(avcodec_alloc_context3(codec));
     if (!decoder_) throw std::runtime_error("out of memory");
     check(avcodec_parameters_to_context(decoder_.get(), par), "song decoder parameters");
@@ -76,11 +79,13 @@ class SongReader {
     av_channel_layout_default(&out, channels_);
     SwrContext* swr = nullptr;
     AVChannelLayout in;
-    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoder_->ch_layout.nb_channels == 0)
+    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+        decoder_->ch_layout.nb_channels == 0)
       av_channel_layout_default(&in, std::max(1, decoder_->ch_layout.nb_channels));
     else
       check(av_channel_layout_copy(&in, &decoder_->ch_layout), "song channel layout");
-    const int made = swr_alloc_set_opts2(&swr, &out, fmt, rate, &in, decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr);
+    const int made = swr_alloc_set_opts2(&swr, &out, fmt, rate, &in, decoder_->sample_fmt,
+                                         decoder_->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     check(made, "song resampler");
     resampler_.reset(swr);
@@ -118,7 +123,8 @@ class SongReader {
     if (packet_->stream_index == stream_) {
       const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        if (++errors_ > limits::kAudioMaxConsecutiveDecodeErrors) check(sent, "the song cannot be decoded");
+        if (++errors_ > limits::kAudioMaxConsecutiveDecodeErrors)
+          check(sent, "the song cannot be decoded");
       } else {
         errors_ = 0;
       }
@@ -132,7 +138,8 @@ class SongReader {
       const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
       if (got < 0) {
-        if (++errors_ > limits::kAudioMaxConsecutiveDecodeErrors) check(got, "the song cannot be decoded");
+        if (++errors_ > limits::kAudioMaxConsecutiveDecodeErrors)
+          check(got, "the song cannot be decoded");
         return;
       }
       convert(frame_.get());
@@ -177,7 +184,8 @@ class SongReader {
     std::uint8_t* planes[8] = {};
     const int bytes = av_get_bytes_per_sample(fmt_);
     for (int ch = 0; ch < channels_; ++ch) planes[ch] = buffer_[ch] + skip * bytes;
-    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), static_cast<int>(count)) < count)
+    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes),
+                            static_cast<int>(count)) < count)
       throw std::runtime_error("out of memory");
     delivered_ += count;
   }
@@ -236,13 +244,16 @@ int aacRateFor(const AVCodec* codec, int rate) {
 
 void join(const SoundTrackJoinJob& job, const std::filesystem::path& temp) {
   if (!(job.songStartSeconds >= 0) || job.songStartSeconds > limits::kAudioMaxSeconds)
-    throw std::runtime_error(cat("the song cut's start ", job.songStartSeconds, " s is out of range"));
+    throw std::runtime_error(
+        cat("the song cut's start ", job.songStartSeconds, " s is out of range"));
   std::string error;
   ff::InputFormatPtr in = ff::openLocalInput(job.video.string(), kVideoFormats, error);
-  if (!in) throw std::runtime_error(cat("cannot open the recording ", job.video.string(), ": ", error));
+  if (!in)
+    throw std::runtime_error(cat("cannot open the recording ", job.video.string(), ": ", error));
   check(avformat_find_stream_info(in.get(), nullptr), "the recording cannot be read");
   const int vIndex = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (vIndex < 0) throw std::runtime_error(cat("the recording ", job.video.string(), " has no video"));
+  if (vIndex < 0)
+    throw std::runtime_error(cat("the recording ", job.video.string(), " has no video"));
   AVStream* vIn = in->streams[vIndex];
   double seconds = 0;
   if (vIn->duration > 0 && vIn->duration != AV_NOPTS_VALUE)
@@ -250,13 +261,15 @@ void join(const SoundTrackJoinJob& job, const std::filesystem::path& temp) {
   else if (in->duration > 0)
     seconds = static_cast<double>(in->duration) / AV_TIME_BASE;
   if (!(seconds > 0)) throw std::runtime_error("the recording's length is unknown");
-  if (seconds > limits::kVideoMaxSeconds) throw std::runtime_error(cat("the recording is longer than ", limits::kVideoMaxSeconds, " s"));
+  if (seconds > limits::kVideoMaxSeconds)
+    throw std::runtime_error(cat("the recording is longer than ", limits::kVideoMaxSeconds, " s"));
 
   SongReader song(job.song, job.songStartSeconds);
 
   const std::string name = temp.string();
   AVFormatContext* raw = nullptr;
-  check(avformat_alloc_output_context2(&raw, nullptr, "mp4", name.c_str()), "MP4 muxer unavailable");
+  check(avformat_alloc_output_context2(&raw, nullptr, "mp4", name.c_str()),
+        "MP4 muxer unavailable");
   ff::FormatPtr out(raw);
 
   AVStream* vOut = avformat_new_stream(out.get(), nullptr);
@@ -325,7 +338,8 @@ void join(const SoundTrackJoinJob& job, const std::filesystem::path& temp) {
       check(av_channel_layout_copy(&f->ch_layout, &enc->ch_layout), "audio layout");
       check(av_frame_get_buffer(f, 0), "out of memory");
       if (n < f->nb_samples)
-        av_samples_set_silence(f->data, 0, f->nb_samples, f->ch_layout.nb_channels, enc->sample_fmt);
+        av_samples_set_silence(f->data, 0, f->nb_samples, f->ch_layout.nb_channels,
+                               enc->sample_fmt);
       if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(f->data), n) < n)
         throw std::runtime_error("audio buffer underrun");
       f->pts = audioPts;

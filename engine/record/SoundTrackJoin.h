@@ -11,10 +11,11 @@
 namespace engine {
 
 struct SoundTrackJoinJob {
-  std::filesystem::path video;  // an MP4 (or MOV); its first video stream is copied, any sound dropped
-  std::filesystem::path song;   // a local audio file, as the audio decoder accepts them
-  double songStartSeconds = 0;  // where the cut starts in the song; >= 0
-  std::filesystem::path output; // the joined MP4; its folder must exist
+  std::filesystem::path
+      video;  // an MP4 (or MOV); its first video stream is copied, any sound dropped
+  std::filesystem::path song;          // a local audio file, as the audio decoder accepts them
+  double songStartSeconds = 0;         // where the cut starts in the song; >= 0
+  std::filesystem::path output;        // the joined MP4; its folder must exist
   std::int64_t audioBitrate = 128000;  // bit/s
 };
 

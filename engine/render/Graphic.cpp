@@ -39,7 +39,8 @@ void GraphicContext::setTexture(std::shared_ptr<GpuTexture> texture) {
 
 void GraphicContext::setMaterial(const MaterialAsset* material) {
   Material m = render_->material(material);
-  for (std::size_t i = 0; i < modifiers_.size(); ++i) inMaterial_[i] = modifiers_[i]->modifyMaterial(m);
+  for (std::size_t i = 0; i < modifiers_.size(); ++i)
+    inMaterial_[i] = modifiers_[i]->modifyMaterial(m);
   render_->list().setMaterial(m);
 }
 

@@ -1,5 +1,5 @@
-#include "engine/doc/FieldJson.h"
 #include "engine/render/MaterialAsset.h"
+#include "engine/doc/FieldJson.h"
 
 #include <stdexcept>
 

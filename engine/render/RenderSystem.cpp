@@ -201,7 +201,8 @@ void RenderSystem::render() {
     bool built = false;
     guarded("Render camera", [&] {
       // The screen lives as long as the context; it needs no holding.
-      auto target = camera->targetTexture ? camera->targetTexture->sharedTarget(*gpu_) : unowned(screenTarget);
+      auto target = camera->targetTexture ? camera->targetTexture->sharedTarget(*gpu_)
+                                          : unowned(screenTarget);
       built = buildPass(*camera, std::move(target), !camera->targetTexture, pass);
     });
     if (!built) continue;
@@ -247,7 +248,8 @@ void RenderSystem::renderCamera(Camera& camera, GpuRenderTarget& target) {
 void RenderSystem::drawPassesInto(const GpuTexture* texture) {
   for (std::size_t i = 0; i < impl_->passCount; ++i) {
     Pass& pass = *impl_->passes[i];
-    if (!pass.drawn && !pass.drawing && pass.target->colorTexture().get() == texture) drawPass(pass);
+    if (!pass.drawn && !pass.drawing && pass.target->colorTexture().get() == texture)
+      drawPass(pass);
   }
 }
 
@@ -275,7 +277,8 @@ void RenderSystem::drawPass(Pass& pass) {
   pass.drawn = true;
 }
 
-bool RenderSystem::buildPass(Camera& camera, std::shared_ptr<GpuRenderTarget> held, bool onScreen, Pass& pass) {
+bool RenderSystem::buildPass(Camera& camera, std::shared_ptr<GpuRenderTarget> held, bool onScreen,
+                             Pass& pass) {
   GpuRenderTarget& target = *held;
   IntRect vp = viewportOf(camera, target.width(), target.height());
   pass.scene.clear();

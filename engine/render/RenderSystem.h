@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string>
 
 #include "engine/gfx/GfxTypes.h"
 #include "engine/gfx/GlRenderer.h"
@@ -101,7 +100,8 @@ class RenderSystem {
   struct Impl;
   struct Pass;
   // Fills the pass's lists (laying out the camera's canvases); false for an empty viewport.
-  bool buildPass(Camera& camera, std::shared_ptr<GpuRenderTarget> target, bool onScreen, Pass& pass);
+  bool buildPass(Camera& camera, std::shared_ptr<GpuRenderTarget> target, bool onScreen,
+                 Pass& pass);
   // Draws the pass after the not yet drawn passes into the textures it samples.
   void drawPass(Pass& pass);
   void drawPassesInto(const GpuTexture* texture);

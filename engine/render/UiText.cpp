@@ -6,12 +6,12 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/text/GlyphAtlas.h"
-#include "engine/render/FontAsset.h"
 
 namespace engine {
 

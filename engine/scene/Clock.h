@@ -29,9 +29,9 @@ class Clock {
   double maximumDeltaTime() const { return maxDelta_; }
   void setMaximumDeltaTime(double s) { maxDelta_ = s; }
 
-  double deltaTime() const { return delta_; }                 // scaled, seconds
+  double deltaTime() const { return delta_; }  // scaled, seconds
   double unscaledDeltaTime() const { return unscaledDelta_; }
-  double time() const { return time_; }                       // scaled time since start
+  double time() const { return time_; }  // scaled time since start
   double unscaledTime() const { return unscaledTime_; }
   // Real seconds since start: wall clock in real-time mode, the sum of steps when fixed.
   double realtimeSinceStartup() const;

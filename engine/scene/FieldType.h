@@ -32,15 +32,24 @@ class ReadContext;
 struct TypeInfo;
 
 template <typename T>
-concept Reflected = requires(TypeBuilder<T>& b) { T::reflect(b); };
+concept Reflected = requires(TypeBuilder<T>& b) {
+  T::reflect(b);
+};
 
 template <typename T>
-concept AssetType = std::derived_from<T, Asset> && requires { T::kAssetType; };
+concept AssetType = std::derived_from<T, Asset> && requires {
+  T::kAssetType;
+};
 
 // How a field's value is stored, so documents, editors and copies can reach it without knowing
 // its C++ type. `at` is always the address of a value of the described type.
 enum class FieldShape : std::uint8_t {
-  Bool, Int, Float, Double, String, Enum,
+  Bool,
+  Int,
+  Float,
+  Double,
+  String,
+  Enum,
   Floats,  // Vec2, Vec3, Vec4: `count` floats
   Color,   // four floats; documents may also write "#RRGGBB[AA]" or three floats
   Quat,    // four floats; documents may also write {"euler": [x, y, z]} in degrees
@@ -61,10 +70,10 @@ struct EnumEntry {
 struct FieldType {
   FieldShape shape = FieldShape::Custom;
   FieldKind kind = FieldKind::Other;
-  long long intMin = 0;         // Int
-  unsigned long long intMax = 0;  // Int
-  std::size_t count = 0;        // Floats, Array
-  std::vector<EnumEntry> enumValues;  // Enum
+  long long intMin = 0;                // Int
+  unsigned long long intMax = 0;       // Int
+  std::size_t count = 0;               // Floats, Array
+  std::vector<EnumEntry> enumValues;   // Enum
   const FieldType* element = nullptr;  // List, Array, View
 
   // Bool, Int, Float, Double, String, Enum, Floats, Color, Quat: the value, and a store of a
@@ -131,8 +140,12 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
     t.kind = FieldKind::Int;
     t.intMin = static_cast<long long>(std::numeric_limits<T>::min());
     t.intMax = static_cast<unsigned long long>(std::numeric_limits<T>::max());
-    t.get = [](const void* at) { return Value(static_cast<long long>(*static_cast<const T*>(at))); };
-    t.set = [](void* at, const Value& v) { *static_cast<T*>(at) = static_cast<T>(*v.as<long long>()); };
+    t.get = [](const void* at) {
+      return Value(static_cast<long long>(*static_cast<const T*>(at)));
+    };
+    t.set = [](void* at, const Value& v) {
+      *static_cast<T*>(at) = static_cast<T>(*v.as<long long>());
+    };
   }
 };
 
@@ -169,7 +182,7 @@ struct FieldTraits<E> {
 
 template <typename V>
 concept FloatTuple = std::same_as<V, Vec2> || std::same_as<V, Vec3> || std::same_as<V, Vec4> ||
-                     std::same_as<V, Color> || std::same_as<V, Quat>;
+    std::same_as<V, Color> || std::same_as<V, Quat>;
 
 template <FloatTuple V>
 struct FieldTraits<V> {
@@ -207,7 +220,9 @@ struct FieldTraits<std::vector<T>> {
       v.clear();
       v.resize(n);
     };
-    t.item = [](void* at, std::size_t i) -> void* { return &(*static_cast<std::vector<T>*>(at))[i]; };
+    t.item = [](void* at, std::size_t i) -> void* {
+      return &(*static_cast<std::vector<T>*>(at))[i];
+    };
   }
 };
 
@@ -263,12 +278,10 @@ struct FieldTraits<std::shared_ptr<T>> {
 const TypeInfo& recordTypeInfo(std::type_index type, const std::function<void(TypeInfo&)>& build);
 
 template <Reflected T>
-  requires(!std::derived_from<T, Component>)
-const TypeInfo& recordInfo();
+requires(!std::derived_from<T, Component>) const TypeInfo& recordInfo();
 
 template <Reflected T>
-  requires(!std::derived_from<T, Component>)
-struct FieldTraits<T> {
+requires(!std::derived_from<T, Component>) struct FieldTraits<T> {
   static void describe(FieldType& t) {
     t.shape = FieldShape::Record;
     t.record = [](void) -> const TypeInfo& { return recordInfo<T>(); };

@@ -82,7 +82,8 @@ std::unique_ptr<Object> Object::detachFromParent() {
 
 void Object::addDetachedChild(std::unique_ptr<Object> child) {
   if (world_ || child->world_ || child->parent_)
-    throw std::logic_error("addDetachedChild: both objects must be detached and the child parentless");
+    throw std::logic_error(
+        "addDetachedChild: both objects must be detached and the child parentless");
   child->parent_ = this;
   children_.push_back(std::move(child));
 }
@@ -102,7 +103,8 @@ Object* Object::root() {
 void Object::setParent(Object* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (newParent && (newParent == this || newParent->isChildOf(*this))) {
-    log::error(cat("Cannot parent '", name_, "' under its own descendant '", newParent->name_, "'"));
+    log::error(
+        cat("Cannot parent '", name_, "' under its own descendant '", newParent->name_, "'"));
     return;
   }
   Mat4 worldBefore = transform_.worldMatrix();

@@ -49,8 +49,8 @@ struct TypeInfo {
   const TypeInfo* base = nullptr;
   std::vector<FieldInfo> fields;    // own fields; see findField for inherited ones
   std::vector<MethodInfo> methods;  // own methods
-  std::function<std::unique_ptr<Component>()> create;                    // components only
-  std::function<std::unique_ptr<Component>(const Component&)> clone;   // components only
+  std::function<std::unique_ptr<Component>()> create;                 // components only
+  std::function<std::unique_ptr<Component>(const Component&)> clone;  // components only
   // Told after a field was set by name (TypeInfo::set), never for document reads; the nearest
   // along the bases runs.
   std::function<void(void* object, std::string_view field)> changed;

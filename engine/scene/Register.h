@@ -26,7 +26,8 @@ TypeInfo& registerComponent(std::string name) {
   TypeInfo& info = reg.add(std::type_index(typeid(T)), std::move(name));
   if constexpr (!std::is_same_v<Base, Component>) {
     info.base = reg.find(std::type_index(typeid(Base)));
-    if (!info.base) throw std::logic_error("register " + info.name + ": its base is not registered");
+    if (!info.base)
+      throw std::logic_error("register " + info.name + ": its base is not registered");
   }
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
     info.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };

@@ -50,7 +50,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
     list.pop_back();
     return frame;
   }
-  return ::operator new(c * kFrameGrain);
+  return ::operator new(c* kFrameGrain);
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {

@@ -36,12 +36,21 @@ class AsyncOperation {
   virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
 };
 
-enum class WaitKind { None, NextFrame, ScaledSeconds, RealSeconds, Until, While, EndOfFrame, Operation };
+enum class WaitKind {
+  None,
+  NextFrame,
+  ScaledSeconds,
+  RealSeconds,
+  Until,
+  While,
+  EndOfFrame,
+  Operation
+};
 
 struct Wait {
   WaitKind kind = WaitKind::None;
-  double until = 0;                  // clock time for seconds
-  std::function<bool()> condition;   // Until / While
+  double until = 0;                 // clock time for seconds
+  std::function<bool()> condition;  // Until / While
   std::shared_ptr<AsyncOperation> operation;
   std::uint64_t madeInFrame = 0;
 };
@@ -106,8 +115,8 @@ struct WaitAwaiter {
 };
 
 WaitAwaiter nextFrame();
-WaitAwaiter seconds(double scaledSeconds);      // scaled time: frozen while time scale is 0
-WaitAwaiter realSeconds(double seconds);        // unscaled time
+WaitAwaiter seconds(double scaledSeconds);  // scaled time: frozen while time scale is 0
+WaitAwaiter realSeconds(double seconds);    // unscaled time
 WaitAwaiter until(std::function<bool()> condition);
 WaitAwaiter whileTrue(std::function<bool()> condition);
 WaitAwaiter endOfFrame();

@@ -90,8 +90,10 @@ bool RoutineScheduler::ready(RoutineTask& t) {
   bool later = w.madeInFrame < clock_.frameCount();
   switch (w.kind) {
     case WaitKind::None:
-    case WaitKind::NextFrame: return later;
-    case WaitKind::ScaledSeconds: return later && clock_.time() + kTimeEpsilon >= w.until;
+    case WaitKind::NextFrame:
+      return later;
+    case WaitKind::ScaledSeconds:
+      return later && clock_.time() + kTimeEpsilon >= w.until;
     case WaitKind::RealSeconds:
       return later && clock_.realtimeSinceStartup() + kTimeEpsilon >= w.until;
     case WaitKind::Until: {
@@ -108,8 +110,10 @@ bool RoutineScheduler::ready(RoutineTask& t) {
         t.failed = true;
       return result;
     }
-    case WaitKind::Operation: return later && (!w.operation || w.operation->isDone());
-    case WaitKind::EndOfFrame: return false;
+    case WaitKind::Operation:
+      return later && (!w.operation || w.operation->isDone());
+    case WaitKind::EndOfFrame:
+      return false;
   }
   return false;
 }

@@ -19,8 +19,8 @@ class Transform {
  public:
   explicit Transform(Object& owner) : owner_(&owner) {}
 
-  Vec3 localPosition() const;           // for rect objects: derived from the layout
-  void setLocalPosition(Vec3 p);        // for rect objects: moves the anchored position
+  Vec3 localPosition() const;     // for rect objects: derived from the layout
+  void setLocalPosition(Vec3 p);  // for rect objects: moves the anchored position
   Quat localRotation() const { return rotation_; }
   void setLocalRotation(Quat q) { rotation_ = q; }
   Vec3 localEulerAngles() const { return rotation_.toEuler(); }
@@ -29,10 +29,10 @@ class Transform {
   void setLocalScale(Vec3 s) { scale_ = s; }
 
   Mat4 localMatrix() const;
-  Mat4 worldMatrix() const;             // computed through the parent chain
-  Vec3 position() const;                // world
+  Mat4 worldMatrix() const;  // computed through the parent chain
+  Vec3 position() const;     // world
   void setPosition(Vec3 world);
-  Quat rotation() const;                // world
+  Quat rotation() const;  // world
   void setRotation(Quat world);
   Vec3 lossyScale() const;
 
@@ -44,11 +44,26 @@ class Transform {
   Vec2 pivot() const { return pivot_; }
   Vec2 sizeDelta() const { return sizeDelta_; }
   Vec2 anchoredPosition() const { return anchored_; }
-  void setAnchorMin(Vec2 v) { anchorMin_ = v; isRect_ = true; }
-  void setAnchorMax(Vec2 v) { anchorMax_ = v; isRect_ = true; }
-  void setPivot(Vec2 v) { pivot_ = v; isRect_ = true; }
-  void setSizeDelta(Vec2 v) { sizeDelta_ = v; isRect_ = true; }
-  void setAnchoredPosition(Vec2 v) { anchored_ = v; isRect_ = true; }
+  void setAnchorMin(Vec2 v) {
+    anchorMin_ = v;
+    isRect_ = true;
+  }
+  void setAnchorMax(Vec2 v) {
+    anchorMax_ = v;
+    isRect_ = true;
+  }
+  void setPivot(Vec2 v) {
+    pivot_ = v;
+    isRect_ = true;
+  }
+  void setSizeDelta(Vec2 v) {
+    sizeDelta_ = v;
+    isRect_ = true;
+  }
+  void setAnchoredPosition(Vec2 v) {
+    anchored_ = v;
+    isRect_ = true;
+  }
   // Offsets of the lower-left and upper-right corners from their anchors.
   Vec2 offsetMin() const;
   Vec2 offsetMax() const;

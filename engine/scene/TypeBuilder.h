@@ -47,9 +47,8 @@ class TypeBuilder {
 
   template <typename C>
   TypeBuilder& method(std::string name, void (C::*fn)()) {
-    return addMethod(std::move(name), ArgKind::None, [fn](void* o, std::string_view) {
-      (static_cast<T*>(o)->*fn)();
-    });
+    return addMethod(std::move(name), ArgKind::None,
+                     [fn](void* o, std::string_view) { (static_cast<T*>(o)->*fn)(); });
   }
   template <typename C>
   TypeBuilder& method(std::string name, void (C::*fn)(std::string)) {
@@ -68,7 +67,8 @@ class TypeBuilder {
     return addMethod(std::move(name), ArgKind::Int, [fn](void* o, std::string_view a) {
       auto v = parseInt(a);
       if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
-        throw std::invalid_argument("'" + std::string(a) + "' is not an integer from -2147483648 to 2147483647");
+        throw std::invalid_argument("'" + std::string(a) +
+                                    "' is not an integer from -2147483648 to 2147483647");
       (static_cast<T*>(o)->*fn)(static_cast<int>(*v));
     });
   }
@@ -98,8 +98,7 @@ class TypeBuilder {
 };
 
 template <Reflected T>
-  requires(!std::derived_from<T, Component>)
-const TypeInfo& recordInfo() {
+requires(!std::derived_from<T, Component>) const TypeInfo& recordInfo() {
   return recordTypeInfo(std::type_index(typeid(T)), [](TypeInfo& info) {
     TypeBuilder<T> b(info);
     T::reflect(b);

@@ -29,7 +29,9 @@ struct Value {
 
   bool empty() const { return std::holds_alternative<std::monostate>(data); }
   template <typename T>
-  const T* as() const { return std::get_if<T>(&data); }
+  const T* as() const {
+    return std::get_if<T>(&data);
+  }
   // A number of either kind; nullopt for anything else.
   std::optional<double> number() const;
 };

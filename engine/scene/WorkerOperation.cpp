@@ -36,7 +36,8 @@ void WorkerOperation::run(const std::shared_ptr<WorkerOperation>& op, std::funct
   }
 }
 
-OperationPump::OperationPump(World& world, bool waitForWorkers) : world_(world), wait_(waitForWorkers) {
+OperationPump::OperationPump(World& world, bool waitForWorkers)
+    : world_(world), wait_(waitForWorkers) {
   hook_ = world_.addStageHook(Stage::Loads, [this] { pump(); });
   gPump = this;
 }

@@ -25,7 +25,8 @@ void call(const char* hook, Component& c, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    log::error(cat(hook, " failed in ", typeNameOf(c), " on '", c.object().name(), "': ", e.what()));
+    log::error(
+        cat(hook, " failed in ", typeNameOf(c), " on '", c.object().name(), "': ", e.what()));
   } catch (...) {
     log::error(cat(hook, " failed in ", typeNameOf(c), " on '", c.object().name(), "'"));
   }
@@ -69,7 +70,8 @@ bool World::hasStageHook(const void* key) const {
 
 bool World::ensureStageHook(const void* key, Stage stage, std::function<void()> hook) {
   if (hasStageHook(key)) return false;
-  hooks_.push_back({nextHookId_++, stage, std::make_shared<const std::function<void()>>(std::move(hook)), key});
+  hooks_.push_back(
+      {nextHookId_++, stage, std::make_shared<const std::function<void()>>(std::move(hook)), key});
   return true;
 }
 
@@ -94,10 +96,10 @@ void World::post(std::function<void()> task) {
 
 void World::step() {
   inFrame_ = true;
-  clock_.advance();                     // 1
-  runStage(Stage::Input);               // 2
-  runStage(Stage::HostMessages);        // 3
-  {                                     // 4
+  clock_.advance();               // 1
+  runStage(Stage::Input);         // 2
+  runStage(Stage::HostMessages);  // 3
+  {                               // 4
     std::vector<std::function<void()>> tasks;
     {
       std::lock_guard lock(posted_->mutex);
@@ -106,7 +108,7 @@ void World::step() {
     for (auto& t : tasks) guarded("Main-thread task failed: ", t);
     runStage(Stage::Loads);
   }
-  {                                     // 5
+  {  // 5
     auto queue = std::move(startQueue_);
     startQueue_.clear();
     for (auto& ref : queue) {
@@ -118,7 +120,7 @@ void World::step() {
       call("Start", *c, [c] { c->start(); });
     }
   }
-  {                                     // 6
+  {  // 6
     const std::size_t n = updateList_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = updateList_[i];
@@ -126,9 +128,9 @@ void World::step() {
         call("Update", *c, [c] { c->update(); });
     }
   }
-  routines_.resumeWaiting();            // 7
-  runStage(Stage::Animation);           // 8
-  {                                     // 9
+  routines_.resumeWaiting();   // 7
+  runStage(Stage::Animation);  // 8
+  {                            // 9
     const std::size_t n = updateList_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = updateList_[i];
@@ -136,11 +138,11 @@ void World::step() {
         call("LateUpdate", *c, [c] { c->lateUpdate(); });
     }
   }
-  runStage(Stage::Audio);               // 10
-  runStage(Stage::Render);              // 11
-  routines_.resumeEndOfFrame();         // 12
+  runStage(Stage::Audio);        // 10
+  runStage(Stage::Render);       // 11
+  routines_.resumeEndOfFrame();  // 12
   runStage(Stage::EndOfFrame);
-  runDeferred();                        // 13
+  runDeferred();  // 13
   inFrame_ = false;
 }
 
@@ -196,7 +198,8 @@ Object* World::createObject(std::string name, Object* parent) {
 
 Object* World::adopt(std::unique_ptr<Object> tree, Object* parent) {
   if (!tree) return nullptr;
-  if (parent && parent->world_ != this) throw std::logic_error("adopt: parent is not in this world");
+  if (parent && parent->world_ != this)
+    throw std::logic_error("adopt: parent is not in this world");
   Object* raw = tree.get();
   Scene& scene = parent ? *parent->scene_ : *active_;
   raw->parent_ = parent;
@@ -386,7 +389,8 @@ std::unique_ptr<Object> World::cloneTree(const Object& original) {
     for (auto& c : src.components_) {
       const TypeInfo* t = c->typeInfo();
       if (!t || !t->clone)
-        throw std::runtime_error(cat("cannot copy '", src.name_, "': a component type is not registered"));
+        throw std::runtime_error(
+            cat("cannot copy '", src.name_, "': a component type is not registered"));
       auto nc = t->clone(*c);
       nc->object_ = dst.get();
       map[c.get()] = nc.get();
@@ -464,13 +468,15 @@ void World::switchScene(std::string name, std::vector<std::unique_ptr<Object>> r
 void World::setApplicationPaused(bool paused) {
   DispatchScope scope(*this);
   for (Component* c : updateList_)
-    if (c && c->isActiveAndEnabled()) call("OnApplicationPause", *c, [&] { c->onApplicationPause(paused); });
+    if (c && c->isActiveAndEnabled())
+      call("OnApplicationPause", *c, [&] { c->onApplicationPause(paused); });
 }
 
 void World::setApplicationFocus(bool focused) {
   DispatchScope scope(*this);
   for (Component* c : updateList_)
-    if (c && c->isActiveAndEnabled()) call("OnApplicationFocus", *c, [&] { c->onApplicationFocus(focused); });
+    if (c && c->isActiveAndEnabled())
+      call("OnApplicationFocus", *c, [&] { c->onApplicationFocus(focused); });
 }
 
 }  // namespace engine

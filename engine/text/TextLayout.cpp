@@ -14,8 +14,8 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
-#include "engine/text/detail/FontImpl.h"
 #include "engine/text/TextError.h"
+#include "engine/text/detail/FontImpl.h"
 
 namespace engine {
 

@@ -6,10 +6,10 @@
 
 #include "engine/core/Limits.h"
 #include "engine/gfx/DrawList.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object.h"
-#include "engine/render/FontAsset.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMeshDraw.h"

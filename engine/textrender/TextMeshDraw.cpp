@@ -6,10 +6,10 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/DrawList.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Texture.h"
 #include "engine/text/TextError.h"
-#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextAtlasTexture.h"
 #include "engine/textrender/TextMaterial.h"
 

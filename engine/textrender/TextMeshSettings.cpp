@@ -29,7 +29,8 @@ TextMeshSettings::~TextMeshSettings() = default;
 
 TextMaterial& TextMeshSettings::fontMaterial() {
   if (!ownMaterial_)
-    ownMaterial_ = fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
+    ownMaterial_ =
+        fontSharedMaterial ? fontSharedMaterial->copy() : std::make_shared<TextMaterial>();
   return *ownMaterial_;
 }
 

@@ -84,7 +84,8 @@ struct TextMeshSettings {
         .field("topRightColor", static_cast<Color T::*>(&S::topRightColor))
         .field("bottomLeftColor", static_cast<Color T::*>(&S::bottomLeftColor))
         .field("bottomRightColor", static_cast<Color T::*>(&S::bottomRightColor))
-        .field("fontSharedMaterial", static_cast<std::shared_ptr<TextMaterial> T::*>(&S::fontSharedMaterial));
+        .field("fontSharedMaterial",
+               static_cast<std::shared_ptr<TextMaterial> T::*>(&S::fontSharedMaterial));
     b.method("setText", static_cast<void (T::*)(std::string)>(&S::setText));
   }
 

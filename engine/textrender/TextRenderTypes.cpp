@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/doc/AssetSource.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Register.h"
-#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
 #include "engine/textrender/UiTextMesh.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/gfx/DrawList.h"
-#include "engine/scene/Object.h"
 #include "engine/render/FontAsset.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMeshDraw.h"

@@ -97,9 +97,8 @@ void describeEventCalls(FieldType& t, void* (*calls)(void* event, std::size_t));
 template <typename... A>
 struct FieldTraits<UiEvent<A...>> {
   static void describe(FieldType& t) {
-    describeEventCalls(t, [](void* at, std::size_t) -> void* {
-      return &static_cast<UiEvent<A...>*>(at)->calls;
-    });
+    describeEventCalls(
+        t, [](void* at, std::size_t) -> void* { return &static_cast<UiEvent<A...>*>(at)->calls; });
   }
 };
 

@@ -23,7 +23,8 @@ int readRotation(const AVStream* stream) {
   size_t size = 0;
   const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (data == nullptr || size < 9 * sizeof(std::int32_t)) return 0;
-  const double counterClockwise = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(data));
+  const double counterClockwise =
+      av_display_rotation_get(reinterpret_cast<const std::int32_t*>(data));
   if (!std::isfinite(counterClockwise)) return 0;
   const long quarters = std::lround(-counterClockwise / 90.0);
   return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
@@ -64,12 +65,14 @@ void rotateRgba(const std::uint32_t* src, int sw, int sh, int rotation, std::uin
     const int dw = sh;
     for (int y = 0; y < sh; ++y)
       for (int x = 0; x < sw; ++x)
-        dst[static_cast<std::size_t>(x) * dw + (sh - 1 - y)] = src[static_cast<std::size_t>(y) * sw + x];
+        dst[static_cast<std::size_t>(x) * dw + (sh - 1 - y)] =
+            src[static_cast<std::size_t>(y) * sw + x];
   } else if (rotation == 270) {
     const int dw = sh;
     for (int y = 0; y < sh; ++y)
       for (int x = 0; x < sw; ++x)
-        dst[static_cast<std::size_t>(sw - 1 - x) * dw + y] = src[static_cast<std::size_t>(y) * sw + x];
+        dst[static_cast<std::size_t>(sw - 1 - x) * dw + y] =
+            src[static_cast<std::size_t>(y) * sw + x];
   } else {  // 180
     const std::size_t n = static_cast<std::size_t>(sw) * sh;
     for (std::size_t i = 0; i < n; ++i) dst[n - 1 - i] = src[i];
@@ -161,13 +164,15 @@ struct VideoDecoder::Impl {
     if (streamIndex < 0) return fail(cat("video '", path, "' has no picture track"));
     stream = format->streams[streamIndex];
     const AVCodecParameters* par = stream->codecpar;
-    if (par->width <= 0 || par->height <= 0) return fail(cat("video '", path, "' has no picture size"));
+    if (par->width <= 0 || par->height <= 0)
+      return fail(cat("video '", path, "' has no picture size"));
     if (static_cast<std::uint64_t>(par->width) * static_cast<std::uint64_t>(par->height) >
         limits::kVideoMaxPixels)
       return fail(cat("video '", path, "' is too large: ", par->width, "x", par->height));
 
     timeBase = stream->time_base;
-    if (timeBase.num <= 0 || timeBase.den <= 0) return fail(cat("video '", path, "' has no time base"));
+    if (timeBase.num <= 0 || timeBase.den <= 0)
+      return fail(cat("video '", path, "' has no time base"));
     origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 
     double seconds = 0;
@@ -181,13 +186,13 @@ struct VideoDecoder::Impl {
 
     const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
     const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
-    frameTicks =
-        std::max<std::int64_t>(1, std::llround((fps > 0 ? 1.0 / fps : 1.0 / 30.0) / av_q2d(timeBase)));
+    frameTicks = std::max<std::int64_t>(
+        1, std::llround((fps > 0 ? 1.0 / fps : 1.0 / 30.0) / av_q2d(timeBase)));
 
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
     if (decoder == nullptr)
-      return fail(
-          cat("video '", path, "' uses an unsupported codec (", avcodec_get_name(par->codec_id), ")"));
+      return fail(cat("video '", path, "' uses an unsupported codec (",
+                      avcodec_get_name(par->codec_id), ")"));
     codec.reset(avcodec_alloc_context3(decoder));
     packet.reset(av_packet_alloc());
     cur.reset(av_frame_alloc());
@@ -300,7 +305,8 @@ struct VideoDecoder::Impl {
   bool keyframeAhead(std::int64_t want) const {
     const std::int64_t position = haveNext ? nextPts : curPts;
     if (want <= position + frameTicks) return false;
-    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(stream, want, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry =
+        avformat_index_get_entry_from_timestamp(stream, want, AVSEEK_FLAG_BACKWARD);
     return entry != nullptr && entry->timestamp > position + frameTicks;
   }
 
@@ -317,7 +323,8 @@ struct VideoDecoder::Impl {
     // Right after opening the decoder sits at the start; any other state without a current
     // frame (a failed seek, say) needs a seek to know where it is.
     const bool fresh = !haveCur && !haveLastPts && !inputDone;
-    const bool needSeek = haveCur ? (want < curPts || keyframeAhead(want)) : (!fresh || keyframeAhead(want));
+    const bool needSeek =
+        haveCur ? (want < curPts || keyframeAhead(want)) : (!fresh || keyframeAhead(want));
     if (needSeek && !seekNear(want, want)) return nullptr;
     if (!haveCur) {
       if (!decodeInto(cur.get(), curPts)) {
@@ -351,15 +358,18 @@ struct VideoDecoder::Impl {
     const int dispW = quarter ? src->height : src->width;
     const int dispH = quarter ? src->width : src->height;
     double scale = 1.0;
-    if (options.maxWidth > 0) scale = std::min(scale, static_cast<double>(options.maxWidth) / dispW);
-    if (options.maxHeight > 0) scale = std::min(scale, static_cast<double>(options.maxHeight) / dispH);
+    if (options.maxWidth > 0)
+      scale = std::min(scale, static_cast<double>(options.maxWidth) / dispW);
+    if (options.maxHeight > 0)
+      scale = std::min(scale, static_cast<double>(options.maxHeight) / dispH);
     const int outW = std::max(1, static_cast<int>(std::lround(dispW * scale)));
     const int outH = std::max(1, static_cast<int>(std::lround(dispH * scale)));
     const int sw = quarter ? outH : outW;  // size before turning
     const int sh = quarter ? outW : outH;
 
-    sws = sws_getCachedContext(sws, src->width, src->height, static_cast<AVPixelFormat>(src->format), sw, sh,
-                               AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    sws =
+        sws_getCachedContext(sws, src->width, src->height, static_cast<AVPixelFormat>(src->format),
+                             sw, sh, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (sws == nullptr) {
       fail(cat("cannot convert video frames of format ", src->format));
       return nullptr;
@@ -395,12 +405,14 @@ struct VideoDecoder::Impl {
     int strides[4] = {sw * 4, 0, 0, 0};
     sws_scale(sws, src->data, src->linesize, 0, src->height, planes, strides);
     if (info.rotation != 0)
-      rotateRgba(scratch.data(), sw, sh, info.rotation, reinterpret_cast<std::uint32_t*>(out.pixels.data()));
+      rotateRgba(scratch.data(), sw, sh, info.rotation,
+                 reinterpret_cast<std::uint32_t*>(out.pixels.data()));
     else
       out.pixels.resize(bytes);
 
     out.startMs = std::max(0.0, ticksToMs(curPts));
-    out.endMs = haveNext ? ticksToMs(nextPts) : std::max(info.durationMs, ticksToMs(curPts + frameTicks));
+    out.endMs =
+        haveNext ? ticksToMs(nextPts) : std::max(info.durationMs, ticksToMs(curPts + frameTicks));
     convertedValid = true;
     return converted;
   }

@@ -13,7 +13,9 @@ bool usable(float v) { return std::isfinite(v) && v > 0; }
 
 }  // namespace
 
-std::string_view videoScaleModeName(VideoScaleMode mode) { return kNames[static_cast<std::size_t>(mode)]; }
+std::string_view videoScaleModeName(VideoScaleMode mode) {
+  return kNames[static_cast<std::size_t>(mode)];
+}
 
 std::optional<VideoScaleMode> videoScaleModeFromName(std::string_view name) {
   for (std::size_t i = 0; i < kNames.size(); ++i)

@@ -120,8 +120,8 @@ void VideoPlayer::open(const std::string& path, bool autoPlay) {
   startPending_ = autoPlay;
   auto worker = std::make_shared<Worker>();
   const bool started = guarded("Starting the video worker", [&] {
-    worker->thread =
-        std::thread([w = worker.get(), path, decoder = options_.decoder] { w->run(path, decoder); });
+    worker->thread = std::thread(
+        [w = worker.get(), path, decoder = options_.decoder] { w->run(path, decoder); });
   });
   if (!started) {
     state_ = State::Failed;

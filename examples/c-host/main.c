@@ -38,8 +38,8 @@ static void on_log(void* user, int level, const char* text) {
   fprintf(stderr, "[core %s] %s\n", names[level], text);
 }
 
-static void on_host_call(void* user, const char* class_name, const char* method, const char* const* args,
-                         int arg_count) {
+static void on_host_call(void* user, const char* class_name, const char* method,
+                         const char* const* args, int arg_count) {
   Host* host = user;
   (void)class_name;
   if (strcmp(method, "LuanchApp") == 0) {
@@ -120,9 +120,11 @@ int main(int argc, char** argv) {
       song = value;
     } else if (strcmp(argv[i], "--frame-out") == 0) {
       frame_out = value;
-    } else if (strcmp(argv[i], "--frames") == 0 && sscanf(value, "%d", &frames) == 1 && frames > 0) {
+    } else if (strcmp(argv[i], "--frames") == 0 && sscanf(value, "%d", &frames) == 1 &&
+               frames > 0) {
     } else if (strcmp(argv[i], "--size") == 0 && sscanf(value, "%dx%d", &width, &height) == 2) {
-    } else if (strcmp(argv[i], "--seconds") == 0 && sscanf(value, "%lf", &seconds) == 1 && seconds > 0) {
+    } else if (strcmp(argv[i], "--seconds") == 0 && sscanf(value, "%lf", &seconds) == 1 &&
+               seconds > 0) {
     } else {
       fprintf(stderr, "orvel-c-host: bad argument %s %s\n", argv[i], value);
       return 2;
@@ -201,10 +203,11 @@ int main(int argc, char** argv) {
       ok = 0;
     } else {
       /* A template record with no photos: the built-in particle to the song's first seconds. */
-      snprintf(record, sizeof record,
-               "{\"imagesPath\":[],\"SongPath\":\"%s\",\"AudioStartTime\":\"0\",\"AudioEndTime\":\"%g\","
-               "\"CurrentSize\":\"0\",\"IsVideo\":\"0\"}",
-               escaped, seconds);
+      snprintf(
+          record, sizeof record,
+          "{\"imagesPath\":[],\"SongPath\":\"%s\",\"AudioStartTime\":\"0\",\"AudioEndTime\":\"%g\","
+          "\"CurrentSize\":\"0\",\"IsVideo\":\"0\"}",
+          escaped, seconds);
       host.footer_enabled = 0;
       orvel_core_send_message(core, "TemplateLoader", "LoadWholeData", record);
       ok = step_until(core, &host, &host.footer_enabled, "template (EnableFooter)");
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
   }
   orvel_core_destroy(core);
   if (!ok) return 1;
-  printf("export: %s (%s)\n", host.recording, host.recording_has_sound ? "with sound" : "picture only");
+  printf("export: %s (%s)\n", host.recording,
+         host.recording_has_sound ? "with sound" : "picture only");
   return 0;
 }

@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::quietLogs();
   try {
-    auto script = engine::TouchScript::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto script =
+        engine::TouchScript::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     std::uint64_t previous = 0;
     for (const auto& e : script.events()) {
       if (e.frame < previous) fuzz::broken("touch events out of frame order");

@@ -15,7 +15,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d\n";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const std::uint32_t maxSide = size > 0 && (data[0] & 1) ? 37 : 0;
-  const engine::ImageResult<engine::Image> image = engine::ImageDecoder({.maxSide = maxSide}).decode(bytes);
+  const engine::ImageResult<engine::Image> image =
+      engine::ImageDecoder({.maxSide = maxSide}).decode(bytes);
   if (image.ok()) {
     const engine::Image& i = image.value();
     if (i.empty()) std::abort();
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!info.ok()) std::abort();
     const std::uint32_t w = info.value().width;
     const std::uint32_t h = info.value().height;
-    const bool sameSize = (i.width() == w && i.height() == h) || (i.width() == h && i.height() == w);
+    const bool sameSize =
+        (i.width() == w && i.height() == h) || (i.width() == h && i.height() == w);
     if (maxSide == 0 && !sameSize) std::abort();
   } else if (image.error().empty()) {
     std::abort();

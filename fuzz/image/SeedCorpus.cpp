@@ -11,7 +11,8 @@ namespace {
 
 void save(const std::filesystem::path& path, const engine::test::Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   const engine::Image small = t::filled(8, 8, t::kRed);
   save(images / "jpeg-progressive", t::encodeJpeg(image, {.progressive = true}));
   save(images / "jpeg-grey", t::encodeJpeg(small, {.grey = true}));
-  save(images / "png-palette-interlaced", t::encodePngFixture(small, {.colorType = 3, .interlaced = true}));
+  save(images / "png-palette-interlaced",
+       t::encodePngFixture(small, {.colorType = 3, .interlaced = true}));
   save(images / "png-grey16", t::encodePngFixture(small, {.colorType = 0, .bitDepth = 16}));
   save(images / "webp-animated", t::encodeAnimatedWebp({small, t::filled(8, 8, t::kGreen)}));
   save(images / "heic", t::encodeHeif(image, false, 6, 6));

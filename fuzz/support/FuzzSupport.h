@@ -28,13 +28,15 @@ inline void quietLogs() {
 // A file of this process's own for parsers that read from a path; in shared memory when there
 // is one, since a target writes it once an input.
 inline std::filesystem::path scratchFile(const char* name) {
-  std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  std::filesystem::path dir =
+      std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
   return dir / ("orvel-fuzz-" + std::to_string(::getpid()) + "-" + name);
 }
 
-inline void writeFile(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                static_cast<std::streamsize>(size));
+inline void writeFile(const std::filesystem::path& file, const std::uint8_t* data,
+                      std::size_t size) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 [[noreturn]] inline void broken(const std::string& what) {

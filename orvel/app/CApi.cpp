@@ -48,8 +48,8 @@ fs::path folderOrDefault(const char* given, const char* field, fs::path fallback
     throw std::invalid_argument(engine::cat(field, " is not set and no default was found ($", env,
                                             ", or share/orvel beside liborvel)"));
   if (!fs::is_directory(fallback, err))
-    throw std::invalid_argument(engine::cat(field, " is not set and the default '", fallback.string(),
-                                            "' is not a folder"));
+    throw std::invalid_argument(engine::cat(field, " is not set and the default '",
+                                            fallback.string(), "' is not a folder"));
   return fallback;
 }
 
@@ -66,8 +66,10 @@ OrvelCore* create(const OrvelCoreConfig& c) {
     checkRange(c.fixed_frame_rate, 0, kMaxFrameRate, "fixed_frame_rate");
     orvel::CoreOptions o;
     if (c.data_dir && *c.data_dir) o.dataDir = c.data_dir;
-    o.scenesDir = folderOrDefault(c.scenes_dir, "scenes_dir", orvel::Core::defaultScenesDir(), "ORVEL_SCENES");
-    o.assetsDir = folderOrDefault(c.assets_dir, "assets_dir", orvel::Core::defaultAssetsDir(), "ORVEL_ASSETS");
+    o.scenesDir = folderOrDefault(c.scenes_dir, "scenes_dir", orvel::Core::defaultScenesDir(),
+                                  "ORVEL_SCENES");
+    o.assetsDir = folderOrDefault(c.assets_dir, "assets_dir", orvel::Core::defaultAssetsDir(),
+                                  "ORVEL_ASSETS");
     o.screenWidth = c.screen_width;
     o.screenHeight = c.screen_height;
     o.headless = c.fixed_frame_rate > 0;
@@ -127,10 +129,11 @@ OrvelCore* orvel_core_create_with_config(const OrvelCoreConfig* config) {
   }
   // A caller built against an older, shorter config keeps the defaults for the fields it lacks;
   // a longer one asks for fields this library does not know, so it is refused.
-  if (config->size < offsetof(OrvelCoreConfig, size) + sizeof(config->size) || config->size > sizeof(OrvelCoreConfig)) {
+  if (config->size < offsetof(OrvelCoreConfig, size) + sizeof(config->size) ||
+      config->size > sizeof(OrvelCoreConfig)) {
     engine::log::error(engine::cat("Core creation failed: config size ", config->size,
-                                   " is not that of this library's OrvelCoreConfig (", sizeof(OrvelCoreConfig),
-                                   "); call orvel_core_config_init"));
+                                   " is not that of this library's OrvelCoreConfig (",
+                                   sizeof(OrvelCoreConfig), "); call orvel_core_config_init"));
     return nullptr;
   }
   OrvelCoreConfig c;
@@ -154,11 +157,13 @@ void orvel_core_set_host_call_callback(OrvelCore* c, OrvelHostCallFn fn, void* u
     c->core->host().setSink(nullptr);
     return;
   }
-  c->core->host().setSink(std::make_shared<engine::CallbackHostSink>([fn, user](const engine::HostCall& call) {
-    std::vector<const char*> args;
-    for (auto& a : call.args) args.push_back(a.c_str());
-    fn(user, call.className.c_str(), call.method.c_str(), args.data(), static_cast<int>(args.size()));
-  }));
+  c->core->host().setSink(
+      std::make_shared<engine::CallbackHostSink>([fn, user](const engine::HostCall& call) {
+        std::vector<const char*> args;
+        for (auto& a : call.args) args.push_back(a.c_str());
+        fn(user, call.className.c_str(), call.method.c_str(), args.data(),
+           static_cast<int>(args.size()));
+      }));
 }
 
 int orvel_core_load_scene(OrvelCore* c, const char* name) {
@@ -204,7 +209,8 @@ void orvel_core_resume(OrvelCore* c) {
 void orvel_core_set_focus(OrvelCore* c, int focused) {
   if (!c || c->focused == (focused != 0)) return;
   c->focused = focused != 0;
-  engine::guarded("Focus change failed: ", [&] { c->core->world().setApplicationFocus(c->focused); });
+  engine::guarded("Focus change failed: ",
+                  [&] { c->core->world().setApplicationFocus(c->focused); });
 }
 
 void orvel_core_step(OrvelCore* c) {
@@ -239,10 +245,12 @@ int orvel_core_read_frame(OrvelCore* c, void* rgba, size_t stride, size_t size) 
   bool copied = false;
   engine::guarded("Reading the frame failed: ", [&] {
     engine::PixelImage frame = render->readScreen();
-    if (frame.empty() || static_cast<size_t>(frame.width) != width || static_cast<size_t>(frame.height) != height)
+    if (frame.empty() || static_cast<size_t>(frame.width) != width ||
+        static_cast<size_t>(frame.height) != height)
       return;
     auto* out = static_cast<unsigned char*>(rgba);
-    for (size_t y = 0; y < height; ++y) std::memcpy(out + y * stride, frame.rgba.data() + y * row, row);
+    for (size_t y = 0; y < height; ++y)
+      std::memcpy(out + y * stride, frame.rgba.data() + y * row, row);
     copied = true;
   });
   return copied ? 1 : 0;

@@ -71,9 +71,10 @@ typedef struct OrvelCoreConfig {
 ORVEL_API void orvel_core_config_init(OrvelCoreConfig* config);
 
 /* The calling thread becomes the core's thread. The config and its strings are read during the
- * call only. Returns NULL when the core cannot be made; the log says why (a folder that does not exist, a
- * value out of range, naming the field). A core draws only when a GLES 3.0 context could be
- * made; without one it still runs (loads, host messages, sound) and its frames read as absent. */
+ * call only. Returns NULL when the core cannot be made; the log says why (a folder that does not
+ * exist, a value out of range, naming the field). A core draws only when a GLES 3.0 context could
+ * be made; without one it still runs (loads, host messages, sound) and its frames read as absent.
+ */
 ORVEL_API OrvelCore* orvel_core_create_with_config(const OrvelCoreConfig* config);
 
 /* The same with the default config but for data_dir and the screen size (a size of 0 or less
@@ -108,8 +109,13 @@ ORVEL_API int orvel_core_send_message(OrvelCore* core, const char* object, const
 
 /* ---- Input and the platform's lifecycle ---------------------------------------------------- */
 
-enum { ORVEL_TOUCH_BEGAN = 0, ORVEL_TOUCH_MOVED = 1, ORVEL_TOUCH_STATIONARY = 2,
-       ORVEL_TOUCH_ENDED = 3, ORVEL_TOUCH_CANCELED = 4 };
+enum {
+  ORVEL_TOUCH_BEGAN = 0,
+  ORVEL_TOUCH_MOVED = 1,
+  ORVEL_TOUCH_STATIONARY = 2,
+  ORVEL_TOUCH_ENDED = 3,
+  ORVEL_TOUCH_CANCELED = 4
+};
 
 /* Any thread. A touch for the next frame: screen pixels, origin at the bottom-left, id stable
  * across one touch's phases. An unknown phase is ignored. */

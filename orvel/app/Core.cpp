@@ -47,13 +47,9 @@ CoreOptions withDefaults(CoreOptions o) {
 }
 }  // namespace
 
-std::filesystem::path Core::defaultScenesDir() {
-  return envOrShared("ORVEL_SCENES", "scenes");
-}
+std::filesystem::path Core::defaultScenesDir() { return envOrShared("ORVEL_SCENES", "scenes"); }
 
-std::filesystem::path Core::defaultAssetsDir() {
-  return envOrShared("ORVEL_ASSETS", "assets");
-}
+std::filesystem::path Core::defaultAssetsDir() { return envOrShared("ORVEL_ASSETS", "assets"); }
 
 void Core::registerTypes() {
   static bool done = false;
@@ -83,7 +79,8 @@ Core::Core(CoreOptions options)
       assets_(options_.assetsDir),
       scenes_(world_, options_.scenesDir, &assets_),
       preferences_(options_.dataDir / "preferences.json") {
-  world_.clock().setMode(options_.headless ? engine::Clock::Mode::FixedStep : engine::Clock::Mode::RealTime);
+  world_.clock().setMode(options_.headless ? engine::Clock::Mode::FixedStep
+                                           : engine::Clock::Mode::RealTime);
   if (options_.render) {
     // Without a GPU the core still runs (loads, host messages, audio); it just draws nothing.
     try {
@@ -98,12 +95,15 @@ Core::Core(CoreOptions options)
   }
   world_.clock().setFixedStep(options_.fixedStep);
   if (render_ && render_->windowed()) connectWindowInput();
-  audio_ = std::make_unique<engine::AudioSystem>(world_, engine::AudioSystemOptions{.device = !options_.headless});
+  audio_ = std::make_unique<engine::AudioSystem>(
+      world_, engine::AudioSystemOptions{.device = !options_.headless});
   engine::Preferences::setCurrent(&preferences_);
   // A process killed while recording leaves its temporary files in the data folder; they are
   // ours by their name, and a writer that is gone will never finish them.
-  if (int swept = engine::sweepStaleTemporaries(options_.dataDir, std::filesystem::file_time_type::clock::now()))
-    engine::log::info(engine::cat("Removed ", swept, " unfinished files left in ", options_.dataDir.string()));
+  if (int swept = engine::sweepStaleTemporaries(options_.dataDir,
+                                                std::filesystem::file_time_type::clock::now()))
+    engine::log::info(
+        engine::cat("Removed ", swept, " unfinished files left in ", options_.dataDir.string()));
 }
 
 void Core::connectWindowInput() {
@@ -111,7 +111,10 @@ void Core::connectWindowInput() {
   render_->setWindowInputHandler([this](const In& in) {
     switch (in.kind) {
       case In::Kind::Mouse: {
-        engine::MouseInput m{in.position, in.buttonDown, in.pinchKey, in.rotateKey,
+        engine::MouseInput m{in.position,
+                             in.buttonDown,
+                             in.pinchKey,
+                             in.rotateKey,
                              {render_->screenWidth() * 0.5f, render_->screenHeight() * 0.5f}};
         engine::MouseTouchStep step = engine::mouseTouches(mouse_, m);
         mouse_ = step.state;
@@ -130,10 +133,10 @@ void Core::connectWindowInput() {
           return true;
         }
         if (in.key == In::Key::Other) return false;
-        static constexpr engine::TextKey keys[] = {engine::TextKey::Backspace, engine::TextKey::Delete,
-                                                   engine::TextKey::Left,      engine::TextKey::Right,
-                                                   engine::TextKey::Home,      engine::TextKey::End,
-                                                   engine::TextKey::Enter,     engine::TextKey::Escape};
+        static constexpr engine::TextKey keys[] = {
+            engine::TextKey::Backspace, engine::TextKey::Delete, engine::TextKey::Left,
+            engine::TextKey::Right,     engine::TextKey::Home,   engine::TextKey::End,
+            engine::TextKey::Enter,     engine::TextKey::Escape};
         ui_.feedKey(keys[static_cast<int>(in.key)]);
         return true;
       }

@@ -15,9 +15,9 @@
 #include "engine/input/BackKey.h"
 #include "engine/input/TouchInput.h"
 #include "engine/media/AudioSystem.h"
-#include "engine/scene/WorkerOperation.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"
 #include "engine/ui/EventSystem.h"
 
@@ -29,11 +29,11 @@ struct CoreOptions {
   std::filesystem::path assetsDir;  // empty: the default (see defaultAssetsDir)
   int screenWidth = 720;
   int screenHeight = 1280;
-  bool headless = true;             // fixed-step clock and deterministic loads
+  bool headless = true;  // fixed-step clock and deterministic loads
   double fixedStep = 1.0 / 30.0;
-  bool render = true;               // make a GPU context and draw each frame
-  bool window = false;              // render into a preview window (screen size = window size)
-  bool drawScreen = true;           // headless: false when nobody looks at the screen (renders to a file)
+  bool render = true;      // make a GPU context and draw each frame
+  bool window = false;     // render into a preview window (screen size = window size)
+  bool drawScreen = true;  // headless: false when nobody looks at the screen (renders to a file)
 };
 
 class Core {

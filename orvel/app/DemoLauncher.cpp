@@ -5,8 +5,8 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Register.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 
 namespace orvel {
@@ -55,7 +55,8 @@ void DemoResponder::reflect(engine::TypeBuilder<DemoResponder>& t) {
 }
 
 void DemoResponder::start() {
-  hostCall(hostClass, "demoSceneLoaded", {world()->activeScene().name(), std::to_string(world()->frameCount())});
+  hostCall(hostClass, "demoSceneLoaded",
+           {world()->activeScene().name(), std::to_string(world()->frameCount())});
 }
 
 void DemoResponder::Ping(std::string arg) {

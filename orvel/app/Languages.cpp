@@ -12,9 +12,10 @@ SetLanguage* SetLanguage::instance = nullptr;
 
 const std::string* Language::forName(const std::string& n) const {
   const std::pair<const char*, const std::string*> table[] = {
-      {"English", &English}, {"Vietnamese", &Vietnamese}, {"Spanish", &Spanish}, {"Portuguese", &Portuguese},
-      {"Korean", &Korean},   {"France", &France},         {"German", &German},   {"Hindi", &Hindi},
-      {"Chinese", &Chinese}, {"Gujarati", &Gujarati},     {"Marathi", &Marathi}, {"Punjabi", &Punjabi},
+      {"English", &English},       {"Vietnamese", &Vietnamese}, {"Spanish", &Spanish},
+      {"Portuguese", &Portuguese}, {"Korean", &Korean},         {"France", &France},
+      {"German", &German},         {"Hindi", &Hindi},           {"Chinese", &Chinese},
+      {"Gujarati", &Gujarati},     {"Marathi", &Marathi},       {"Punjabi", &Punjabi},
       {"Arabic", &Arabic}};
   for (auto& [name, value] : table)
     if (n == name) return value;
@@ -50,7 +51,8 @@ void SetLanguage::ChangeLanguage(std::string name) {
   if (auto* ec = ExportController::instance) ec->Userlanguage = name;
   for (auto& ref : _InputList)
     if (LanguageInput* label = ref.get())
-      if (const std::string* text = label->_LanguageInput.forName(name)) setText(label->_Text.get(), *text);
+      if (const std::string* text = label->_LanguageInput.forName(name))
+        setText(label->_Text.get(), *text);
 }
 
 void LanguageInput::reflect(engine::TypeBuilder<LanguageInput>& t) {
@@ -77,7 +79,8 @@ void Loading_Txt_Controller::UpdateProgressVal(std::string v) {
   engine::Component* target = label.get();
   if (!target)
     for (std::size_t i = 0; i < object().componentCount() && !target; ++i)
-      if (object().component(i) != this && setText(object().component(i), getText(object().component(i))))
+      if (object().component(i) != this &&
+          setText(object().component(i), getText(object().component(i))))
         target = object().component(i);
   setText(target, v + " %");
 }

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace orvel {
 
 // One string per language, in this order.
 struct Language {
-  std::string English, Vietnamese, Spanish, Portuguese, Korean, France, German, Hindi, Chinese, Gujarati,
-      Marathi, Punjabi, Arabic;
+  std::string English, Vietnamese, Spanish, Portuguese, Korean, France, German, Hindi, Chinese,
+      Gujarati, Marathi, Punjabi, Arabic;
   // The string for an exact language name ("France" for French); null for any other name.
   const std::string* forName(const std::string& name) const;
   static void reflect(engine::TypeBuilder<Language>& t);

@@ -25,8 +25,9 @@ void setGoToMain() {
 }  // namespace
 
 std::vector<std::string> LaunchApp::launchSettings() const {
-  return {THEME_COUNT_LINK, CAT_LINK, THEME_LINK, SONG_CAT, SONG_FILE, WHAT_S_NEW_UPDATE_COUNTER,
-          APP_ID, APP_TAG, CAT_ID_TAG, SONG_TAG, ALL_THEME_LINK};
+  return {
+      THEME_COUNT_LINK, CAT_LINK, THEME_LINK, SONG_CAT, SONG_FILE,     WHAT_S_NEW_UPDATE_COUNTER,
+      APP_ID,           APP_TAG,  CAT_ID_TAG, SONG_TAG, ALL_THEME_LINK};
 }
 
 void LaunchApp::reflect(engine::TypeBuilder<LaunchApp>& t) {
@@ -65,9 +66,9 @@ engine::Routine LaunchApp::sceneRoutine() {
     wait = prefs->getFloat("waitingTime", kDefaultWaitSeconds);
     // A hand-edited or older file may hold any number; one out of range would hold every launch.
     if (!(wait >= 0 && wait <= engine::limits::kLaunchMaxWaitSeconds)) {
-      engine::log::error(engine::cat("Waiting Time Error: stored waitingTime ", wait, " is not 0 to ",
-                                     engine::limits::kLaunchMaxWaitSeconds, " seconds; waiting ",
-                                     kDefaultWaitSeconds));
+      engine::log::error(engine::cat("Waiting Time Error: stored waitingTime ", wait,
+                                     " is not 0 to ", engine::limits::kLaunchMaxWaitSeconds,
+                                     " seconds; waiting ", kDefaultWaitSeconds));
       wait = kDefaultWaitSeconds;
     }
   } else {
@@ -107,12 +108,14 @@ engine::Routine LaunchApp::launchNowRoutine() {
 void LaunchApp::waitingLuanchTime(std::string seconds) {
   auto v = engine::parseDouble(seconds);
   if (!v || *v < 0 || *v > engine::limits::kLaunchMaxWaitSeconds) {
-    engine::log::error(engine::cat("Waiting Time Error: '", seconds, "' is not a number of seconds from 0 to ",
-                                   engine::limits::kLaunchMaxWaitSeconds, "; the stored wait stays"));
+    engine::log::error(
+        engine::cat("Waiting Time Error: '", seconds, "' is not a number of seconds from 0 to ",
+                    engine::limits::kLaunchMaxWaitSeconds, "; the stored wait stays"));
     return;
   }
   if (auto* p = engine::Preferences::current())
-    engine::guarded("Waiting Time Error ", [&] { p->setFloat("waitingTime", static_cast<float>(*v)); });
+    engine::guarded("Waiting Time Error ",
+                    [&] { p->setFloat("waitingTime", static_cast<float>(*v)); });
 }
 
 void LaunchApp::SwitchScene(std::string) {
@@ -148,7 +151,9 @@ void ApplicationLauncher::LaunchMyScene(std::string) {
   if (auto* scenes = engine::SceneManager::current()) scenes->loadScene(kPreviewScene);
 }
 
-void PanelHider::reflect(engine::TypeBuilder<PanelHider>& t) { t.method("UIDisabe", &PanelHider::UIDisabe); }
+void PanelHider::reflect(engine::TypeBuilder<PanelHider>& t) {
+  t.method("UIDisabe", &PanelHider::UIDisabe);
+}
 
 void PanelHider::UIDisabe() { object().setActive(false); }
 

@@ -8,8 +8,8 @@
 
 #include "engine/doc/SceneManager.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace orvel {
 
@@ -21,14 +21,14 @@ class LaunchApp : public engine::Component {
   static LaunchApp* instance;
 
   // Handed to the host unchanged, in this order.
-  std::string THEME_COUNT_LINK, CAT_LINK, THEME_LINK, SONG_CAT, SONG_FILE, WHAT_S_NEW_UPDATE_COUNTER,
-      APP_ID, APP_TAG, CAT_ID_TAG, SONG_TAG, ALL_THEME_LINK;
+  std::string THEME_COUNT_LINK, CAT_LINK, THEME_LINK, SONG_CAT, SONG_FILE,
+      WHAT_S_NEW_UPDATE_COUNTER, APP_ID, APP_TAG, CAT_ID_TAG, SONG_TAG, ALL_THEME_LINK;
   std::shared_ptr<engine::SceneLoadOperation> async;  // the pending scene load
 
   void awake() override;
   void onDestroy() override;
 
-  void LaunchNow1();                        // button
+  void LaunchNow1();  // button
   void waitingLuanchTime(std::string seconds);
   void SwitchScene(std::string ignored);
   void EnablePanel(std::string ignored);

@@ -11,14 +11,14 @@ namespace orvel {
 
 class SoundSyncer : public engine::Component {
  public:
-  float Beats = 10;               // threshold
-  float timeStep = 0.005f;        // seconds that must pass between beats
-  float timeToBeat = 0.025f;      // seconds to move to the beat value
-  float restSmoothTime = 7;       // per second, the ease back to rest
+  float Beats = 10;           // threshold
+  float timeStep = 0.005f;    // seconds that must pass between beats
+  float timeToBeat = 0.025f;  // seconds to move to the beat value
+  float restSmoothTime = 7;   // per second, the ease back to rest
   float m_previousAudioValue = 0;
   float m_audioValue = 0;
-  float m_timer = 0;              // seconds since the last beat, scaled time
-  bool m_isBeat = false;          // a beat routine is playing; its end clears it
+  float m_timer = 0;      // seconds since the last beat, scaled time
+  bool m_isBeat = false;  // a beat routine is playing; its end clears it
 
   virtual void OnBeat();
   virtual void OnUpdate();

@@ -6,8 +6,8 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/media/AudioSource.h"
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Register.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/ImageFill.h"
@@ -97,7 +97,8 @@ float Spectrolizer::gain() {
     if (m->op->gain)
       engine::log::info(engine::cat("Spectrum gain ", *m->op->gain, " for '", asset->name(), "'"));
     else
-      engine::log::info(engine::cat("Spectrum gain: '", asset->name(), "' is silent, the fixed gain ", speed, " stays"));
+      engine::log::info(engine::cat("Spectrum gain: '", asset->name(),
+                                    "' is silent, the fixed gain ", speed, " stays"));
   }
   return m->op->gain.value_or(speed);
 }
@@ -107,8 +108,8 @@ void Spectrolizer::start() { m_audioSpectrum.assign(engine::AudioSource::kSpectr
 void Spectrolizer::update() {
   auto* player = getComponent<engine::AudioSource>();
   if (!player || m_audioSpectrum.size() != engine::AudioSource::kSpectrumBins) return;
-  player->spectrum(std::span<float, engine::AudioSource::kSpectrumBins>(m_audioSpectrum.data(),
-                                                                       engine::AudioSource::kSpectrumBins));
+  player->spectrum(std::span<float, engine::AudioSource::kSpectrumBins>(
+      m_audioSpectrum.data(), engine::AudioSource::kSpectrumBins));
   setSpectrumValue(m_audioSpectrum[0] * gain());
 }
 
@@ -136,7 +137,8 @@ void switchSpectrumAnalysis(engine::Object* from, engine::Object* to, const char
       return c;
     };
     if (from) {
-      need(from->getComponent<AddInSpectrolizer>(), "the other player's spectrum adder")->setEnabled(false);
+      need(from->getComponent<AddInSpectrolizer>(), "the other player's spectrum adder")
+          ->setEnabled(false);
       need(from->getComponent<Spectrolizer>(), "the other player's analyser")->setEnabled(false);
     }
     if (to) {
@@ -157,11 +159,13 @@ void registerAudioTypes() {
   engine::registerComponent<SynchronizeLight, SoundSyncer>("SynchronizeLight");
   engine::registerComponent<SynchronizeParticleNoice, SoundSyncer>("SynchronizeParticleNoice");
   engine::registerComponent<SynchronizeParticleSize, SoundSyncer>("SynchronizeParticleSize");
-  engine::registerComponent<SynchronizeParticleSpwamedSize, SoundSyncer>("SynchronizeParticleSpwamedSize");
+  engine::registerComponent<SynchronizeParticleSpwamedSize, SoundSyncer>(
+      "SynchronizeParticleSpwamedSize");
   engine::registerComponent<SynchronizePosition, SoundSyncer>("SynchronizePosition");
   engine::registerComponent<SynchronizeRotation, SoundSyncer>("SynchronizeRotation");
   engine::registerComponent<SynchronizeScale, SoundSyncer>("SynchronizeScale");
-  engine::registerComponent<SynchronizeUiEffectToneMode, SoundSyncer>("SynchronizeUiEffectToneMode");
+  engine::registerComponent<SynchronizeUiEffectToneMode, SoundSyncer>(
+      "SynchronizeUiEffectToneMode");
   engine::registerComponent<SynchronizeUIGradient, SoundSyncer>("SynchronizeUIGradient");
   engine::registerComponent<SynchronizeVibration, SoundSyncer>("SynchronizeVibration");
   engine::registerComponent<ImageFill>("ImageFill");

@@ -38,8 +38,8 @@ class Spectrolizer : public engine::Component {
   // (in a headless run always on the next frame, so runs repeat). A second measurement of the
   // same clip replaces the first. An analyser that finds its player's clip unmeasured measures
   // the whole clip (the cut of the built-in song). Main thread.
-  static std::shared_ptr<engine::WorkerOperation> measureGain(const std::shared_ptr<engine::AudioClipAsset>& clip,
-                                                              double start, double end);
+  static std::shared_ptr<engine::WorkerOperation> measureGain(
+      const std::shared_ptr<engine::AudioClipAsset>& clip, double start, double end);
   // The measured gain of `clip`: none while the measurement runs, for an unmeasured clip and for
   // a silent cut.
   static std::optional<float> measuredGain(const engine::AudioClip* clip);

@@ -9,7 +9,8 @@
 
 namespace orvel {
 
-std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double start, double end, double fps) {
+std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double start, double end,
+                                      double fps) {
   using engine::AudioSpectrum;
   std::vector<float> values;
   const std::int64_t frames = clip.frames();
@@ -27,7 +28,8 @@ std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double star
     const std::int64_t windowEnd = first + std::llround(static_cast<double>(n + 1) * rate / fps);
     if (windowEnd > last) break;
     for (std::size_t i = 0; i < AudioSpectrum::kWindow; ++i) {
-      const std::int64_t at = windowEnd - static_cast<std::int64_t>(AudioSpectrum::kWindow) + static_cast<std::int64_t>(i);
+      const std::int64_t at = windowEnd - static_cast<std::int64_t>(AudioSpectrum::kWindow) +
+                              static_cast<std::int64_t>(i);
       window[i] = at >= first ? samples[static_cast<std::size_t>(at * channels)] : 0.0f;
     }
     spectrum.compute(window, bins);
@@ -36,10 +38,12 @@ std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double star
   return values;
 }
 
-std::optional<float> automaticSpectrumGain(const engine::AudioClip& clip, double start, double end) {
+std::optional<float> automaticSpectrumGain(const engine::AudioClip& clip, double start,
+                                           double end) {
   std::vector<float> values = cutLowestBinValues(clip, start, end, kGainMeasureFps);
   if (values.empty()) return std::nullopt;
-  const auto at = static_cast<std::size_t>(kStrongBeatQuantile * static_cast<double>(values.size() - 1));
+  const auto at =
+      static_cast<std::size_t>(kStrongBeatQuantile * static_cast<double>(values.size() - 1));
   std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
   const float strong = values[at];
   if (!(strong >= kQuietestStrongBeat)) return std::nullopt;

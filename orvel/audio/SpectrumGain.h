@@ -28,7 +28,8 @@ inline constexpr double kGainMeasureFps = 30;
 // `start` to `end` seconds, channel 0 at full volume, as an analyser sees it in a run at `fps`
 // that starts the song at `start`: frame n reads the 256 samples before start + (n + 1) / fps,
 // with silence before the cut. Frames whose window ends past the cut or the clip are left out.
-std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double start, double end, double fps);
+std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double start, double end,
+                                      double fps);
 
 // The gain that puts the cut's strong beats at kStrongBeatValue, from cutLowestBinValues at
 // kGainMeasureFps; none when the cut is shorter than a frame or silent (keep the fixed gain).

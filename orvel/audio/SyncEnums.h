@@ -23,13 +23,17 @@ struct engine::EnumNames<orvel::LightType> {
 };
 template <>
 struct engine::EnumNames<orvel::Axis> {
-  static constexpr std::pair<orvel::Axis, std::string_view> values[] = {
-      {orvel::Axis::x, "x"}, {orvel::Axis::y, "y"}, {orvel::Axis::z, "z"}, {orvel::Axis::XYZ, "XYZ"}};
+  static constexpr std::pair<orvel::Axis, std::string_view> values[] = {{orvel::Axis::x, "x"},
+                                                                        {orvel::Axis::y, "y"},
+                                                                        {orvel::Axis::z, "z"},
+                                                                        {orvel::Axis::XYZ, "XYZ"}};
 };
 template <>
 struct engine::EnumNames<orvel::Axiss> {
-  static constexpr std::pair<orvel::Axiss, std::string_view> values[] = {
-      {orvel::Axiss::All, "All"}, {orvel::Axiss::x, "x"}, {orvel::Axiss::y, "y"}, {orvel::Axiss::z, "z"}};
+  static constexpr std::pair<orvel::Axiss, std::string_view> values[] = {{orvel::Axiss::All, "All"},
+                                                                         {orvel::Axiss::x, "x"},
+                                                                         {orvel::Axiss::y, "y"},
+                                                                         {orvel::Axiss::z, "z"}};
 };
 template <>
 struct engine::EnumNames<orvel::RotationType> {

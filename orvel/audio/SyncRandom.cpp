@@ -2,7 +2,9 @@
 
 namespace orvel {
 
-void SyncRandom::reseed(std::uint32_t seed) { state_ = 0x9E3779B97F4A7C15ull * (std::uint64_t(seed) + 1); }
+void SyncRandom::reseed(std::uint32_t seed) {
+  state_ = 0x9E3779B97F4A7C15ull * (std::uint64_t(seed) + 1);
+}
 
 // splitmix64: small, fast and the same on every platform.
 std::uint32_t SyncRandom::next() {
@@ -16,7 +18,8 @@ float SyncRandom::unit() { return static_cast<float>(next() >> 8) * (1.0f / 1677
 
 int SyncRandom::index(int n) {
   if (n <= 0) return 0;
-  return static_cast<int>((static_cast<std::uint64_t>(next()) * static_cast<std::uint64_t>(n)) >> 32);
+  return static_cast<int>((static_cast<std::uint64_t>(next()) * static_cast<std::uint64_t>(n)) >>
+                          32);
 }
 
 engine::Vec3 SyncRandom::insideUnitSphere() {

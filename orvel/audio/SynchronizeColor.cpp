@@ -9,12 +9,18 @@ namespace {
 constexpr std::string_view kTint = engine::ParticleSystem::kTintColor;
 
 struct ImageColor {
-  engine::Color get(SoundSyncer& s) const { return sync::need<engine::UiImage>(s, "UI image").color; }
-  void set(SoundSyncer& s, engine::Color c) const { sync::need<engine::UiImage>(s, "UI image").color = c; }
+  engine::Color get(SoundSyncer& s) const {
+    return sync::need<engine::UiImage>(s, "UI image").color;
+  }
+  void set(SoundSyncer& s, engine::Color c) const {
+    sync::need<engine::UiImage>(s, "UI image").color = c;
+  }
 };
 struct TextColor {
   engine::Color get(SoundSyncer& s) const { return sync::need<engine::UiText>(s, "UI text").color; }
-  void set(SoundSyncer& s, engine::Color c) const { sync::need<engine::UiText>(s, "UI text").color = c; }
+  void set(SoundSyncer& s, engine::Color c) const {
+    sync::need<engine::UiText>(s, "UI text").color = c;
+  }
 };
 // The tint of a particle system's own material, while the system lives.
 struct MaterialColor {
@@ -67,7 +73,8 @@ void SynchronizeColor::reflect(engine::TypeBuilder<SynchronizeColor>& t) {
 void SynchronizeColor::start() {
   random_.reseed(sync::seedFor(*this, randomSeed));
   // A copy of a started synchronizer starts afresh: the original's targets are not ours.
-  m_img = nullptr, m_txt = nullptr, m_ParticleSystem = nullptr, m_Light = nullptr, m_Light2D = nullptr;
+  m_img = nullptr, m_txt = nullptr, m_ParticleSystem = nullptr, m_Light = nullptr,
+  m_Light2D = nullptr;
   m_ParticleMaterial = nullptr;
   if (auto* image = getComponent<engine::UiImage>()) {
     m_img = image;
@@ -83,7 +90,8 @@ void SynchronizeColor::start() {
   }
   _m_particleMaterial.clear();
   if (UseWithoutSelf)
-    for (auto& system : _ParticleSystem) _m_particleMaterial.push_back(system ? &system->material() : nullptr);
+    for (auto& system : _ParticleSystem)
+      _m_particleMaterial.push_back(system ? &system->material() : nullptr);
 }
 
 void SynchronizeColor::OnBeat() {
@@ -121,7 +129,8 @@ void SynchronizeColor::OnUpdate() {
     for (auto& text : _TextList)
       if (text) text->color = sync::ease(text->color, restColor, t);
     for (std::size_t i = 0; i < _ParticleSystem.size() && i < _m_particleMaterial.size(); ++i)
-      if (_ParticleSystem[i] && _m_particleMaterial[i]) easeMaterial(*_m_particleMaterial[i], restColor, t);
+      if (_ParticleSystem[i] && _m_particleMaterial[i])
+        easeMaterial(*_m_particleMaterial[i], restColor, t);
     for (auto& light : _Lights)
       if (light) light->color = sync::ease(light->color, restColor, t);
     for (auto& light : _light2D)

@@ -49,7 +49,8 @@ class SynchronizeColor : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeColor>& t);
 
  private:
-  engine::Routine MoveToColor(engine::Color target);;
+  engine::Routine MoveToColor(engine::Color target);
+  ;
   SyncRandom random_;
 };
 

@@ -8,8 +8,12 @@ namespace orvel {
 
 namespace {
 struct Property {
-  float get(SoundSyncer& s) const { return sync::need<engine::LensFlare>(s, "lens flare").brightness; }
-  void set(SoundSyncer& s, float v) const { sync::need<engine::LensFlare>(s, "lens flare").brightness = v; }
+  float get(SoundSyncer& s) const {
+    return sync::need<engine::LensFlare>(s, "lens flare").brightness;
+  }
+  void set(SoundSyncer& s, float v) const {
+    sync::need<engine::LensFlare>(s, "lens flare").brightness = v;
+  }
 };
 }  // namespace
 
@@ -33,6 +37,8 @@ void SynchronizeFlare::OnUpdate() {
   });
 }
 
-engine::Routine SynchronizeFlare::FlareBrightness(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeFlare::FlareBrightness(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

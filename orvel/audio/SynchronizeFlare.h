@@ -16,7 +16,8 @@ class SynchronizeFlare : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeFlare>& t);
 
  private:
-  engine::Routine FlareBrightness(float target);;
+  engine::Routine FlareBrightness(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -9,7 +9,9 @@ namespace orvel {
 namespace {
 struct Property {
   float get(SoundSyncer& s) const { return sync::need<engine::UiImage>(s, "UI image").fillAmount; }
-  void set(SoundSyncer& s, float v) const { sync::need<engine::UiImage>(s, "UI image").fillAmount = v; }
+  void set(SoundSyncer& s, float v) const {
+    sync::need<engine::UiImage>(s, "UI image").fillAmount = v;
+  }
 };
 }  // namespace
 
@@ -33,6 +35,8 @@ void SynchronizeImageFill::OnUpdate() {
   });
 }
 
-engine::Routine SynchronizeImageFill::ImageFill(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeImageFill::ImageFill(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

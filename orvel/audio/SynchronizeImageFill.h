@@ -17,7 +17,8 @@ class SynchronizeImageFill : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeImageFill>& t);
 
  private:
-  engine::Routine ImageFill(float target);;
+  engine::Routine ImageFill(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -19,7 +19,8 @@ class SynchronizeLight : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeLight>& t);
 
  private:
-  engine::Routine LightIntensity(float target);;
+  engine::Routine LightIntensity(float target);
+  ;
 };
 
 }  // namespace orvel

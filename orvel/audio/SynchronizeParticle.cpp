@@ -8,8 +8,12 @@ namespace orvel {
 
 namespace {
 struct Property {
-  float get(SoundSyncer& s) const { return sync::need<engine::ParticleSystem>(s, "particle system").main.simulationSpeed; }
-  void set(SoundSyncer& s, float v) const { sync::need<engine::ParticleSystem>(s, "particle system").main.simulationSpeed = v; }
+  float get(SoundSyncer& s) const {
+    return sync::need<engine::ParticleSystem>(s, "particle system").main.simulationSpeed;
+  }
+  void set(SoundSyncer& s, float v) const {
+    sync::need<engine::ParticleSystem>(s, "particle system").main.simulationSpeed = v;
+  }
 };
 }  // namespace
 
@@ -33,6 +37,8 @@ void SynchronizeParticle::OnUpdate() {
   });
 }
 
-engine::Routine SynchronizeParticle::ParticleSimmulation(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeParticle::ParticleSimmulation(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

@@ -17,7 +17,8 @@ class SynchronizeParticle : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeParticle>& t);
 
  private:
-  engine::Routine ParticleSimmulation(float target);;
+  engine::Routine ParticleSimmulation(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -48,7 +48,8 @@ void SynchronizeParticleNoice::OnUpdate() {
 engine::Routine SynchronizeParticleNoice::ParticleNoice(float target, engine::Vec3 axisTarget) {
   // Without a particle system the single-strength routine fails at its first step, logged.
   auto* system = getComponent<engine::ParticleSystem>();
-  if (system && system->noise.separateAxes) return sync::moveToTarget(this, AxisStrength{}, axisTarget);
+  if (system && system->noise.separateAxes)
+    return sync::moveToTarget(this, AxisStrength{}, axisTarget);
   return sync::moveToTarget(this, Strength{}, target);
 }
 

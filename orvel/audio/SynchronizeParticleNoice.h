@@ -20,7 +20,8 @@ class SynchronizeParticleNoice : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeParticleNoice>& t);
 
  private:
-  engine::Routine ParticleNoice(float target, engine::Vec3 axisTarget);;
+  engine::Routine ParticleNoice(float target, engine::Vec3 axisTarget);
+  ;
 };
 
 }  // namespace orvel

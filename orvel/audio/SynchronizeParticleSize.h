@@ -19,7 +19,8 @@ class SynchronizeParticleSize : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeParticleSize>& t);
 
  private:
-  engine::Routine ParticleSimmulation(float target);;
+  engine::Routine ParticleSimmulation(float target);
+  ;
 };
 
 }  // namespace orvel

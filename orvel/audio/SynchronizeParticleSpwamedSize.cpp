@@ -9,11 +9,14 @@ namespace orvel {
 namespace {
 struct Property {
   float get(SoundSyncer& s) const { return static_cast<SynchronizeParticleSpwamedSize&>(s).size; }
-  void set(SoundSyncer& s, float v) const { static_cast<SynchronizeParticleSpwamedSize&>(s).size = v; }
+  void set(SoundSyncer& s, float v) const {
+    static_cast<SynchronizeParticleSpwamedSize&>(s).size = v;
+  }
 };
 }  // namespace
 
-void SynchronizeParticleSpwamedSize::reflect(engine::TypeBuilder<SynchronizeParticleSpwamedSize>& t) {
+void SynchronizeParticleSpwamedSize::reflect(
+    engine::TypeBuilder<SynchronizeParticleSpwamedSize>& t) {
   t.field("beatSize", &SynchronizeParticleSpwamedSize::beatSize)
       .field("restSize", &SynchronizeParticleSpwamedSize::restSize)
       .field("size", &SynchronizeParticleSpwamedSize::size)
@@ -35,6 +38,8 @@ void SynchronizeParticleSpwamedSize::OnUpdate() {
   });
 }
 
-engine::Routine SynchronizeParticleSpwamedSize::SpwamSize(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeParticleSpwamedSize::SpwamSize(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

@@ -18,7 +18,8 @@ class SynchronizeParticleSpwamedSize : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeParticleSpwamedSize>& t);
 
  private:
-  engine::Routine SpwamSize(float target);;
+  engine::Routine SpwamSize(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -1,7 +1,7 @@
 #include "orvel/audio/SynchronizePosition.h"
 
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {
@@ -9,9 +9,11 @@ namespace orvel {
 namespace {
 struct Property {
   float get(SoundSyncer& s) const { return s.transform().localPosition().y; }
-  void set(SoundSyncer& s, float v) const { engine::Vec3 p = s.transform().localPosition();
+  void set(SoundSyncer& s, float v) const {
+    engine::Vec3 p = s.transform().localPosition();
     p.y = v;
-    s.transform().setLocalPosition(p); }
+    s.transform().setLocalPosition(p);
+  }
 };
 }  // namespace
 
@@ -35,6 +37,8 @@ void SynchronizePosition::OnUpdate() {
   });
 }
 
-engine::Routine SynchronizePosition::MoveToPosition(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizePosition::MoveToPosition(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

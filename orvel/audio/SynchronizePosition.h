@@ -16,7 +16,8 @@ class SynchronizePosition : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizePosition>& t);
 
  private:
-  engine::Routine MoveToPosition(float target);;
+  engine::Routine MoveToPosition(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -1,7 +1,7 @@
 #include "orvel/audio/SynchronizeRotation.h"
 
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {
@@ -30,13 +30,16 @@ void SynchronizeRotation::OnBeat() {
 void SynchronizeRotation::OnUpdate() {
   sync::frameStep("Rotation synchronizer failed", [&] {
     const float degrees = frameTime() * speed * (ClockWise ? -1.0f : 1.0f);
-    transform().setLocalRotation(transform().localRotation() * engine::Quat::fromAxisAngle({0, 0, 1}, degrees));
+    transform().setLocalRotation(transform().localRotation() *
+                                 engine::Quat::fromAxisAngle({0, 0, 1}, degrees));
     SoundSyncer::OnUpdate();
     if (m_isBeat) return;
     sync::easeToRest(*this, Property{}, restSpeed);
   });
 }
 
-engine::Routine SynchronizeRotation::RotationSpeed(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeRotation::RotationSpeed(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

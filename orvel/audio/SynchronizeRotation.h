@@ -19,7 +19,8 @@ class SynchronizeRotation : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeRotation>& t);
 
  private:
-  engine::Routine RotationSpeed(float target);;
+  engine::Routine RotationSpeed(float target);
+  ;
 };
 
 }  // namespace orvel

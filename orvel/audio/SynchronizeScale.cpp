@@ -1,7 +1,7 @@
 #include "orvel/audio/SynchronizeScale.h"
 
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {
@@ -19,10 +19,17 @@ struct AxisScale {
     const engine::Vec3 rest = self.restScale;
     engine::Vec3 out = cur;
     switch (self._ScaleOnAxis) {
-      case Axiss::All: break;
-      case Axiss::x: out = {cur.x, rest.y, rest.z}; break;
-      case Axiss::y: out = {rest.x, cur.y, rest.z}; break;
-      case Axiss::z: out = {rest.x, rest.y, cur.z}; break;
+      case Axiss::All:
+        break;
+      case Axiss::x:
+        out = {cur.x, rest.y, rest.z};
+        break;
+      case Axiss::y:
+        out = {rest.x, cur.y, rest.z};
+        break;
+      case Axiss::z:
+        out = {rest.x, rest.y, cur.z};
+        break;
     }
     s.transform().setLocalScale(out);
   }

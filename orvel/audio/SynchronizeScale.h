@@ -20,7 +20,8 @@ class SynchronizeScale : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeScale>& t);
 
  private:
-  engine::Routine MoveToScale(engine::Vec3 target);;
+  engine::Routine MoveToScale(engine::Vec3 target);
+  ;
 };
 
 }  // namespace orvel

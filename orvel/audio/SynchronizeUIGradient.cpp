@@ -7,7 +7,9 @@
 namespace orvel {
 
 namespace {
-engine::UiGradient& gradient(SoundSyncer& s) { return sync::need<engine::UiGradient>(s, "UI gradient"); }
+engine::UiGradient& gradient(SoundSyncer& s) {
+  return sync::need<engine::UiGradient>(s, "UI gradient");
+}
 struct Offset {
   float get(SoundSyncer& s) const { return gradient(s).offset; }
   void set(SoundSyncer& s, float v) const { gradient(s).offset = v; }
@@ -28,7 +30,8 @@ struct Speed {
 
 void SynchronizeUIGradient::reflect(engine::TypeBuilder<SynchronizeUIGradient>& t) {
   t.field("IsSynchronizeOffset", &SynchronizeUIGradient::IsSynchronizeOffset)
-      .field("IsSynchronizeVerticleHorizontalOffset", &SynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
+      .field("IsSynchronizeVerticleHorizontalOffset",
+             &SynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
       .field("IsSynchronizeRotation", &SynchronizeUIGradient::IsSynchronizeRotation)
       .field("beatOffset", &SynchronizeUIGradient::beatOffset)
       .field("restOffset", &SynchronizeUIGradient::restOffset)
@@ -50,7 +53,8 @@ void SynchronizeUIGradient::OnBeat() {
   }
   if (IsSynchronizeVerticleHorizontalOffset) {
     stopRoutine("UIGradientVerticleAndHorizontalOffset");
-    startRoutine("UIGradientVerticleAndHorizontalOffset", UIGradientVerticleAndHorizontalOffset(VAndHBeatOffset));
+    startRoutine("UIGradientVerticleAndHorizontalOffset",
+                 UIGradientVerticleAndHorizontalOffset(VAndHBeatOffset));
   }
   if (IsSynchronizeRotation) {
     stopRoutine("UIGradientRotation");

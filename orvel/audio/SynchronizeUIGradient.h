@@ -30,9 +30,12 @@ class SynchronizeUIGradient : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeUIGradient>& t);
 
  private:
-  engine::Routine UIGradientOffset(float target);;
-  engine::Routine UIGradientVerticleAndHorizontalOffset(engine::Vec2 target);;
-  engine::Routine UIGradientRotation(float target);;
+  engine::Routine UIGradientOffset(float target);
+  ;
+  engine::Routine UIGradientVerticleAndHorizontalOffset(engine::Vec2 target);
+  ;
+  engine::Routine UIGradientRotation(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -9,7 +9,9 @@ namespace orvel {
 namespace {
 struct Property {
   float get(SoundSyncer& s) const { return sync::need<engine::UiTone>(s, "UI tone effect").level; }
-  void set(SoundSyncer& s, float v) const { sync::need<engine::UiTone>(s, "UI tone effect").level = v; }
+  void set(SoundSyncer& s, float v) const {
+    sync::need<engine::UiTone>(s, "UI tone effect").level = v;
+  }
 };
 }  // namespace
 
@@ -33,6 +35,8 @@ void SynchronizeUiEffectToneMode::OnUpdate() {
   });
 }
 
-engine::Routine SynchronizeUiEffectToneMode::UIEffectToneLevel(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeUiEffectToneMode::UIEffectToneLevel(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

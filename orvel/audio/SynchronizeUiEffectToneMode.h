@@ -16,7 +16,8 @@ class SynchronizeUiEffectToneMode : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeUiEffectToneMode>& t);
 
  private:
-  engine::Routine UIEffectToneLevel(float target);;
+  engine::Routine UIEffectToneLevel(float target);
+  ;
 };
 
 }  // namespace orvel

@@ -1,15 +1,19 @@
 #include "orvel/audio/SynchronizeVibration.h"
 
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/TypeBuilder.h"
 #include "orvel/audio/SyncEase.h"
 
 namespace orvel {
 
 namespace {
 struct Property {
-  float get(SoundSyncer& s) const { return static_cast<SynchronizeVibration&>(s)._currentVibrationAmount; }
-  void set(SoundSyncer& s, float v) const { static_cast<SynchronizeVibration&>(s)._currentVibrationAmount = v; }
+  float get(SoundSyncer& s) const {
+    return static_cast<SynchronizeVibration&>(s)._currentVibrationAmount;
+  }
+  void set(SoundSyncer& s, float v) const {
+    static_cast<SynchronizeVibration&>(s)._currentVibrationAmount = v;
+  }
 };
 }  // namespace
 
@@ -38,13 +42,16 @@ void SynchronizeVibration::OnUpdate() {
     const engine::Vec3 r = random_.insideUnitSphere();
     const float amount = _currentVibrationAmount;
     const float z = transform().localPosition().z;
-    transform().setLocalPosition({OriginalPosition.x + r.x * amount, OriginalPosition.y + r.y * amount, z});
+    transform().setLocalPosition(
+        {OriginalPosition.x + r.x * amount, OriginalPosition.y + r.y * amount, z});
     SoundSyncer::OnUpdate();
     if (m_isBeat) return;
     sync::easeToRest(*this, Property{}, restVibration);
   });
 }
 
-engine::Routine SynchronizeVibration::ObjectVibration(float target) { return sync::moveToTarget(this, Property{}, target); }
+engine::Routine SynchronizeVibration::ObjectVibration(float target) {
+  return sync::moveToTarget(this, Property{}, target);
+}
 
 }  // namespace orvel

@@ -25,7 +25,8 @@ class SynchronizeVibration : public SoundSyncer {
   static void reflect(engine::TypeBuilder<SynchronizeVibration>& t);
 
  private:
-  engine::Routine ObjectVibration(float target);;
+  engine::Routine ObjectVibration(float target);
+  ;
   SyncRandom random_;
 };
 

@@ -7,7 +7,8 @@ namespace orvel {
 
 void restartParticles(engine::Object* root) {
   if (!root) return;
-  for (engine::ParticleSystem* system : root->getComponentsInChildren<engine::ParticleSystem>(true)) {
+  for (engine::ParticleSystem* system :
+       root->getComponentsInChildren<engine::ParticleSystem>(true)) {
     if (!system->isPlaying() && !system->main.playOnAwake) continue;
     system->stop(true);
     system->play();

@@ -9,8 +9,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
 
 namespace engine {
@@ -112,8 +112,9 @@ class ExportController : public engine::Component {
   // Render targets by aspect: template cameras and video cameras.
   std::shared_ptr<engine::RenderTexture> _RenderTexture_720X1280, _RenderTexture_720X900,
       _RenderTexture_720X720, _RenderTexture_1280X720;
-  std::shared_ptr<engine::RenderTexture> _myRenderTexture_720X1280_Video, _myRenderTexture_720X900_Video,
-      _myRenderTexture_720X720_Video, _myRenderTexture_1280X720_Video;
+  std::shared_ptr<engine::RenderTexture> _myRenderTexture_720X1280_Video,
+      _myRenderTexture_720X900_Video, _myRenderTexture_720X720_Video,
+      _myRenderTexture_1280X720_Video;
 
   // Layout.
   float Width = 0, Height = 0;

@@ -7,12 +7,14 @@
 namespace orvel {
 
 const char* hostClassFor(std::string_view method) {
-  if (method == "openTextController" || method == "closeTextController" || method == "getStickerIndex")
+  if (method == "openTextController" || method == "closeTextController" ||
+      method == "getStickerIndex")
     return kCallingClass;
   return kPluginClass;
 }
 
-bool hostCall(std::string_view method, std::vector<std::string> args, std::string_view failureText) {
+bool hostCall(std::string_view method, std::vector<std::string> args,
+              std::string_view failureText) {
   return engine::guarded(failureText, [&] {
     engine::HostBridge* bridge = engine::HostBridge::current();
     if (!bridge) throw std::runtime_error("no host bridge");

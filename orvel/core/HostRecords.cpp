@@ -43,16 +43,20 @@ std::vector<std::string> strings(const json& j, const char* key) {
 
 // A photo list longer than the limit refuses the whole record, naming the field: loading only
 // some of the photos would give a different video without a word.
-bool photosWithinLimit(const std::vector<std::string>& photos, const char* key, std::string* error) {
+bool photosWithinLimit(const std::vector<std::string>& photos, const char* key,
+                       std::string* error) {
   if (photos.size() <= engine::limits::kTemplateMaxPhotos) return true;
   if (error)
-    *error = engine::cat(key, ": ", photos.size(), " photos, over the limit of ", engine::limits::kTemplateMaxPhotos);
+    *error = engine::cat(key, ": ", photos.size(), " photos, over the limit of ",
+                         engine::limits::kTemplateMaxPhotos);
   return false;
 }
 
 TextData textData(const json& j) { return {str(j, "Bdate"), str(j, "Bmonth"), strings(j, "data")}; }
 
-json textJson(const TextData& t) { return {{"Bdate", t.Bdate}, {"Bmonth", t.Bmonth}, {"data", t.data}}; }
+json textJson(const TextData& t) {
+  return {{"Bdate", t.Bdate}, {"Bmonth", t.Bmonth}, {"data", t.data}};
+}
 
 }  // namespace
 
@@ -100,10 +104,12 @@ std::string toJson(const UserData& r) {
       .dump();
 }
 
-std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& text, std::string* error) {
+std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& text,
+                                                          std::string* error) {
   auto j = parseObject(text, "MultipleImagesData", error);
   if (!j) return std::nullopt;
-  MultipleImagesData r{strings(*j, "ImagesPath"), str(*j, "TransitionBundlePath"), str(*j, "TransitionPrefabName")};
+  MultipleImagesData r{strings(*j, "ImagesPath"), str(*j, "TransitionBundlePath"),
+                       str(*j, "TransitionPrefabName")};
   if (!photosWithinLimit(r.ImagesPath, "ImagesPath", error)) return std::nullopt;
   return r;
 }
@@ -115,7 +121,8 @@ std::string toJson(const MultipleImagesData& r) {
       .dump();
 }
 
-std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& text, std::string* error) {
+std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& text,
+                                                                      std::string* error) {
   auto j = parseObject(text, "FastTransitionImagesData", error);
   if (!j) return std::nullopt;
   FastTransitionImagesData r{strings(*j, "ImagesPath"), str(*j, "FastTransitionImageBundlePath"),
@@ -143,8 +150,10 @@ std::optional<EditableTextData> parseEditableTextData(const std::string& text, s
   auto j = parseObject(text, "EditableTextData", error);
   if (!j) return std::nullopt;
   EditableTextData r;
-  if (auto it = j->find("_myTextData_particle"); it != j->end() && it->is_object()) r._myTextData_particle = textData(*it);
-  if (auto it = j->find("_myTextData_Title"); it != j->end() && it->is_object()) r._myTextData_Title = textData(*it);
+  if (auto it = j->find("_myTextData_particle"); it != j->end() && it->is_object())
+    r._myTextData_particle = textData(*it);
+  if (auto it = j->find("_myTextData_Title"); it != j->end() && it->is_object())
+    r._myTextData_Title = textData(*it);
   return r;
 }
 

@@ -46,11 +46,13 @@ struct EditableTextData {
 // A key whose value has the wrong type reads as empty, like a missing one. A photo list longer
 // than limits::kTemplateMaxPhotos refuses the record, naming the key.
 std::optional<UserData> parseUserData(const std::string& json, std::string* error = nullptr);
-std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& json, std::string* error = nullptr);
+std::optional<MultipleImagesData> parseMultipleImagesData(const std::string& json,
+                                                          std::string* error = nullptr);
 std::optional<FastTransitionImagesData> parseFastTransitionImagesData(const std::string& json,
                                                                       std::string* error = nullptr);
 std::optional<TextData> parseTextData(const std::string& json, std::string* error = nullptr);
-std::optional<EditableTextData> parseEditableTextData(const std::string& json, std::string* error = nullptr);
+std::optional<EditableTextData> parseEditableTextData(const std::string& json,
+                                                      std::string* error = nullptr);
 
 std::string toJson(const UserData& r);
 std::string toJson(const MultipleImagesData& r);

@@ -30,9 +30,13 @@ void UserTextList::reflect(engine::TypeBuilder<UserTextList>& t) {
       .field("_Lettrix", &UserTextList::_Lettrix);
 }
 
-void UserImageList::reflect(engine::TypeBuilder<UserImageList>& t) { t.field("_Images", &UserImageList::_Images); }
+void UserImageList::reflect(engine::TypeBuilder<UserImageList>& t) {
+  t.field("_Images", &UserImageList::_Images);
+}
 
-void ImageData::reflect(engine::TypeBuilder<ImageData>& t) { t.field("_Image", &ImageData::_Image); }
+void ImageData::reflect(engine::TypeBuilder<ImageData>& t) {
+  t.field("_Image", &ImageData::_Image);
+}
 
 void ImagesManager::reflect(engine::TypeBuilder<ImagesManager>& t) {
   t.field("_TotalImages", &ImagesManager::_TotalImages)
@@ -183,7 +187,8 @@ void LineRendererPositionUpdater::update() {
   engine::LineRenderer* line = lr.get();
   if (!line) return;
   for (std::size_t i = 0; i < Position.size(); ++i)
-    if (engine::Object* o = Position[i].get()) line->setPosition(static_cast<int>(i), o->transform().position());
+    if (engine::Object* o = Position[i].get())
+      line->setPosition(static_cast<int>(i), o->transform().position());
 }
 
 }  // namespace orvel

@@ -8,17 +8,17 @@
 #include "engine/bundle/Bundle.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/doc/SceneManager.h"
 #include "engine/media/AudioClipAsset.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Screen.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
-#include "engine/render/Screen.h"
 #include "engine/render/UiText.h"
-#include "engine/doc/DocumentLoader.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
@@ -111,7 +111,6 @@ void ApplyExportSetting::reflect(engine::TypeBuilder<ApplyExportSetting>& t) {
       .method("ChangeScene", &A::ChangeScene);
 }
 
-
 using orvel::ExportController;
 using orvel::ShowToast;
 
@@ -128,7 +127,8 @@ void fillParent(engine::Object& o) {
   }
 }
 
-std::shared_ptr<engine::RenderTexture>* compositionTexture(ExportController& ec, const std::string& code) {
+std::shared_ptr<engine::RenderTexture>* compositionTexture(ExportController& ec,
+                                                           const std::string& code) {
   if (code == "0") return &ec._RenderTexture_720X1280;
   if (code == "1") return &ec._RenderTexture_720X900;
   if (code == "2") return &ec._RenderTexture_720X720;
@@ -136,7 +136,8 @@ std::shared_ptr<engine::RenderTexture>* compositionTexture(ExportController& ec,
   return nullptr;
 }
 
-std::shared_ptr<engine::RenderTexture>* videoTexture(ExportController& ec, const std::string& code) {
+std::shared_ptr<engine::RenderTexture>* videoTexture(ExportController& ec,
+                                                     const std::string& code) {
   if (code == "0") return &ec._myRenderTexture_720X1280_Video;
   if (code == "1") return &ec._myRenderTexture_720X900_Video;
   if (code == "2") return &ec._myRenderTexture_720X720_Video;
@@ -151,7 +152,8 @@ std::shared_ptr<engine::RenderTexture> makeTarget(int width, int height) {
 }
 
 // Only the variant of `code` active; other codes leave the variants alone.
-void showVariant(const std::string& code, engine::Object* portrait, engine::Object* insta, engine::Object* square) {
+void showVariant(const std::string& code, engine::Object* portrait, engine::Object* insta,
+                 engine::Object* square) {
   if (!orvel::isTemplateAspect(code)) return;
   if (portrait) portrait->setActive(code == "0");
   if (insta) insta->setActive(code == "1");
@@ -168,7 +170,9 @@ void callNamed(engine::Object* o, std::string_view method, std::string_view arg)
   }
 }
 
-const engine::Object* rootOf(const std::shared_ptr<engine::TemplateObject>& t) { return t ? t->root() : nullptr; }
+const engine::Object* rootOf(const std::shared_ptr<engine::TemplateObject>& t) {
+  return t ? t->root() : nullptr;
+}
 
 }  // namespace
 
@@ -178,7 +182,8 @@ void ApplyExportSetting::onDestroy() {
   // The video player may outlive this component within the scene's teardown.
   if (videoHandler_)
     if (engine::Object* vcr = VCR.get())
-      if (auto* player = vcr->getComponent<engine::VideoSource>()) player->removeEventHandler(videoHandler_);
+      if (auto* player = vcr->getComponent<engine::VideoSource>())
+        player->removeEventHandler(videoHandler_);
   videoHandler_ = 0;
   if (instance == this) instance = nullptr;
 }
@@ -196,7 +201,9 @@ void ApplyExportSetting::start() {
     failExport("there is no export state");
     return;
   }
-  engine::guarded("Language change failed: ", [&] { callNamed(world()->find("SetLanguage"), "ChangeLanguage", ec->Userlanguage); });
+  engine::guarded("Language change failed: ", [&] {
+    callNamed(world()->find("SetLanguage"), "ChangeLanguage", ec->Userlanguage);
+  });
   orvel::setActive(NextButton, false);
   orvel::setActive(ExportSuccessText, false);
   orvel::setActive(FillMusicText, true);
@@ -211,7 +218,8 @@ void ApplyExportSetting::start() {
   if (!setUpTargets(*ec)) return;
   // The preview's analyser went with its scene: from here the shared beat value follows the
   // export's own song player, so the recorded templates beat where the preview's did.
-  if (auto* song = _Audio.get()) orvel::switchSpectrumAnalysis(nullptr, &song->object(), "Export Spectrolizer class ex :");
+  if (auto* song = _Audio.get())
+    orvel::switchSpectrumAnalysis(nullptr, &song->object(), "Export Spectrolizer class ex :");
   dispatch(*ec);
 }
 
@@ -227,7 +235,8 @@ bool ApplyExportSetting::setUpTargets(ExportController& ec) {
   // Entered without the preview's textures (the preview made none, or they were released):
   // the export makes its own at the aspect's nominal size.
   if (!*rt) {
-    engine::log::warning(engine::cat("No composition texture for aspect ", code, ": making one of ", size.width, " x ", size.height));
+    engine::log::warning(engine::cat("No composition texture for aspect ", code, ": making one of ",
+                                     size.width, " x ", size.height));
     *rt = makeTarget(size.width, size.height);
   }
   if (!*vrt) *vrt = makeTarget(size.width, size.height);
@@ -299,21 +308,24 @@ void ApplyExportSetting::videoBranch(ExportController& ec) {
       // One second of silence, two channels at the output rate: the video's own sound is heard
       // through its player.
       int rate = engine::AudioClipAsset::decodeRate();
-      player->setClip(std::make_shared<engine::AudioClipAsset>(
-          engine::AudioClip::create("VideoSound", 2, rate, std::vector<float>(static_cast<std::size_t>(rate) * 2))));
+      player->setClip(std::make_shared<engine::AudioClipAsset>(engine::AudioClip::create(
+          "VideoSound", 2, rate, std::vector<float>(static_cast<std::size_t>(rate) * 2))));
     }
     startRoutine("PlayVideo", PlayVideo(ec.OriginalVidePath));
   }
   orvel::setActive(_SetOriginal, true);
-  if (auto* original = _SetOriginal.get()) original->transform().setRectSize({ec.RawImageWidth, ec.RawImageHeight});
+  if (auto* original = _SetOriginal.get())
+    original->transform().setRectSize({ec.RawImageWidth, ec.RawImageHeight});
 }
 
 void ApplyExportSetting::pointAtVideoTexture(engine::Object* effect) {
   ExportController* ec = ExportController::instance;
   if (!effect || !ec || !orvel::isTemplateAspect(ec->CurrentSize)) return;
   std::shared_ptr<engine::RenderTexture> texture = *videoTexture(*ec, ec->CurrentSize);
-  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true)) cam->targetTexture = texture;
-  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true)) raw->renderTexture = texture;
+  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true))
+    cam->targetTexture = texture;
+  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true))
+    raw->renderTexture = texture;
 }
 
 void ApplyExportSetting::GenerateVideoEffect(std::shared_ptr<engine::TemplateObject> VideoEffect) {
@@ -337,9 +349,10 @@ void ApplyExportSetting::LoadVideo(std::string path) {
     engine::VideoSource* player = vcr ? vcr->getComponent<engine::VideoSource>() : nullptr;
     if (!player) throw std::runtime_error("no video player on VCR");
     if (videoHandler_ == 0) {
-      videoHandler_ = player->addEventHandler([this](engine::VideoSource& source, engine::VideoEventType type, const std::string&) {
-        if (type == engine::VideoEventType::FirstFrameReady) onVideoFirstFrame(source);
-      });
+      videoHandler_ = player->addEventHandler(
+          [this](engine::VideoSource& source, engine::VideoEventType type, const std::string&) {
+            if (type == engine::VideoEventType::FirstFrameReady) onVideoFirstFrame(source);
+          });
     }
     // Its picture only: the sound is the song, or the second player's when the video keeps it.
     player->setMuted(true);
@@ -349,7 +362,8 @@ void ApplyExportSetting::LoadVideo(std::string path) {
 }
 
 void ApplyExportSetting::onVideoFirstFrame(engine::VideoSource& source) {
-  for (engine::Ref<engine::UiRawImage>* surface : {&_VideoRendererBack, &_SetFitTOScale, &_SetOriginal, &_SetStretch})
+  for (engine::Ref<engine::UiRawImage>* surface :
+       {&_VideoRendererBack, &_SetFitTOScale, &_SetOriginal, &_SetStretch})
     if (auto* raw = surface->get()) raw->texture = source.texture();
   ExportController* ec = ExportController::instance;
   if (ec && ec->IsExport && !firstFrameSeen_) {
@@ -362,9 +376,9 @@ engine::Routine ApplyExportSetting::PlayVideo(std::string filePath) {
   engine::VideoSource* player = _videoPlayer.get();
   if (auto* song = _Audio.get()) song->setMute(true);
   bool opened = player && engine::guarded("Video player failed: ", [&] {
-    player->autoPlay = false;
-    player->open(filePath, false);
-  });
+                  player->autoPlay = false;
+                  player->open(filePath, false);
+                });
   _retryCount = 0;
   while (opened && !player->isReady() && !player->hasFailed()) {
     co_await engine::seconds(0.5);
@@ -439,7 +453,8 @@ void ApplyExportSetting::LoadMyParticle() {
     return;
   }
   if (ec->_IsBundle) {
-    startRoutine("particleBundle", loadBundleParticle(ec->_currentParticleAssetBundle, ec->_particleObjectName));
+    startRoutine("particleBundle",
+                 loadBundleParticle(ec->_currentParticleAssetBundle, ec->_particleObjectName));
     return;
   }
   bool placed = engine::guarded("Particle set-up failed: ", [&] {
@@ -457,12 +472,14 @@ void ApplyExportSetting::LoadMyParticle() {
     failExport("the particle template could not be placed");
 }
 
-engine::Routine ApplyExportSetting::loadBundleParticle(std::shared_ptr<engine::Bundle> bundle, std::string name) {
+engine::Routine ApplyExportSetting::loadBundleParticle(std::shared_ptr<engine::Bundle> bundle,
+                                                       std::string name) {
   if (!bundle || bundle->released()) {
     failExport(engine::cat("the particle bundle of '", name, "' is not open"));
     co_return;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  std::shared_ptr<engine::BundleObjectOperation> load =
+      engine::BundleObjectOperation::start(bundle, name);
   auto loaded = engine::request(load);
   co_await loaded;
   std::shared_ptr<engine::TemplateObject> tmpl = load->error().empty() ? load->object() : nullptr;
@@ -538,14 +555,18 @@ void ApplyExportSetting::LoadMyFilterOrTransition() {
 }
 
 engine::Routine ApplyExportSetting::resolveTemplate(std::shared_ptr<engine::TemplateObject>* out,
-                                                    std::shared_ptr<engine::Bundle> bundle, std::string name) {
+                                                    std::shared_ptr<engine::Bundle> bundle,
+                                                    std::string name) {
   // The preview's template object when it is still whole; else the bundle it came from.
   if (rootOf(*out) || !bundle || bundle->released() || name.empty()) co_return;
-  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  std::shared_ptr<engine::BundleObjectOperation> load =
+      engine::BundleObjectOperation::start(bundle, name);
   auto loaded = engine::request(load);
   co_await loaded;
-  if (load->error().empty()) *out = load->object();
-  else engine::log::error(engine::cat("Template '", name, "' not loaded: ", load->error()));
+  if (load->error().empty())
+    *out = load->object();
+  else
+    engine::log::error(engine::cat("Template '", name, "' not loaded: ", load->error()));
 }
 
 engine::Routine ApplyExportSetting::LoadFilter(std::shared_ptr<engine::TemplateObject> Filter) {
@@ -558,7 +579,8 @@ engine::Routine ApplyExportSetting::LoadFilter(std::shared_ptr<engine::TemplateO
   if (chosen) {
     const engine::Object* root = rootOf(Filter);
     if (!root) {
-      failExport(engine::cat("the filter template '", ec->_CurrentFilterPrefabName, "' is not available"));
+      failExport(
+          engine::cat("the filter template '", ec->_CurrentFilterPrefabName, "' is not available"));
       co_return;
     }
     bool placed = engine::guarded("Filter set-up failed: ", [&] { placeFilter(*root, *ec); });
@@ -601,15 +623,18 @@ void ApplyExportSetting::placeFilter(const engine::Object& root, ExportControlle
     }
 }
 
-engine::Routine ApplyExportSetting::LoadTransition(std::shared_ptr<engine::TemplateObject> Transition) {
+engine::Routine ApplyExportSetting::LoadTransition(
+    std::shared_ptr<engine::TemplateObject> Transition) {
   co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
   if (!ec) co_return;
-  auto resolve = resolveTemplate(&Transition, ec->_CurrentTransitionBundle, ec->_CurrentTransitionPrefabname);
+  auto resolve =
+      resolveTemplate(&Transition, ec->_CurrentTransitionBundle, ec->_CurrentTransitionPrefabname);
   co_await resolve;
   const engine::Object* root = rootOf(Transition);
   if (!root) {
-    failExport(engine::cat("the transition template '", ec->_CurrentTransitionPrefabname, "' is not available"));
+    failExport(engine::cat("the transition template '", ec->_CurrentTransitionPrefabname,
+                           "' is not available"));
     co_return;
   }
   bool placed = engine::guarded("Transition set-up failed: ", [&] { placeTransition(*root, *ec); });
@@ -636,8 +661,10 @@ void ApplyExportSetting::placeTransition(const engine::Object& root, ExportContr
     // Slots beyond the user's photos keep their template images.
     for (std::size_t i = 0; i < slots.size() && i < ec._UserImages.size(); ++i)
       for (auto& ref : slots[i]._Image)
-        if (auto* image = dynamic_cast<engine::UiImage*>(ref.get())) image->sprite = ec._UserImages[i];
-    showVariant(code, manager->PortraitObject.get(), manager->InstaPortraitObject.get(), manager->SquareObject.get());
+        if (auto* image = dynamic_cast<engine::UiImage*>(ref.get()))
+          image->sprite = ec._UserImages[i];
+    showVariant(code, manager->PortraitObject.get(), manager->InstaPortraitObject.get(),
+                manager->SquareObject.get());
   }
   IsLoadedManager = true;
 }
@@ -651,13 +678,15 @@ engine::Routine ApplyExportSetting::LoadFrameIfSelected() {
   co_await frame;
 }
 
-engine::Routine ApplyExportSetting::loadFrame(std::shared_ptr<engine::Bundle> bundle, std::string name) {
+engine::Routine ApplyExportSetting::loadFrame(std::shared_ptr<engine::Bundle> bundle,
+                                              std::string name) {
   // A frame that cannot be rebuilt is logged; the composition records without it.
   if (!bundle || bundle->released()) {
     engine::log::error(engine::cat("Frame '", name, "': its bundle is not open"));
     co_return;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  std::shared_ptr<engine::BundleObjectOperation> load =
+      engine::BundleObjectOperation::start(bundle, name);
   auto loaded = engine::request(load);
   co_await loaded;
   std::shared_ptr<engine::TemplateObject> tmpl = load->error().empty() ? load->object() : nullptr;
@@ -693,7 +722,8 @@ void ApplyExportSetting::ApplayText() {
         if (edit->_Text[0]._Text.empty()) {
           // The text-mesh text of the style object: any text component that is not plain UI text.
           for (std::size_t i = 0; style && i < style->componentCount(); ++i)
-            if (!dynamic_cast<engine::UiText*>(style->component(i)) && orvel::setFloatField(style->component(i), "fontSize", size))
+            if (!dynamic_cast<engine::UiText*>(style->component(i)) &&
+                orvel::setFloatField(style->component(i), "fontSize", size))
               break;
         } else if (auto* plain = style ? style->getComponent<engine::UiText>() : nullptr) {
           plain->fontSize = size;
@@ -717,8 +747,8 @@ engine::Object* ApplyExportSetting::makeHolder(engine::Object* parent) {
   return holder;
 }
 
-engine::Object* ApplyExportSetting::placeInHolder(const std::shared_ptr<engine::TemplateObject>& tmpl,
-                                                  engine::Object& holder) {
+engine::Object* ApplyExportSetting::placeInHolder(
+    const std::shared_ptr<engine::TemplateObject>& tmpl, engine::Object& holder) {
   const engine::Object* root = rootOf(tmpl);
   if (!root) throw std::runtime_error("an exported text or sticker has no template");
   engine::Object* copy = world()->instantiate(*root, holder.transform().position(), engine::Quat{});
@@ -743,7 +773,8 @@ void ApplyExportSetting::applySticker() {
   if (state) {
     for (const orvel::StickerExportData& record : state->StickerData) {
       engine::Object* holder = makeHolder(StickerParent.get());
-      holder->transform().setLocalPosition({record.Sticker_Position.x, record.Sticker_Position.y, 0});
+      holder->transform().setLocalPosition(
+          {record.Sticker_Position.x, record.Sticker_Position.y, 0});
       holder->transform().setRotation(record.Sticker_Rotation);
       holder->transform().setLocalScale(record.Sticker_localScale);
       placeInHolder(record.StickerObject, *holder);
@@ -758,7 +789,8 @@ void ApplyExportSetting::applyVideoPosition() {
   if (!ec || !original) return;
   auto& t = original->transform();
   t.setLocalPosition({ec->Video_Position.x, ec->Video_Position.y, 0});
-  t.setRotation({ec->Video_Rotation.x, ec->Video_Rotation.y, ec->Video_Rotation.z, ec->Video_Rotation.w});
+  t.setRotation(
+      {ec->Video_Rotation.x, ec->Video_Rotation.y, ec->Video_Rotation.z, ec->Video_Rotation.w});
   t.setLocalScale(ec->Video_localScale);
 }
 
@@ -781,7 +813,8 @@ void ApplyExportSetting::RestartTransactionInPrafab() {
   if (!animator) return;
   animator->play("Image0");
   manager->stop = false;
-  manager->setup(ManageTransaction(static_cast<float>(ec->_UserImages.size()), ec->endTime - ec->startTime));
+  manager->setup(
+      ManageTransaction(static_cast<float>(ec->_UserImages.size()), ec->endTime - ec->startTime));
   for (int i = 0; i < 5; ++i) animator->setBool(engine::cat("Image", i), false);
 }
 
@@ -825,7 +858,8 @@ engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
     engine::Object* theme = world()->instantiate(*root, engine::Vec3{}, engine::Quat{});
     if (!theme) throw std::runtime_error("the slideshow theme gave no object");
     state->showPreview = theme;
-    if (engine::Object* parent = world()->find("PhotoslideshowTheme")) theme->setParent(parent, false);
+    if (engine::Object* parent = world()->find("PhotoslideshowTheme"))
+      theme->setParent(parent, false);
   });
   if (!placed) {
     failExport("the slideshow theme could not be placed");
@@ -856,15 +890,18 @@ void ApplyExportSetting::update() {
     const bool done = TotalLength <= 0 || countdown_.done();
     // The allowance keeps the double sum of frame times (6 s is 5.9999999 s after 180 steps)
     // from truncating a whole percent away.
-    int percent = done ? 100 : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
+    int percent =
+        done ? 100 : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
     orvel::setText(_Percentage.get(), engine::cat(percent, "%"));
     if (percent != reportedPercent_) {
       // The host's own progress display: at most one call per whole percent.
       reportedPercent_ = percent;
-      orvel::hostCall("ExportProgress", {engine::cat(percent), engine::cat(done ? TotalLength : countdown_.elapsed()),
-                                         engine::cat(TotalLength)});
+      orvel::hostCall("ExportProgress",
+                      {engine::cat(percent), engine::cat(done ? TotalLength : countdown_.elapsed()),
+                       engine::cat(TotalLength)});
     }
-    if (auto* fill = Loader.get()) fill->fillAmount = done ? 1 : static_cast<float>(countdown_.elapsed() / TotalLength);
+    if (auto* fill = Loader.get())
+      fill->fillAmount = done ? 1 : static_cast<float>(countdown_.elapsed() / TotalLength);
     if (done) VideoReadyNow = true;
   }
   if (VideoReadyNow && !stopIssued_) {
@@ -872,7 +909,8 @@ void ApplyExportSetting::update() {
     startCalculate = false;
     if (state && state->isDripSlideshow) {
       if (auto* recorder = VarnexLumo::ReplayCam::instance)
-        recorder->StopRecording(state->AudioPath, VarnexLumo::ReplayCam::persistentDataPath(), recorder->CurrentFileName);
+        recorder->StopRecording(state->AudioPath, VarnexLumo::ReplayCam::persistentDataPath(),
+                                recorder->CurrentFileName);
     } else if (ec && ec->IsSelectedVideo) {
       if (auto* capture = Lumo::CaptureController::instance) capture->StopCapture();
     }
@@ -911,7 +949,8 @@ void ApplyExportSetting::failExport(const std::string& reason) {
   isSoundPlaying = false;
   if (auto* capture = Lumo::CaptureController::instance) capture->IsCapturing = false;
   if (auto* song = _Audio.get()) song->stop();
-  for (engine::Ref<engine::Object>* panel : {&_LoadingPanel, &MainLoader, &DataLoaders}) orvel::setActive(*panel, false);
+  for (engine::Ref<engine::Object>* panel : {&_LoadingPanel, &MainLoader, &DataLoaders})
+    orvel::setActive(*panel, false);
   orvel::setActive(FillMusicText, false);
   orvel::setActive(plaeseWaitText, false);
   orvel::setActive(NextButton, true);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Routine.h"
 #include "orvel/core/CutTimer.h"
 #include "orvel/core/HostRecords.h"
@@ -41,7 +41,8 @@ class ApplyExportSetting : public engine::Component {
   static ApplyExportSetting* instance;
 
   // Parents of what the assembler instantiates.
-  engine::Ref<engine::Object> _ThemeParent, _ParticleParent, textParent, StickerParent, VideoEffectParent;
+  engine::Ref<engine::Object> _ThemeParent, _ParticleParent, textParent, StickerParent,
+      VideoEffectParent;
   // The frame chosen in the preview goes here.
   engine::Ref<engine::Object> FrameParent;
 
@@ -59,8 +60,8 @@ class ApplyExportSetting : public engine::Component {
   // Cameras and the surfaces that show the composition, one pair per aspect.
   engine::Ref<engine::Camera> _MainCamera, _VideoCamera, _FinalOutputCamera;
   engine::Ref<engine::UiRawImage> _Projector, _ProjectorDisplay_9_16, _ProjectorDisplay_4_5,
-      _ProjectorDisplay_1_1, _ProjectorDisplay_16_9, _FinalOutPut_9_16, _FinalOutPut_4_5, _FinalOutPut_1_1,
-      _FinalOutPut_16_9;
+      _ProjectorDisplay_1_1, _ProjectorDisplay_16_9, _FinalOutPut_9_16, _FinalOutPut_4_5,
+      _FinalOutPut_1_1, _FinalOutPut_16_9;
   engine::Ref<engine::UiImage> _LayerImage;
 
   // Holder cloned once per exported text and once per exported sticker (an inactive scene object).
@@ -137,8 +138,8 @@ class ApplyExportSetting : public engine::Component {
   engine::Routine loadFrame(std::shared_ptr<engine::Bundle> bundle, std::string name);
   engine::Routine LoadFrameIfSelected();
   // Loads `name` from `bundle` into *out unless *out is already a whole template.
-  engine::Routine resolveTemplate(std::shared_ptr<engine::TemplateObject>* out, std::shared_ptr<engine::Bundle> bundle,
-                                  std::string name);
+  engine::Routine resolveTemplate(std::shared_ptr<engine::TemplateObject>* out,
+                                  std::shared_ptr<engine::Bundle> bundle, std::string name);
 
   bool setUpTargets(orvel::ExportController& ec);
   void dispatch(orvel::ExportController& ec);
@@ -152,7 +153,8 @@ class ApplyExportSetting : public engine::Component {
   void placeTransition(const engine::Object& root, orvel::ExportController& ec);
   // Throw on a scene without the holder or parent: the text and sticker steps fail as a whole.
   engine::Object* makeHolder(engine::Object* parent);
-  engine::Object* placeInHolder(const std::shared_ptr<engine::TemplateObject>& tmpl, engine::Object& holder);
+  engine::Object* placeInHolder(const std::shared_ptr<engine::TemplateObject>& tmpl,
+                                engine::Object& holder);
 
   bool started_ = false;
   bool stopIssued_ = false;

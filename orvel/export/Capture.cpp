@@ -18,7 +18,8 @@ void Capture::reflect(engine::TypeBuilder<Capture>& t) {
 
 void Capture::awake() {
   instance = this;
-  int quality = orvel::ExportController::instance ? orvel::ExportController::instance->VideoQuality : 0;
+  int quality =
+      orvel::ExportController::instance ? orvel::ExportController::instance->VideoQuality : 0;
   if (quality == 720 || quality == 480 || quality == 360) {
     videoWidth = quality;
     videoHeight = quality == 720 ? 1280 : quality == 480 ? 854 : 640;
@@ -26,7 +27,8 @@ void Capture::awake() {
   // The capture class lives in the host's Java side; a desktop host has none, so the set-up ends
   // here with capturingObject 0 and isRunning false.
   engine::log::warning(
-      "Err : the host capture class com/root/bridge/Capturing is not available (this host runs no Java)");
+      "Err : the host capture class com/root/bridge/Capturing is not available (this host runs no "
+      "Java)");
 }
 
 void Capture::onDestroy() {

@@ -47,7 +47,8 @@ void CaptureController::StopCapture() {
   if (st && (st->isPhotoSlideshow || st->isDripSlideshow)) return;
   try {
     if (auto* cam = VarnexLumo::ReplayCam::instance)
-      cam->StopRecording(st ? st->AudioPath : "", VarnexLumo::ReplayCam::persistentDataPath(), cam->CurrentFileName);
+      cam->StopRecording(st ? st->AudioPath : "", VarnexLumo::ReplayCam::persistentDataPath(),
+                         cam->CurrentFileName);
   } catch (...) {
     // A failed stop is not reported: the export goes on to its end display either way.
   }

@@ -13,7 +13,8 @@ void TextDetails::reflect(engine::TypeBuilder<TextDetails>& t) {
 }
 
 void EditTextData::reflect(engine::TypeBuilder<EditTextData>& t) {
-  t.field("_TextStyleGameObject", &EditTextData::_TextStyleGameObject).field("_Text", &EditTextData::_Text);
+  t.field("_TextStyleGameObject", &EditTextData::_TextStyleGameObject)
+      .field("_Text", &EditTextData::_Text);
 }
 
 }  // namespace orvel

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 class Object;

@@ -92,10 +92,14 @@ ReplayCam::Size ReplayCam::recordingSize(const std::string& aspect, int quality)
 
 std::int64_t ReplayCam::videoBitrate(int quality, bool capable, std::int64_t argument) {
   switch (quality) {
-    case 720: return capable ? 2502895 : 5909760;
-    case 480: return capable ? 1689457 : 4500000;
-    case 360: return capable ? 844727 : 3000000;
-    default: return argument;
+    case 720:
+      return capable ? 2502895 : 5909760;
+    case 480:
+      return capable ? 1689457 : 4500000;
+    case 360:
+      return capable ? 844727 : 3000000;
+    default:
+      return argument;
   }
 }
 
@@ -107,8 +111,8 @@ bool ReplayCam::capableDevice() {
 std::string ReplayCam::fileNameFor(const std::tm& t) {
   int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Orvel music video-%02d%02d%02d-%02d%02d%02d.mp4", t.tm_mday, t.tm_mon + 1,
-                (t.tm_year + 1900) % 100, hour12, t.tm_min, t.tm_sec);
+  std::snprintf(buf, sizeof buf, "Orvel music video-%02d%02d%02d-%02d%02d%02d.mp4", t.tm_mday,
+                t.tm_mon + 1, (t.tm_year + 1900) % 100, hour12, t.tm_min, t.tm_sec);
   return buf;
 }
 
@@ -126,7 +130,8 @@ void ReplayCam::onEnable() {
   if (sized_) return;
   sized_ = true;
   if (!ExportController::instance) return;
-  Size s = recordingSize(ExportController::instance->CurrentSize, ExportController::instance->VideoQuality);
+  Size s = recordingSize(ExportController::instance->CurrentSize,
+                         ExportController::instance->VideoQuality);
   if (s.width > 0) {
     videoWidth = s.width;
     videoHeight = s.height;
@@ -138,20 +143,24 @@ void ReplayCam::onDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-engine::Camera* ReplayCam::mainCamera() const { return world() ? engine::Camera::main(*world()) : nullptr; }
+engine::Camera* ReplayCam::mainCamera() const {
+  return world() ? engine::Camera::main(*world()) : nullptr;
+}
 
 void ReplayCam::startCameraInput() {
   engine::Camera* camera = mainCamera();
   if (!camera) throw std::runtime_error("the scene has no main camera");
   // A second input on the same recorder (focus regained without a pause) would feed no
   // picture twice; the old one is replaced all the same, after its pending pictures.
-  cameraInput = std::make_unique<engine::CameraInput>(*videoRecorder, std::vector<engine::Camera*>{camera});
+  cameraInput =
+      std::make_unique<engine::CameraInput>(*videoRecorder, std::vector<engine::Camera*>{camera});
 }
 
 void ReplayCam::stopCameraInput() { cameraInput.reset(); }
 
 void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
-  engine::log::info(engine::cat("StartRecording AudioPath: ", AudioPath, " videopath: ", videopath));
+  engine::log::info(
+      engine::cat("StartRecording AudioPath: ", AudioPath, " videopath: ", videopath));
   if (videoRecorder && videoRecorder->isRecording()) {
     // One recording at a time: renaming now would hand the running file over under a wrong name.
     engine::log::warning(engine::cat("StartRecording: already recording ", CurrentFileName));
@@ -169,7 +178,8 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
     if (recordMicrophone && (!audio || audio->usesDevice())) {
       // A sound card pulls the mix on its own thread, where it cannot be taken: record the
       // picture alone and let the host join the song, as below platform 24.
-      engine::log::warning("StartRecording: the sound output cannot be recorded here; the host joins the song");
+      engine::log::warning(
+          "StartRecording: the sound output cannot be recorded here; the host joins the song");
       recordMicrophone = false;
     }
     if (recordMicrophone) {
@@ -180,9 +190,10 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
     if (!videoRecorder) videoRecorder = object().addComponent<engine::MovieRecorder>();
     engine::MovieRecorder& rec = *videoRecorder;
     if (!completionHandler_)
-      completionHandler_ = rec.addCompletionHandler([self = self_](const engine::RecordingResult& r) {
-        if (*self) (*self)->onRecordingComplete(r);
-      });
+      completionHandler_ =
+          rec.addCompletionHandler([self = self_](const engine::RecordingResult& r) {
+            if (*self) (*self)->onRecordingComplete(r);
+          });
     int quality = ExportController::instance ? ExportController::instance->VideoQuality : 0;
     rec.width = videoWidth;
     rec.height = videoHeight;
@@ -205,8 +216,8 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
       ShowToast* st = ShowToast::instance;
       float length = ExportController::instance ? ExportController::instance->TotalVideoLength : 0;
       orvel::hostCall("prepareSongForCreateVideo",
-                      {st ? st->AudioPath : "", videopath, CurrentFileName, st ? st->SDCardorDefalt : "0",
-                       decimalText(length)},
+                      {st ? st->AudioPath : "", videopath, CurrentFileName,
+                       st ? st->SDCardorDefalt : "0", decimalText(length)},
                       "Error  prepareSongForCreateVideo === ");
     }
   });
@@ -305,7 +316,8 @@ void ReplayCam::onApplicationPause(bool paused) {
 void ReplayCam::update() {
   ShowToast* st = ShowToast::instance;
   ExportController* ec = ExportController::instance;
-  if (!st || !st->isPhotoSlideshow || !st->isDripSlideshow || (ec && ec->_IsFastTransition) || !isSoundPlaying)
+  if (!st || !st->isPhotoSlideshow || !st->isDripSlideshow || (ec && ec->_IsFastTransition) ||
+      !isSoundPlaying)
     return;
   if (CurrentSoundTime >= st->AudioendTime)
     PlayAudio();
@@ -318,7 +330,8 @@ void ReplayCam::onRecordingComplete(const engine::RecordingResult& result) {
   if (!result.ok) {
     // No file: neither the success display nor a hand-over to the host.
     engine::log::error(engine::cat("Video recording failed: ", result.error));
-    if (auto* a = Lumo::ApplyExportSetting::instance) a->failExport(engine::cat("recording failed: ", result.error));
+    if (auto* a = Lumo::ApplyExportSetting::instance)
+      a->failExport(engine::cat("recording failed: ", result.error));
     return;
   }
   engine::log::info(engine::cat("Video recording complete: ", result.path.string()));
@@ -334,10 +347,13 @@ void ReplayCam::onRecordingComplete(const engine::RecordingResult& result) {
   const std::string name = result.path.filename().string();
   ShowToast* st = ShowToast::instance;
   if (recordMicrophone)
-    orvel::hostCall("WithAudiocreateVideo", {persistentDataPath(), name}, "Error  createVideo === ");
-  else
-    orvel::hostCall("createVideo", {st ? st->AudioPath : "", persistentDataPath(), name, st ? st->SDCardorDefalt : "0"},
+    orvel::hostCall("WithAudiocreateVideo", {persistentDataPath(), name},
                     "Error  createVideo === ");
+  else
+    orvel::hostCall(
+        "createVideo",
+        {st ? st->AudioPath : "", persistentDataPath(), name, st ? st->SDCardorDefalt : "0"},
+        "Error  createVideo === ");
 }
 
 }  // namespace VarnexLumo

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 class AudioInput;

@@ -6,8 +6,8 @@
 #include "engine/media/AudioSource.h"
 #include "engine/render/UiImage.h"
 #include "engine/scene/Object.h"
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
@@ -44,7 +44,8 @@ void StopCapturing::stopCaptur() {
         mic->stop();
       }
       orvel::ShowToast* st = orvel::ShowToast::instance;
-      cam->StopRecording(st ? st->AudioPath : "", VarnexLumo::ReplayCam::persistentDataPath(), cam->CurrentFileName);
+      cam->StopRecording(st ? st->AudioPath : "", VarnexLumo::ReplayCam::persistentDataPath(),
+                         cam->CurrentFileName);
     });
     return;
   }
@@ -71,7 +72,8 @@ engine::Routine StopCapturing::showComplete() {
       orvel::setText(bar->_CurrentTime.get(), orvel::getText(bar->_TotalTime.get()));
     }
     if (orvel::SettingController* settings = orvel::SettingController::instance)
-      if (engine::Object* replay = settings->ReplayButton_MainPreview.get()) replay->setActive(true);
+      if (engine::Object* replay = settings->ReplayButton_MainPreview.get())
+        replay->setActive(true);
     world()->clock().setTimeScale(0);
   });
 }

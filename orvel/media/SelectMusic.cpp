@@ -78,10 +78,12 @@ void SelectMusic::LoadMySound(const std::string& song, bool playNow) {
   if (parts.size() < 3) throw std::invalid_argument("a song is path?start?end, got '" + song + "'");
   auto start = engine::parseDouble(parts[1]);
   auto end = engine::parseDouble(parts[2]);
-  if (!start || !end) throw std::invalid_argument("song times are not decimal numbers: '" + song + "'");
-  if (*start < 0 || *start > engine::limits::kAudioMaxSeconds || *end < 0 || *end > engine::limits::kAudioMaxSeconds)
-    throw std::invalid_argument(engine::cat("song times are not 0 to ", engine::limits::kAudioMaxSeconds,
-                                            " seconds: '", song, "'"));
+  if (!start || !end)
+    throw std::invalid_argument("song times are not decimal numbers: '" + song + "'");
+  if (*start < 0 || *start > engine::limits::kAudioMaxSeconds || *end < 0 ||
+      *end > engine::limits::kAudioMaxSeconds)
+    throw std::invalid_argument(engine::cat(
+        "song times are not 0 to ", engine::limits::kAudioMaxSeconds, " seconds: '", song, "'"));
   ExportController* ec = ExportController::instance;
   if (!ec) throw std::runtime_error("no export state");
   ec->startTime = static_cast<float>(*start);
@@ -89,7 +91,8 @@ void SelectMusic::LoadMySound(const std::string& song, bool playNow) {
   _ClipLength = ec->endTime - ec->startTime;
   const std::string& path = parts[0];
   std::error_code err;
-  engine::log::info(engine::cat("Song ", path, std::filesystem::exists(path, err) ? " exists" : " does not exist"));
+  engine::log::info(engine::cat(
+      "Song ", path, std::filesystem::exists(path, err) ? " exists" : " does not exist"));
   if (auto* state = ShowToast::instance) {
     state->SDCardorDefalt = "1";
     state->AudioPath = path;
@@ -108,7 +111,8 @@ void SelectMusic::LoadMySound(const std::string& song, bool playNow) {
 engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
   engine::AudioSource* player = _AudioSource.get();
   if (player) player->pause();
-  std::shared_ptr<engine::AudioClipRequest> request = engine::AudioClipRequest::get("file://" + path);
+  std::shared_ptr<engine::AudioClipRequest> request =
+      engine::AudioClipRequest::get("file://" + path);
   auto wait = engine::request(request);
   co_await wait;
   ExportController* ec = ExportController::instance;
@@ -127,7 +131,8 @@ engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
         if (auto* s = SettingController::instance) s->OnReplayClick();
       } else {
         PlaySound();
-        if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+        if (auto* bar = SeekbarManager::instance; bar && ec)
+          bar->StartSeekBaars(ec->endTime - ec->startTime);
       }
     }
   });
@@ -145,7 +150,9 @@ engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
   CleanMomory();
 }
 
-engine::AudioSource* SelectMusic::songPlayer() { return instance ? instance->_AudioSource.get() : nullptr; }
+engine::AudioSource* SelectMusic::songPlayer() {
+  return instance ? instance->_AudioSource.get() : nullptr;
+}
 
 void SelectMusic::PlaySound() {
   engine::AudioSource* player = _AudioSource.get();

@@ -72,7 +72,8 @@ void Projector::createTextures() {
   _myRenderTexture_720X900_Video = makeTarget(s.instaPortrait);
   _myRenderTexture_720X720_Video = makeTarget(s.square);
   _myRenderTexture_1280X720_Video = makeTarget(s.landscape);
-  auto show = [](engine::Ref<engine::UiRawImage>& r, const std::shared_ptr<engine::RenderTexture>& t) {
+  auto show = [](engine::Ref<engine::UiRawImage>& r,
+                 const std::shared_ptr<engine::RenderTexture>& t) {
     if (auto* raw = r.get()) raw->renderTexture = t;
   };
   show(PreviewProjector_720X1280, _myRenderTexture_720X1280);
@@ -123,10 +124,14 @@ void PreviewManager::onDestroy() {
 }
 
 void PreviewManager::PreviewLoader(const std::string& code) {
-  if (code == "0") Load_9_16();
-  else if (code == "1") Load_4_5();
-  else if (code == "2") Load_1_1();
-  else if (code == "3") Load_16_9();
+  if (code == "0")
+    Load_9_16();
+  else if (code == "1")
+    Load_4_5();
+  else if (code == "2")
+    Load_1_1();
+  else if (code == "3")
+    Load_16_9();
 }
 
 void PreviewManager::Load_9_16() { load("0", true); }
@@ -252,7 +257,8 @@ void SeekbarManager::update() {
   run_.advance(world()->clock().deltaTime());
   CurrentSecond = static_cast<float>(run_.remaining());
   CurrentTimer = static_cast<float>(run_.elapsed());
-  if (auto* bar = VideoBar.get(); bar && TotalSecond > 0) bar->fillAmount = 1.0f - CurrentSecond / TotalSecond;
+  if (auto* bar = VideoBar.get(); bar && TotalSecond > 0)
+    bar->fillAmount = 1.0f - CurrentSecond / TotalSecond;
   int s = static_cast<int>(std::floor(std::fmod(CurrentTimer, 60.0f)));
   int m = static_cast<int>(std::floor(CurrentTimer / 60.0f)) % 60;
   if (TotalSecond >= static_cast<float>(s)) setText(_CurrentTime.get(), minutesSeconds(m, s));

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 #include "orvel/core/CutTimer.h"
 
 namespace engine {
@@ -28,8 +28,9 @@ class Projector : public engine::Component {
   engine::Ref<engine::Camera> MainCamera, VideoCamera;
   std::shared_ptr<engine::RenderTexture> _myRenderTexture_720X1280, _myRenderTexture_720X900,
       _myRenderTexture_720X720, _myRenderTexture_1280X720;
-  std::shared_ptr<engine::RenderTexture> _myRenderTexture_720X1280_Video, _myRenderTexture_720X900_Video,
-      _myRenderTexture_720X720_Video, _myRenderTexture_1280X720_Video;
+  std::shared_ptr<engine::RenderTexture> _myRenderTexture_720X1280_Video,
+      _myRenderTexture_720X900_Video, _myRenderTexture_720X720_Video,
+      _myRenderTexture_1280X720_Video;
   engine::Ref<engine::UiRawImage> PreviewProjector_720X1280, FullscreenPreviewProjector_720X1280,
       PreviewProjector_720X900, PreviewProjector_720X720, PreviewProjector_1280X720;
   engine::Ref<engine::UiRawImage> templetePreviewShow;

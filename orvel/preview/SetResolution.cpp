@@ -81,16 +81,20 @@ void SetResolution::CalculatePreview(float percentage) {
   fullportraitViewX = c.x;
   fullportraitViewY = c.x / 56.25f * 100.0f;
   Projector* projector = Projector::instance;
-  if (projector) setSize(objectOf(projector->FullscreenPreviewProjector_720X1280), {fullportraitViewX, fullportraitViewY});
+  if (projector)
+    setSize(objectOf(projector->FullscreenPreviewProjector_720X1280),
+            {fullportraitViewX, fullportraitViewY});
 
   PortraitViewX = h * 56.25f / 100.0f;
   PortraitViewY = h;
   if (projector) {
     setSize(objectOf(projector->PreviewProjector_720X1280), {PortraitViewX, h});
-    setSize(objectOf(projector->PreviewProjector_720X900), {PortraitViewX, PortraitViewX * 125.0f / 100.0f});
+    setSize(objectOf(projector->PreviewProjector_720X900),
+            {PortraitViewX, PortraitViewX * 125.0f / 100.0f});
     setSize(objectOf(projector->PreviewProjector_720X720), {PortraitViewX, PortraitViewX});
   }
-  if (auto* settings = SettingController::instance) setSize(settings->_MyLoadingPanel.get(), {PortraitViewX, h});
+  if (auto* settings = SettingController::instance)
+    setSize(settings->_MyLoadingPanel.get(), {PortraitViewX, h});
   setSize(_TimeSeekBar.get(), {c.x, h});
   setSize(_BackSupport.get(), {PortraitViewX, h});
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 class Canvas;
@@ -25,8 +25,9 @@ class SetResolution : public engine::Component {
   engine::Ref<engine::Object> _PreviewBack, _TimeSeekBar, _BackSupport;
   std::vector<engine::Ref<engine::Object>> _RightSideObject, _LeftSideObject;
   // Controls other components reach through this one.
-  engine::Ref<engine::Object> BeatSlider, SimulationSlider, RefreshBeatSlider, RefreshSimulationSlider,
-      FavParticleButton, LayerButton, CurrentSecond, TotalSecong, _LivePreviewSection, _BottomPanelScroller;
+  engine::Ref<engine::Object> BeatSlider, SimulationSlider, RefreshBeatSlider,
+      RefreshSimulationSlider, FavParticleButton, LayerButton, CurrentSecond, TotalSecong,
+      _LivePreviewSection, _BottomPanelScroller;
 
   float _PreviewCanvasX = 0, _PreviewCanvasY = 0;
   float _myPreviewHeight = 0;

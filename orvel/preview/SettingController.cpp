@@ -223,10 +223,18 @@ void SettingController::update() {
 void SettingController::OnReplayClick() {
   isThemeComplate = false;
   switch (kind()) {
-    case Kind::Slideshow: replaySlideshow(); break;
-    case Kind::FastTransition: replayFastTransition(); break;
-    case Kind::UserVideo: replayUserVideo(); break;
-    case Kind::Template: replayTemplate(); break;
+    case Kind::Slideshow:
+      replaySlideshow();
+      break;
+    case Kind::FastTransition:
+      replayFastTransition();
+      break;
+    case Kind::UserVideo:
+      replayUserVideo();
+      break;
+    case Kind::Template:
+      replayTemplate();
+      break;
   }
 }
 
@@ -238,21 +246,25 @@ void SettingController::replaySlideshow() {
     if (auto* old = state->showPreview.get()) world()->destroy(old);
   });
   engine::guarded("Slideshow theme not rebuilt: ", [&] {
-    if (!state->SpamMovieTheme || !state->SpamMovieTheme->root()) throw std::runtime_error("no slideshow theme loaded");
-    engine::Object* theme = world()->instantiate(*state->SpamMovieTheme->root(), engine::Vec3{}, engine::Quat{});
+    if (!state->SpamMovieTheme || !state->SpamMovieTheme->root())
+      throw std::runtime_error("no slideshow theme loaded");
+    engine::Object* theme =
+        world()->instantiate(*state->SpamMovieTheme->root(), engine::Vec3{}, engine::Quat{});
     if (!theme) throw std::runtime_error("the theme gave no instance");
     if (auto* parent = world()->find("PhotoslideshowTheme")) theme->setParent(parent, false);
     // Kept as the shown instance, so the next replay removes this one and not only the first.
     state->showPreview = theme;
   });
   setActive(ReplayButton_MainPreview, false);
-  engine::log::error("Slideshow song player is not available in this build: the theme replays without its song");
+  engine::log::error(
+      "Slideshow song player is not available in this build: the theme replays without its song");
 }
 
 void SettingController::replayFastTransition() {
   world()->clock().setTimeScale(1);
   showReplayButtons(false);
-  engine::log::error("Fast transitions are not available in this build: their song and template do not restart");
+  engine::log::error(
+      "Fast transitions are not available in this build: their song and template do not restart");
   if (auto* ec = ExportController::instance) startSeekBar(ec->VideoLenght);
 }
 
@@ -282,7 +294,9 @@ void SettingController::replayTemplate() {
     restartParticles(loader->CurrentMultipleImageTemplate.get());
   }
   if (ec && ec->_IsMultiTransaction) {
-    if (loader) engine::guarded("Photo stepping restart failed: ", [&] { loader->RestartTransactionInPrafab(); });
+    if (loader)
+      engine::guarded("Photo stepping restart failed: ",
+                      [&] { loader->RestartTransactionInPrafab(); });
   } else if (engine::Object* single = loader ? loader->CurrentSingleImageTemplate.get() : nullptr) {
     engine::guarded("Single-image template replay failed: ", [&] {
       auto* data = single->getComponent<FilterData>();
@@ -322,7 +336,8 @@ void SettingController::pauseToggle(engine::Object* replayButton) {
     engine::log::error("Slideshow song player is not available in this build: nothing to resume");
     return;
   }
-  if (k == Kind::UserVideo) engine::log::error("Background video is not available in this build: only the song resumes");
+  if (k == Kind::UserVideo)
+    engine::log::error("Background video is not available in this build: only the song resumes");
   if (player) {
     if (player->isPaused())
       player->unPause();
@@ -365,7 +380,8 @@ void SettingController::OnSelectQuality(std::string quality) {
   if (!ec) return;
   ec->IsExport = true;
   if (quality != "360" && quality != "480" && quality != "720") {
-    engine::log::error(engine::cat("OnSelectQuality: '", quality, "' is not a quality; no export started"));
+    engine::log::error(
+        engine::cat("OnSelectQuality: '", quality, "' is not a quality; no export started"));
     return;
   }
   ec->VideoQuality = std::stoi(quality);
@@ -410,7 +426,8 @@ void SettingController::ShowTextPanel(std::string) {
     hostCall("NoEditableTextPanel", {""});
     return;
   }
-  hostCall("EditInput", {toJson(EditableTextData{ec->_myTextData_particle, ec->_myTextData_Title})});
+  hostCall("EditInput",
+           {toJson(EditableTextData{ec->_myTextData_particle, ec->_myTextData_Title})});
 }
 
 void SettingController::ChangefavouriteButtonSprite(std::string favourite) {
@@ -426,7 +443,8 @@ void SettingController::ChangefavouriteButtonSprite(std::string favourite) {
 void SettingController::checkAndroidVersion(std::string version) {
   auto v = engine::parseInt(version);
   if (!v || *v < 0 || *v > engine::limits::kAndroidMaxVersion) {
-    engine::log::error(engine::cat("checkAndroidVersion: '", version, "' is not a version from 0 to ",
+    engine::log::error(engine::cat("checkAndroidVersion: '", version,
+                                   "' is not a version from 0 to ",
                                    engine::limits::kAndroidMaxVersion));
     return;
   }
@@ -460,8 +478,10 @@ void SettingController::VideoSizeChange(std::string value) {
     return;
   }
   CurrentValue = static_cast<float>(*v);
-  engine::Vec2 size = ZoomDependencyOnWidth ? engine::Vec2{CurrentValue, CurrentValue * RawImageHeight / RawImageWidth}
-                                            : engine::Vec2{CurrentValue * RawImageWidth / RawImageHeight, CurrentValue};
+  engine::Vec2 size =
+      ZoomDependencyOnWidth
+          ? engine::Vec2{CurrentValue, CurrentValue * RawImageHeight / RawImageWidth}
+          : engine::Vec2{CurrentValue * RawImageWidth / RawImageHeight, CurrentValue};
   if (auto* surface = _VideoSurface.get()) surface->transform().setRectSize(size);
   if (auto* ec = ExportController::instance) {
     ec->RawImageWidth = size.x;
@@ -473,9 +493,12 @@ namespace {
 // The fit modes as the export state names them, so the export starts in the mode last chosen.
 const char* scaleModeName(engine::VideoScaleMode m) {
   switch (m) {
-    case engine::VideoScaleMode::FillAndCrop: return "ScaleAndCrop";
-    case engine::VideoScaleMode::Stretch: return "StretchToFill";
-    default: return "ScaleToFit";
+    case engine::VideoScaleMode::FillAndCrop:
+      return "ScaleAndCrop";
+    case engine::VideoScaleMode::Stretch:
+      return "StretchToFill";
+    default:
+      return "ScaleToFit";
   }
 }
 }  // namespace
@@ -485,27 +508,32 @@ void SettingController::FitToScreen() {
   setActive(_FitToScreenbtn, false);
   setActive(_Fillbtn, true);
   if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::FillAndCrop);
-  if (auto* ec = ExportController::instance) ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::FillAndCrop);
+  if (auto* ec = ExportController::instance)
+    ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::FillAndCrop);
 }
 
 void SettingController::Fill() {
   setActive(_Fillbtn, false);
   setActive(_Stretchbtn, true);
   if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::Stretch);
-  if (auto* ec = ExportController::instance) ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Stretch);
+  if (auto* ec = ExportController::instance)
+    ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Stretch);
 }
 
 void SettingController::Stretch() {
   setActive(_Stretchbtn, false);
   setActive(_FitToScreenbtn, true);
   if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::Fit);
-  if (auto* ec = ExportController::instance) ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Fit);
+  if (auto* ec = ExportController::instance)
+    ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Fit);
 }
 
 // ---- Beat and simulation sliders ----
 
 void SettingController::RefreshBeatsSlider() { setSlider(Beats.get(), kDefaultBeats); }
-void SettingController::RefreshSimulationSlider() { setSlider(Simmulation.get(), kDefaultSimulation); }
+void SettingController::RefreshSimulationSlider() {
+  setSlider(Simmulation.get(), kDefaultSimulation);
+}
 
 void SettingController::resetBeatAndSimulationSlider() {
   RefreshBeatsSlider();

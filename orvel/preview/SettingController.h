@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 
 namespace engine {
 class Bundle;
@@ -31,8 +31,9 @@ class SettingController : public engine::Component {
   // The main replay button and the two shown and hidden with it.
   engine::Ref<engine::Object> ReplayButton_MainPreview, ReplayButton_Second, ReplayButton_Third;
   engine::Ref<engine::Component> Beats, Simmulation;  // sliders
-  engine::Ref<engine::Object> _SettingButton, _BackButton, _FavouriteButton, VideoStory, FullScreenView,
-      videoTimeBarSlider, Inrto_Favorite_Particles, _LayerButton, _VideoPositionBtnParent;
+  engine::Ref<engine::Object> _SettingButton, _BackButton, _FavouriteButton, VideoStory,
+      FullScreenView, videoTimeBarSlider, Inrto_Favorite_Particles, _LayerButton,
+      _VideoPositionBtnParent;
   // The beat and simulation sliders' panel, opened and closed by `_SettingButton`.
   engine::Ref<engine::Object> _BeatSettingsPanel;
   // The favourite button's image and its two looks: 0 not a favourite, 1 a favourite.
@@ -53,19 +54,22 @@ class SettingController : public engine::Component {
   // Reset buttons of the three theme kinds, their default and reset looks, and the intro
   // indicators (a default-image and a user-image object per kind) with their labels.
   engine::Ref<engine::Object> ResetTransitionButton, ResetPhotoStoryButton, ResetDripButton;
-  std::shared_ptr<engine::Sprite> _DefautparticleSprite, _Defautphoto_storySprite, _DefautdripSprite;
+  std::shared_ptr<engine::Sprite> _DefautparticleSprite, _Defautphoto_storySprite,
+      _DefautdripSprite;
   std::shared_ptr<engine::Sprite> _resetparticleSprite, _resetphoto_storySprite, _resetdripSprite;
-  engine::Ref<engine::Object> Intro_Particle_DefaultImage, Intro_Particle_UserImage, Intro_PhotoStory_DefaultImage,
-      Intro_PhotoStory_UserImage, Intro_Drip_DefaultImage, Intro_Drip_UserImage;
-  engine::Ref<engine::Component> Intro_Particle_Text, Intro_PhotoStory_Text, Intro_Drip_Text;  // UI texts
+  engine::Ref<engine::Object> Intro_Particle_DefaultImage, Intro_Particle_UserImage,
+      Intro_PhotoStory_DefaultImage, Intro_PhotoStory_UserImage, Intro_Drip_DefaultImage,
+      Intro_Drip_UserImage;
+  engine::Ref<engine::Component> Intro_Particle_Text, Intro_PhotoStory_Text,
+      Intro_Drip_Text;  // UI texts
   engine::Ref<engine::Object> Intro_Sound;
   // Zoom range of the background video and the surface's base size (canvas units).
   float MaxZoom = 0, MinZoom = 0;
   bool ZoomDependencyOnWidth = true;  // the zoom value is the surface's width (else its height)
   float RawImageWidth = 0, RawImageHeight = 0, CurrentValue = 0;
-  bool isThemeComplate = false;  // the preview reached its end and waits for a replay
-  bool _IsPaused = false;        // the template song is not playing (set each frame)
-  bool BackToMain = false;       // leaving for the host: the next reset clears more
+  bool isThemeComplate = false;        // the preview reached its end and waits for a replay
+  bool _IsPaused = false;              // the template song is not playing (set each frame)
+  bool BackToMain = false;             // leaving for the host: the next reset clears more
   std::string Themetype = "particle";  // "particle", "photo_story" or "drip"
 
   void awake() override;

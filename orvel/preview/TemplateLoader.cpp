@@ -25,12 +25,12 @@
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
-#include "orvel/core/TextAccess.h"
 #include "orvel/core/TemplateRoots.h"
+#include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
+#include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
-#include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/SettingController.h"
 
 namespace orvel {
@@ -58,7 +58,8 @@ void showSideControls(bool filter) {
 
 // The reset hides every side control the template message may show.
 void hideSideControls(SetResolution& layout) {
-  auto hide = [](std::vector<engine::Ref<engine::Object>>& list, std::initializer_list<std::size_t> entries) {
+  auto hide = [](std::vector<engine::Ref<engine::Object>>& list,
+                 std::initializer_list<std::size_t> entries) {
     for (std::size_t i : entries)
       if (i < list.size())
         if (auto* o = list[i].get()) o->setActive(false);
@@ -157,14 +158,15 @@ void TemplateLoader::showLoadingPanels(bool on) {
 void TemplateLoader::stopLoadRoutines() {
   // A new template supersedes the load still running: its steps must not finish into the new
   // composition.
-  for (const char* name : {"songStep", "photoOrVideoStep", "particleStep", "bundleRoutine", "announceLoaded"})
+  for (const char* name :
+       {"songStep", "photoOrVideoStep", "particleStep", "bundleRoutine", "announceLoaded"})
     stopRoutine(name);
   stopPhotoRoutines();
 }
 
 void TemplateLoader::stopPhotoRoutines() {
-  for (const char* name : {"singleTemplateRoutine", "singlePhotoRoutine", "multipleTemplateRoutine", "photoChain",
-                           "photoWaiter"})
+  for (const char* name : {"singleTemplateRoutine", "singlePhotoRoutine", "multipleTemplateRoutine",
+                           "photoChain", "photoWaiter"})
     stopRoutine(name);
 }
 
@@ -196,7 +198,8 @@ void TemplateLoader::LoadWholeData(std::string record) {
   if (ec) ec->isStorageSound = false;
   // The template song player carries the analysis from now on (the slideshow player, when a
   // slideshow was shown, gives it up).
-  if (auto* p = SelectMusic::songPlayer()) switchSpectrumAnalysis(nullptr, &p->object(), "templater load Spectrolizer class ex :");
+  if (auto* p = SelectMusic::songPlayer())
+    switchSpectrumAnalysis(nullptr, &p->object(), "templater load Spectrolizer class ex :");
 
   _UserData = *parsed;
   if (ec) ec->CurrentSize = _UserData.CurrentSize;
@@ -229,9 +232,11 @@ void TemplateLoader::LoadWholeData(std::string record) {
 }
 
 engine::Routine TemplateLoader::announceLoaded(bool particle) {
-  while (!isImagesOrVideoLoadedComplete || (particle && !particleStepDone_)) co_await engine::nextFrame();
+  while (!isImagesOrVideoLoadedComplete || (particle && !particleStepDone_))
+    co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
-  hostCall("TemplateLoaded", {engine::cat(ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f)});
+  hostCall("TemplateLoaded",
+           {engine::cat(ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f)});
 }
 
 // ---- The reset ----
@@ -285,10 +290,11 @@ void TemplateLoader::reset() {
   showLoadingPanels(true);
   if (auto* bar = SeekbarManager::instance) {
     bar->startTimeCalculation = false;
-    if (auto* fill = bar->VideoBar.get()) engine::guarded("", [&] {
-      fill->object().setActive(true);
-      fill->fillAmount = 0;
-    });
+    if (auto* fill = bar->VideoBar.get())
+      engine::guarded("", [&] {
+        fill->object().setActive(true);
+        fill->fillAmount = 0;
+      });
   }
   IsDataLoading = true;
   if (auto* p = SelectMusic::songPlayer()) p->setMute(true);
@@ -343,7 +349,9 @@ engine::Routine TemplateLoader::songStep() {
       ec->AudioPath.clear();
       // The built-in song plays whole: its cut is the clip, not whatever the last song had.
       ec->startTime = 0;
-      ec->endTime = music && music->_myClipDefault ? static_cast<float>(music->_myClipDefault->lengthSeconds()) : 0;
+      ec->endTime = music && music->_myClipDefault
+                        ? static_cast<float>(music->_myClipDefault->lengthSeconds())
+                        : 0;
     }
     if (auto* state = ShowToast::instance) {
       state->AudioPath.clear();
@@ -360,7 +368,8 @@ engine::Routine TemplateLoader::songStep() {
   if (!s || !e) {
     // A cut that is not a number would leave the song unloaded and the next step waiting for
     // ever: the song counts as failed and the built-in one plays.
-    engine::log::error(engine::cat("Song cut '", _UserData.AudioStartTime, "' to '", _UserData.AudioEndTime,
+    engine::log::error(engine::cat("Song cut '", _UserData.AudioStartTime, "' to '",
+                                   _UserData.AudioEndTime,
                                    "' is not a number: playing the built-in song"));
     useBuiltIn();
     co_return;
@@ -368,7 +377,8 @@ engine::Routine TemplateLoader::songStep() {
   double end = (*e - *s < kMaxTemplateSongSeconds) ? *e : *s + kMaxTemplateSongSeconds;
   engine::guarded("", [&] {
     if (!music) throw std::runtime_error("no song component");
-    music->LoadMySound(engine::cat(_UserData.SongPath, "?", *s, "?", end), _UserData.IsVideo != "0");
+    music->LoadMySound(engine::cat(_UserData.SongPath, "?", *s, "?", end),
+                       _UserData.IsVideo != "0");
     if (ec) ec->isStorageSound = true;
   });
 }
@@ -376,7 +386,8 @@ engine::Routine TemplateLoader::songStep() {
 // ---- Photos or video ----
 
 engine::Routine TemplateLoader::photoOrVideoStep() {
-  while (!(SelectMusic::instance && SelectMusic::instance->isSoundLoaded)) co_await engine::nextFrame();
+  while (!(SelectMusic::instance && SelectMusic::instance->isSoundLoaded))
+    co_await engine::nextFrame();
   DisableFooter();
   ExportController* ec = ExportController::instance;
   if (_UserData.IsVideo == "0") {
@@ -388,7 +399,8 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     if (!paths.empty()) {
       engine::guarded("ERROR LoadSinglePhotoWithBundle === ", [&] {
         if (paths.size() == 1 && isFlagSet(_UserData.IsUserPlusModual)) {
-          LoadSinglePhotoWithBundle(engine::cat(paths[0], "?", _UserData.FilterBundlePath, "?", _UserData.FilterPrefabName));
+          LoadSinglePhotoWithBundle(engine::cat(paths[0], "?", _UserData.FilterBundlePath, "?",
+                                                _UserData.FilterPrefabName));
           return;
         }
         for (const std::string& path : paths) multipleImagesData.ImagesPath.push_back(path);
@@ -401,20 +413,25 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     // No photos (a particle-only template): the composition is in place already.
     playTemplateSong();
     IsDataLoading = false;
-    if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+    if (auto* bar = SeekbarManager::instance; bar && ec)
+      bar->StartSeekBaars(ec->endTime - ec->startTime);
     isImagesOrVideoLoadedComplete = true;
     showLoadingPanels(false);
     CleanMomory();
   } else if (_UserData.IsVideo == "1") {
     if (auto* s = SettingController::instance)
-      s->MaxZoom = _UserData.CurrentSize == "0" ? 1280.0f : _UserData.CurrentSize == "1" ? 900.0f : 720.0f;
+      s->MaxZoom = _UserData.CurrentSize == "0"   ? 1280.0f
+                   : _UserData.CurrentSize == "1" ? 900.0f
+                                                  : 720.0f;
     hostCall("CroppingSizeIs", {_UserData.CurrentSize}, "ERROR ");
     setActive(_VideoContainer, true);
     setActive(VideoEffectParent, true);
     setActive(_SingleImageContainer, false);
     setActive(_MultipleImageContainer, false);
-    pointEffectAtVideoTexture(CurrentVideoEffect ? CurrentVideoEffect.get() : VideoEffectDefault.get());
-    reportLoadFailure("video", _UserData.VideoPath, "the user video is not available in this build");
+    pointEffectAtVideoTexture(CurrentVideoEffect ? CurrentVideoEffect.get()
+                                                 : VideoEffectDefault.get());
+    reportLoadFailure("video", _UserData.VideoPath,
+                      "the user video is not available in this build");
   }
 }
 
@@ -422,22 +439,26 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
 
 engine::Routine TemplateLoader::particleStep() {
   while (!isImagesOrVideoLoadedComplete) co_await engine::nextFrame();
-  startRoutine("bundleRoutine", bundleRoutine(_UserData.ParticleBundlePath, _UserData.PrefabName, false));
+  startRoutine("bundleRoutine",
+               bundleRoutine(_UserData.ParticleBundlePath, _UserData.PrefabName, false));
 }
 
-engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name, bool particleOnly) {
+engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name,
+                                              bool particleOnly) {
   ExportController* ec = ExportController::instance;
   SettingController* settings = SettingController::instance;
   std::error_code err;
   if (!std::filesystem::exists(path, err))
-    engine::log::error(engine::cat("TEMPLATE LOADER Particle Asset Bundle Not Exists On Path === ", path));
+    engine::log::error(
+        engine::cat("TEMPLATE LOADER Particle Asset Bundle Not Exists On Path === ", path));
   std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
   auto opened = engine::request(open);
   co_await opened;
   bool placed = false;
   if (open->ok()) {
     std::shared_ptr<engine::Bundle> bundle = open->bundle();
-    std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+    std::shared_ptr<engine::BundleObjectOperation> load =
+        engine::BundleObjectOperation::start(bundle, name);
     auto loaded = engine::request(load);
     co_await loaded;
     if (load->error().empty() && load->object() && load->object()->root()) {
@@ -455,10 +476,12 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
       }
       _UserData.ParticleBundlePath = path;
       _UserData.PrefabName = name;
-      engine::guarded("Particle instantiation failed: ", [&] { instantiateParticle(*load->object()); });
+      engine::guarded("Particle instantiation failed: ",
+                      [&] { instantiateParticle(*load->object()); });
       placed = true;
     } else {
-      reportLoadFailure("particle", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
+      reportLoadFailure("particle", path,
+                        engine::cat("template object '", name, "' not loaded: ", load->error()));
       releaseAll(bundle);
     }
   } else {
@@ -477,7 +500,8 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
     if (auto* music = SelectMusic::instance) music->PlaySound();
     if (ec && ec->_IsMultiTransaction) RestartTransactionInPrafab();
     if (settings && ec && ec->IsSelectedVideo) settings->OnReplayClick();
-    if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+    if (auto* bar = SeekbarManager::instance; bar && ec)
+      bar->StartSeekBaars(ec->endTime - ec->startTime);
   }
 }
 
@@ -490,7 +514,8 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
   ExportController* ec = ExportController::instance;
   engine::guarded("", [&] {
     if (settings)
-      if (auto* old = settings->_CurrentParticle.get(); old && old != instance) world()->destroy(old);
+      if (auto* old = settings->_CurrentParticle.get(); old && old != instance)
+        world()->destroy(old);
   });
   engine::Object* parent = world()->find("ParticleSystem");
   if (parent) instance->setParent(parent, false);
@@ -502,7 +527,8 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
   startRoutine("BeatSetting", applyBeatSettingsSoon(data));
   if (ec) {
     ec->_myTextData_particle = TextData{};
-    for (auto& slot : data->EditableText) ec->_myTextData_particle.data.push_back(slot._PlaceHolder);
+    for (auto& slot : data->EditableText)
+      ec->_myTextData_particle.data.push_back(slot._PlaceHolder);
   }
   if (IsCanvasChange) {
     // An aspect change: the texts the user had typed, saved before the reset, come back.
@@ -557,8 +583,10 @@ void TemplateLoader::pointEffectAtVideoTexture(engine::Object* effect) {
   ExportController* ec = ExportController::instance;
   if (!effect || !p || !ec) return;
   auto texture = p->videoTextureFor(ec->CurrentSize);
-  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true)) cam->targetTexture = texture;
-  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true)) raw->renderTexture = texture;
+  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true))
+    cam->targetTexture = texture;
+  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true))
+    raw->renderTexture = texture;
 }
 
 void TemplateLoader::LoadVideoEffect(std::string bundleAndName) {
@@ -566,7 +594,8 @@ void TemplateLoader::LoadVideoEffect(std::string bundleAndName) {
   if (parts.size() < 2) parts.resize(2);
   SettingController* settings = SettingController::instance;
   if (settings && settings->isThemeComplate) settings->OnReplayClick();
-  if (auto* ec = ExportController::instance) engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
+  if (auto* ec = ExportController::instance)
+    engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
   setActive(VideoEffectDefault, false);
   startRoutine("effectRoutine", effectRoutine(parts[0], parts[1]));
 }
@@ -581,7 +610,8 @@ engine::Routine TemplateLoader::effectRoutine(std::string path, std::string name
   ExportController* ec = ExportController::instance;
   if (open->ok()) {
     if (ec) ec->VideoeffectAssetbundle = open->bundle();
-    std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(open->bundle(), name);
+    std::shared_ptr<engine::BundleObjectOperation> load =
+        engine::BundleObjectOperation::start(open->bundle(), name);
     auto loaded = engine::request(load);
     co_await loaded;
     if (load->error().empty() && load->object() && load->object()->root()) {
@@ -605,7 +635,8 @@ engine::Routine TemplateLoader::effectRoutine(std::string path, std::string name
 
 void TemplateLoader::RemoveVideoEffect(std::string) {
   setActive(VideoEffectDefault, true);
-  if (auto* ec = ExportController::instance) engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
+  if (auto* ec = ExportController::instance)
+    engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
   engine::guarded("ERROR : ", [&] {
     if (auto* o = CurrentVideoEffect.get()) world()->destroy(o);
   });
@@ -627,7 +658,8 @@ void TemplateLoader::DeactivateLoadingPanel(std::string) {
 void TemplateLoader::FullScreenVideoEditor(std::string) {
   SetResolution* layout = SetResolution::instance;
   if (layout)
-    if (auto* panel = _MyLoadingPanel.get()) panel->transform().setRectSize({layout->fullportraitViewX, layout->fullportraitViewY});
+    if (auto* panel = _MyLoadingPanel.get())
+      panel->transform().setRectSize({layout->fullportraitViewX, layout->fullportraitViewY});
   setActive(FullScreenView, true);
 }
 
@@ -648,9 +680,12 @@ void logFileExists(const char* what, const std::string& path) {
 }
 
 // Field i of a '?'-joined argument, "" when absent.
-std::string field(const std::vector<std::string>& fields, std::size_t i) { return i < fields.size() ? fields[i] : ""; }
+std::string field(const std::vector<std::string>& fields, std::size_t i) {
+  return i < fields.size() ? fields[i] : "";
+}
 
-void setButtonSprite(const engine::Ref<engine::Object>& button, const std::shared_ptr<engine::Sprite>& sprite) {
+void setButtonSprite(const engine::Ref<engine::Object>& button,
+                     const std::shared_ptr<engine::Sprite>& sprite) {
   if (engine::Object* o = button.get())
     if (auto* image = o->getComponent<engine::UiImage>()) image->sprite = sprite;
 }
@@ -683,7 +718,8 @@ void TemplateLoader::endFailedPhotoLoad(const std::string& why) {
   playTemplateSong();
   IsDataLoading = false;
   ExportController* ec = ExportController::instance;
-  if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+  if (auto* bar = SeekbarManager::instance; bar && ec)
+    bar->StartSeekBaars(ec->endTime - ec->startTime);
   isImagesOrVideoLoadedComplete = true;
 }
 
@@ -691,12 +727,14 @@ engine::Routine TemplateLoader::loadPhoto(std::string path, std::shared_ptr<engi
   logFileExists("Photo", path);
   engine::DecodeOptions options;
   options.atLeastSide = kPhotoDecodeSide;
-  std::shared_ptr<engine::TextureRequest> read = engine::TextureRequest::get("file://" + path, options);
+  std::shared_ptr<engine::TextureRequest> read =
+      engine::TextureRequest::get("file://" + path, options);
   auto done = engine::request(read);
   co_await done;
   // An unreadable photo gives no texture: its slot keeps drawing as an image without a sprite.
   if (auto texture = read->texture())
-    *out = std::make_shared<engine::Sprite>(texture, engine::Rect{}, engine::Vec2{0.5f, 0.5f}, 100.0f);
+    *out =
+        std::make_shared<engine::Sprite>(texture, engine::Rect{}, engine::Vec2{0.5f, 0.5f}, 100.0f);
   else {
     // The reader's message names the file already; the report names it once, by itself.
     std::string why = read->error();
@@ -723,11 +761,13 @@ void TemplateLoader::LoadSinglePhotoWithBundle(std::string fields) {
     if (auto* o = CurrentMultipleImageTemplate.get()) world()->destroy(o);
   });
   stopPhotoRoutines();
-  startRoutine("singleTemplateRoutine", singleTemplateRoutine(field(parts, 1), field(parts, 2), false));
+  startRoutine("singleTemplateRoutine",
+               singleTemplateRoutine(field(parts, 1), field(parts, 2), false));
   startRoutine("singlePhotoRoutine", singlePhotoRoutine(field(parts, 0)));
 }
 
-engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::string name, bool applyPhoto) {
+engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::string name,
+                                                      bool applyPhoto) {
   ExportController* ec = ExportController::instance;
   logFileExists("Filter bundle", path);
   if (ec) ec->_CurrentFilterBundlePath = path;
@@ -745,16 +785,19 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
     ec->_CurrentFilterBundle = bundle;
     ec->_CurrentFilterPrefabName = name;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  std::shared_ptr<engine::BundleObjectOperation> load =
+      engine::BundleObjectOperation::start(bundle, name);
   auto loaded = engine::request(load);
   co_await loaded;
   if (!load->error().empty() || !load->object() || !load->object()->root()) {
-    reportLoadFailure("filter", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
+    reportLoadFailure("filter", path,
+                      engine::cat("template object '", name, "' not loaded: ", load->error()));
     endFailedPhotoLoad(engine::cat("Filter template '", name, "' not loaded: ", load->error()));
     co_return;
   }
   engine::guarded("Filter template not placed: ", [&] {
-    engine::Object* instance = world()->instantiate(*load->object()->root(), engine::Vec3{}, engine::Quat{});
+    engine::Object* instance =
+        world()->instantiate(*load->object()->root(), engine::Vec3{}, engine::Quat{});
     if (!instance) return;
     if (auto* old = CurrentSingleImageTemplate.get(); old && old != instance) world()->destroy(old);
     if (auto* parent = SingleImageTemplateParent.get()) instance->setParent(parent, false);
@@ -810,9 +853,10 @@ engine::Routine TemplateLoader::applySinglePhoto(std::shared_ptr<engine::Sprite>
     std::vector<UserImageList> FilterData::*lists;
     const char* failure;
   };
-  for (const Aspect& a : {Aspect{"0", &FilterData::_ImageLists_Portrait, "Failed To Set Image In Portrait"},
-                          Aspect{"1", &FilterData::_ImageLists_InstaPortrait, "Failed To Set Image In InstaPortrait"},
-                          Aspect{"2", &FilterData::_ImageLists_Square, "Failed To Set Image In Square"}}) {
+  for (const Aspect& a :
+       {Aspect{"0", &FilterData::_ImageLists_Portrait, "Failed To Set Image In Portrait"},
+        Aspect{"1", &FilterData::_ImageLists_InstaPortrait, "Failed To Set Image In InstaPortrait"},
+        Aspect{"2", &FilterData::_ImageLists_Square, "Failed To Set Image In Square"}}) {
     if (code != a.code) continue;
     try {
       if (!data) throw std::runtime_error("no single-image template in place");
@@ -821,12 +865,14 @@ engine::Routine TemplateLoader::applySinglePhoto(std::shared_ptr<engine::Sprite>
           if (auto* image = asImage(ref)) image->sprite = photo;
     } catch (const std::exception& e) {
       engine::log::error(engine::cat(a.failure, " ", e.what()));
-      if (auto* console = Console.get()) setText(console, engine::cat("==============", getText(console), e.what()));
+      if (auto* console = Console.get())
+        setText(console, engine::cat("==============", getText(console), e.what()));
     }
   }
   playTemplateSong();
   IsDataLoading = false;
-  if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+  if (auto* bar = SeekbarManager::instance; bar && ec)
+    bar->StartSeekBaars(ec->endTime - ec->startTime);
   isImagesOrVideoLoadedComplete = true;
   showLoadingPanels(false);
   CleanMomory();
@@ -897,7 +943,8 @@ engine::Routine TemplateLoader::photoWaiter() {
   LoadPhotosToTransactionPrefab(transactionList(ec ? ec->_UserImages.size() : 0));
 }
 
-engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::string name, bool restartable) {
+engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::string name,
+                                                        bool restartable) {
   ExportController* ec = ExportController::instance;
   setActive(SingleImageTemplateParent, false);
   setActive(MultipleImageTemplateParent, true);
@@ -920,25 +967,30 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
     ec->_CurrentTransitionBundle = bundle;
     ec->_CurrentTransitionPrefabname = name;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load = engine::BundleObjectOperation::start(bundle, name);
+  std::shared_ptr<engine::BundleObjectOperation> load =
+      engine::BundleObjectOperation::start(bundle, name);
   auto loaded = engine::request(load);
   co_await loaded;
   if (!load->error().empty() || !load->object() || !load->object()->root()) {
-    reportLoadFailure("transition", path, engine::cat("template object '", name, "' not loaded: ", load->error()));
+    reportLoadFailure("transition", path,
+                      engine::cat("template object '", name, "' not loaded: ", load->error()));
     endFailedPhotoLoad(engine::cat("Transition template '", name, "' not loaded: ", load->error()));
     co_return;
   }
   if (ec) ec->_CurrentMultipleTransaction = load->object();
   engine::guarded("Transition template not placed: ", [&] {
-    engine::Object* instance = world()->instantiate(*load->object()->root(), engine::Vec3{}, engine::Quat{});
+    engine::Object* instance =
+        world()->instantiate(*load->object()->root(), engine::Vec3{}, engine::Quat{});
     if (!instance) return;
-    if (auto* old = CurrentMultipleImageTemplate.get(); old && old != instance) world()->destroy(old);
+    if (auto* old = CurrentMultipleImageTemplate.get(); old && old != instance)
+      world()->destroy(old);
     engine::Object* parent = world()->find("MultipleImage");
     if (!parent) parent = MultipleImageTemplateParent.get();
     if (parent) instance->setParent(parent, false);
     fillParent(*instance);
     CurrentMultipleImageTemplate = instance;
-    if (auto* settings = SettingController::instance) settings->_CurrentMultipleTransaction = instance;
+    if (auto* settings = SettingController::instance)
+      settings->_CurrentMultipleTransaction = instance;
     instance->setActive(true);
     if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
     if (auto* m = instance->getComponent<MultipleImageManager>()) {
@@ -981,7 +1033,8 @@ void TemplateLoader::LoadPhotosToTransactionPrefab(const std::vector<float>& tra
   showLoadingPanels(false);
   playTemplateSong();
   if (ec && ec->_IsMultiTransaction) RestartTransactionInPrafab();
-  if (auto* bar = SeekbarManager::instance; bar && ec) bar->StartSeekBaars(ec->endTime - ec->startTime);
+  if (auto* bar = SeekbarManager::instance; bar && ec)
+    bar->StartSeekBaars(ec->endTime - ec->startTime);
   IsDataLoading = false;
   isImagesOrVideoLoadedComplete = true;
   CleanMomory();
@@ -1007,9 +1060,10 @@ void TemplateLoader::RestartTransactionInPrafab() {
 
 void TemplateLoader::ChangeImages(std::string paths) {
   ExportController* ec = ExportController::instance;
-  if (const std::size_t n = engine::split(paths, '?').size(); n > engine::limits::kTemplateMaxPhotos) {
-    engine::log::error(engine::cat("ChangeImages: ", n, " photos, over the limit of ", engine::limits::kTemplateMaxPhotos,
-                                   "; the photos shown stay"));
+  if (const std::size_t n = engine::split(paths, '?').size();
+      n > engine::limits::kTemplateMaxPhotos) {
+    engine::log::error(engine::cat("ChangeImages: ", n, " photos, over the limit of ",
+                                   engine::limits::kTemplateMaxPhotos, "; the photos shown stay"));
     return;
   }
   engine::guarded("LOAD 9 : 16 EXCEPTION :===", [&] {
@@ -1055,11 +1109,13 @@ void TemplateLoader::ChangeImages(std::string paths) {
       releaseAll(CurrentMultipleImageTemplateBundle);
       if (auto* o = CurrentMultipleImageTemplate.get()) world()->destroy(o);
     });
-    LoadSinglePhotoWithBundle(engine::cat(list[0], "?", _UserData.FilterBundlePath, "?", _UserData.FilterPrefabName));
+    LoadSinglePhotoWithBundle(
+        engine::cat(list[0], "?", _UserData.FilterBundlePath, "?", _UserData.FilterPrefabName));
     return;
   }
   toMultiple();
-  if (multipleImagesData.TransitionBundlePath.empty() || multipleImagesData.TransitionPrefabName.empty()) {
+  if (multipleImagesData.TransitionBundlePath.empty() ||
+      multipleImagesData.TransitionPrefabName.empty()) {
     multipleImagesData.TransitionBundlePath = _UserData.TransitionBundlePath;
     multipleImagesData.TransitionPrefabName = _UserData.TransitionPrefabName;
   }
@@ -1079,7 +1135,8 @@ void TemplateLoader::ChangeImageTemplate(std::string bundleAndName) {
   copy.FilterPrefabName = field(parts, 1);
   _UserData = copy;
   stopRoutine("singleTemplateRoutine");
-  startRoutine("singleTemplateRoutine", singleTemplateRoutine(field(parts, 0), field(parts, 1), true));
+  startRoutine("singleTemplateRoutine",
+               singleTemplateRoutine(field(parts, 0), field(parts, 1), true));
 }
 
 void TemplateLoader::ChangeTemplate(std::string bundleAndName) {
@@ -1102,7 +1159,8 @@ void TemplateLoader::ChangeTemplate(std::string bundleAndName) {
   copy.TransitionPrefabName = field(parts, 1);
   _UserData = copy;
   stopRoutine("multipleTemplateRoutine");
-  startRoutine("multipleTemplateRoutine", multipleTemplateRoutine(field(parts, 0), field(parts, 1), true));
+  startRoutine("multipleTemplateRoutine",
+               multipleTemplateRoutine(field(parts, 0), field(parts, 1), true));
 }
 
 void TemplateLoader::changeTransitionParticle(std::string fields) {
@@ -1130,16 +1188,19 @@ void TemplateLoader::LoadFasttransitionWithImage(std::string record) {
 void TemplateLoader::buttonSprites(bool reset) {
   SettingController* s = SettingController::instance;
   if (!s) throw std::runtime_error("no settings component");
-  setButtonSprite(s->ResetTransitionButton, reset ? s->_resetparticleSprite : s->_DefautparticleSprite);
-  setButtonSprite(s->ResetPhotoStoryButton, reset ? s->_resetphoto_storySprite : s->_Defautphoto_storySprite);
+  setButtonSprite(s->ResetTransitionButton,
+                  reset ? s->_resetparticleSprite : s->_DefautparticleSprite);
+  setButtonSprite(s->ResetPhotoStoryButton,
+                  reset ? s->_resetphoto_storySprite : s->_Defautphoto_storySprite);
   setButtonSprite(s->ResetDripButton, reset ? s->_resetdripSprite : s->_DefautdripSprite);
 }
 
 void TemplateLoader::showOnlyIndicator(const engine::Ref<engine::Object>& shown) {
   SettingController* s = SettingController::instance;
   if (!s) return;
-  for (auto* ref : {&s->Intro_Particle_DefaultImage, &s->Intro_Particle_UserImage, &s->Intro_PhotoStory_DefaultImage,
-                    &s->Intro_PhotoStory_UserImage, &s->Intro_Drip_DefaultImage, &s->Intro_Drip_UserImage})
+  for (auto* ref : {&s->Intro_Particle_DefaultImage, &s->Intro_Particle_UserImage,
+                    &s->Intro_PhotoStory_DefaultImage, &s->Intro_PhotoStory_UserImage,
+                    &s->Intro_Drip_DefaultImage, &s->Intro_Drip_UserImage})
     setActive(*ref, ref->get() == shown.get());
 }
 

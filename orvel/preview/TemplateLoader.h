@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/ReflectFwd.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
 
 namespace engine {
@@ -38,11 +38,13 @@ class TemplateLoader : public engine::Component {
 
   engine::Ref<engine::Object> ParticleParent, DefaultParticle, LayerObject;
   engine::Ref<engine::Component> Console;
-  engine::Ref<engine::Object> _VideoContainer, _SingleImageContainer, _MultipleImageContainer, VideoButton;
+  engine::Ref<engine::Object> _VideoContainer, _SingleImageContainer, _MultipleImageContainer,
+      VideoButton;
   engine::Ref<engine::Object> VideoEffectParent, CurrentVideoEffect, VideoEffectDefault;
   engine::Ref<engine::Object> CurrentSingleImageTemplate, CurrentMultipleImageTemplate;
   engine::Ref<engine::Object> SingleImageTemplateParent, MultipleImageTemplateParent;
-  std::shared_ptr<engine::Bundle> CurrentSingleImageTemplateBundle, CurrentMultipleImageTemplateBundle;
+  std::shared_ptr<engine::Bundle> CurrentSingleImageTemplateBundle,
+      CurrentMultipleImageTemplateBundle;
   engine::Ref<engine::Object> _MyLoadingPanel, templetePreviewLoadingPanel, FullScreenView;
   // Photo-loading progress: ISLoadingTemplate says the template object of the current load is
   // in place; TransitionLoading that a filter change is running.

@@ -15,12 +15,18 @@ TextureAdd* TextureAdd::instance = nullptr;
 void TextureAdd::reflect(engine::TypeBuilder<TextureAdd>& t) {
   using T = TextureAdd;
   t.field("MainCamera", &T::MainCamera)
-      .field("_Portrait_720", &T::_Portrait_720).field("_Portrait_480", &T::_Portrait_480)
-      .field("_Portrait_360", &T::_Portrait_360).field("_Landscape_720", &T::_Landscape_720)
-      .field("_Landscape_480", &T::_Landscape_480).field("_Landscape_360", &T::_Landscape_360)
-      .field("_Square_720", &T::_Square_720).field("_Square_480", &T::_Square_480)
+      .field("_Portrait_720", &T::_Portrait_720)
+      .field("_Portrait_480", &T::_Portrait_480)
+      .field("_Portrait_360", &T::_Portrait_360)
+      .field("_Landscape_720", &T::_Landscape_720)
+      .field("_Landscape_480", &T::_Landscape_480)
+      .field("_Landscape_360", &T::_Landscape_360)
+      .field("_Square_720", &T::_Square_720)
+      .field("_Square_480", &T::_Square_480)
       .field("_Square_360", &T::_Square_360)
-      .field("_720", &T::_720).field("_480", &T::_480).field("_360", &T::_360)
+      .field("_720", &T::_720)
+      .field("_480", &T::_480)
+      .field("_360", &T::_360)
       .field("_PortraitFinalOutPut_720", &T::_PortraitFinalOutPut_720)
       .field("_LandscapeFinalOutPut_720", &T::_LandscapeFinalOutPut_720)
       .field("_SquareFinalOutPut_720", &T::_SquareFinalOutPut_720)
@@ -33,8 +39,10 @@ void TextureAdd::reflect(engine::TypeBuilder<TextureAdd>& t) {
       .field("_Preview_PortraitFinalOutPut", &T::_Preview_PortraitFinalOutPut)
       .field("_Preview_LandscapeFinalOutPut", &T::_Preview_LandscapeFinalOutPut)
       .field("_Preview_SquareFinalOutPut", &T::_Preview_SquareFinalOutPut)
-      .field("_Strechar_720", &T::_Strechar_720).field("_Strechar_480", &T::_Strechar_480)
-      .field("_Strechar_360", &T::_Strechar_360).field("_FinalOutPutCamera", &T::_FinalOutPutCamera);
+      .field("_Strechar_720", &T::_Strechar_720)
+      .field("_Strechar_480", &T::_Strechar_480)
+      .field("_Strechar_360", &T::_Strechar_360)
+      .field("_FinalOutPutCamera", &T::_FinalOutPutCamera);
 }
 
 void TextureAdd::awake() {
@@ -65,8 +73,8 @@ void TextureAdd::onEnable() {
         {&_PortraitFinalOutPut_720, &_PortraitFinalOutPut_480, &_PortraitFinalOutPut_360},
         {&_LandscapeFinalOutPut_720, &_LandscapeFinalOutPut_480, &_LandscapeFinalOutPut_360},
         {&_SquareFinalOutPut_720, &_SquareFinalOutPut_480, &_SquareFinalOutPut_360}};
-    engine::Ref<engine::UiRawImage>* previews[3] = {&_Preview_PortraitFinalOutPut, &_Preview_LandscapeFinalOutPut,
-                                                    &_Preview_SquareFinalOutPut};
+    engine::Ref<engine::UiRawImage>* previews[3] = {
+        &_Preview_PortraitFinalOutPut, &_Preview_LandscapeFinalOutPut, &_Preview_SquareFinalOutPut};
     engine::Ref<engine::Object>* groups[3] = {&_720, &_480, &_360};
     auto texture = *textures[shapeIndex][qualityIndex];
     if (auto* cam = MainCamera.get()) cam->targetTexture = texture;

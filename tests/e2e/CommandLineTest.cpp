@@ -30,8 +30,9 @@ struct Ran {
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orvel-cli-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("orvel-cli-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -50,7 +51,8 @@ class CommandLine : public ::testing::Test {
     }
     auto r = engine::test::runCommand("cd " + quote(dir_) + " && " + command);
     std::ifstream e(err);
-    return {r.status, r.out, std::string(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>())};
+    return {r.status, r.out,
+            std::string(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>())};
   }
 
   // A request file beside the test's other files; its relative paths name the catalogue's files.
@@ -59,9 +61,12 @@ class CommandLine : public ::testing::Test {
     return dir_ / name;
   }
   static nlohmann::json record() {
-    return {{"imagesPath", nlohmann::json::array()}, {"SongPath", "songs/beat_20s.wav"},
-            {"AudioStartTime", "0"},                  {"AudioEndTime", "1"},
-            {"CurrentSize", "0"},                     {"IsVideo", "0"}};
+    return {{"imagesPath", nlohmann::json::array()},
+            {"SongPath", "songs/beat_20s.wav"},
+            {"AudioStartTime", "0"},
+            {"AudioEndTime", "1"},
+            {"CurrentSize", "0"},
+            {"IsVideo", "0"}};
   }
   // The record with some fields replaced (a null value removes the field).
   static nlohmann::json with(const nlohmann::json& changes) {
@@ -93,7 +98,9 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
     std::ofstream(broken, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
   }
   int requests = 0;
-  auto bad = [&](const nlohmann::json& body) { return quote(request(body, "bad" + std::to_string(++requests) + ".json")); };
+  auto bad = [&](const nlohmann::json& body) {
+    return quote(request(body, "bad" + std::to_string(++requests) + ".json"));
+  };
   struct Bad {
     std::string arguments;
     int status;
@@ -109,16 +116,20 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
            {"render " + req + " -o", 2, "-o needs a value"},
            {"render " + req + o + " --quality 1080", 2, "--quality must be 360, 480 or 720"},
            {"render " + req + o + " --aspect 4", 2, "--aspect must be"},
-           {"render " + req + o + " --api-level x", 2, "--api-level must be a number from 1 to 1000, not 'x'"},
-           {"render " + req + o + " --loglevel loud", 2, "--loglevel must be quiet, error, warning, info or debug"},
+           {"render " + req + o + " --api-level x", 2,
+            "--api-level must be a number from 1 to 1000, not 'x'"},
+           {"render " + req + o + " --loglevel loud", 2,
+            "--loglevel must be quiet, error, warning, info or debug"},
            {"render " + req + o + " --host-calls=yes", 2, "--host-calls takes no value"},
            {"render " + req + o + " --progress - --host-calls", 2, "--progress - and --host-calls"},
-           {"render " + req + o + " --progress " + quote(dir_ / "no_folder" / "p.txt"), 1, "--progress: cannot write"},
+           {"render " + req + o + " --progress " + quote(dir_ / "no_folder" / "p.txt"), 1,
+            "--progress: cannot write"},
            {"render " + req + " " + req + o, 2, "render takes one REQUEST.json"},
            {"run --frames 2", 2, "run needs --scene NAME"},
            {"run --scene demo --frames x", 2, "--frames must be a number"},
            {"run --scene no_such_scene --frames 2", 1, "scene 'no_such_scene' could not be loaded"},
-           {"snapshot --scene demo -o " + quote(dir_ / "s.png"), 2, "snapshot takes --screen or --camera NAME"},
+           {"snapshot --scene demo -o " + quote(dir_ / "s.png"), 2,
+            "snapshot takes --screen or --camera NAME"},
            {"record --scene demo" + o, 2, "record needs --seconds S"},
            {"record --scene demo --seconds 1 --size 7x7" + o, 2, "--size must be WxH"},
            {"media spectrum", 2, "media spectrum takes one SONG"},
@@ -127,52 +138,78 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
            {"render " + quote(dir_ / "none.json") + o, 1, "none.json"},
            {"render " + quote(dir_ / "not.json") + o, 1, "not.json"},
            {"render -" + o, 1, "request (standard input)"},  // empty input
-           {"render " + bad({{"record", record()}}) + o, 1, "request: has an unknown member \"record\""},
-           {"render " + bad(nlohmann::json::object()) + o, 1, "request: needs a \"template\" object"},
-           {"render " + bad({{"template", record()}, {"extra", 1}}) + o, 1, "unknown member \"extra\""},
-           {"render " + bad({{"template", record()}, {"catalogueSong", 3}}) + o, 1, "catalogueSong must be a path"},
+           {"render " + bad({{"record", record()}}) + o, 1,
+            "request: has an unknown member \"record\""},
+           {"render " + bad(nlohmann::json::object()) + o, 1,
+            "request: needs a \"template\" object"},
+           {"render " + bad({{"template", record()}, {"extra", 1}}) + o, 1,
+            "unknown member \"extra\""},
+           {"render " + bad({{"template", record()}, {"catalogueSong", 3}}) + o, 1,
+            "catalogueSong must be a path"},
            {"render " + bad(with({{"PrefabNme", "Sparkle"}})) + o, 1,
             "template: \"PrefabNme\" is not a field (did you mean \"PrefabName\"?)"},
            {"render " + bad(with({{"imagesPath", "photos/square.jpg"}})) + o, 1,
             "template.imagesPath must be an array of photo paths, not a string"},
            {"render " + bad(with({{"imagesPath", {"photos/square.jpg", 7}}})) + o, 1,
             "template.imagesPath[1] must be a path, not a number"},
-           {"render " + bad(with({{"IsVideo", false}})) + o, 1, "template.IsVideo must be text (or a number)"},
-           {"render " + bad(with({{"IsVideo", "yes"}})) + o, 1, "template.IsVideo 'yes' must be \"0\" or \"1\""},
-           {"render " + bad(with({{"CurrentSize", "7"}})) + o, 1, "template.CurrentSize '7' is not an aspect code"},
-           {"render " + bad(with({{"imagesPath", {"photos/landscape.jpg", "photos/no_such.jpg"}}})) + o, 1,
-            "template.imagesPath[1] 'photos/no_such.jpg' is not a file"},
+           {"render " + bad(with({{"IsVideo", false}})) + o, 1,
+            "template.IsVideo must be text (or a number)"},
+           {"render " + bad(with({{"IsVideo", "yes"}})) + o, 1,
+            "template.IsVideo 'yes' must be \"0\" or \"1\""},
+           {"render " + bad(with({{"CurrentSize", "7"}})) + o, 1,
+            "template.CurrentSize '7' is not an aspect code"},
+           {"render " +
+                bad(with({{"imagesPath", {"photos/landscape.jpg", "photos/no_such.jpg"}}})) + o,
+            1, "template.imagesPath[1] 'photos/no_such.jpg' is not a file"},
            {"render " + bad(with({{"imagesPath", {svg.string()}}})) + o, 1,
             "template.imagesPath[0] '" + svg.string() + "' is not a photo the core reads"},
-           {"render " + bad(with({{"SongPath", "photos/square.jpg"}})) + o, 1, "template.SongPath is not a song"},
+           {"render " + bad(with({{"SongPath", "photos/square.jpg"}})) + o, 1,
+            "template.SongPath is not a song"},
            {"render " + bad(with({{"AudioStartTime", "2"}, {"AudioEndTime", "1"}})) + o, 1,
             "template.AudioEndTime 1 s must be after AudioStartTime (2 s)"},
-           {"render " + bad(with({{"AudioEndTime", "soon"}})) + o, 1, "template.AudioEndTime 'soon' must be a number"},
+           {"render " + bad(with({{"AudioEndTime", "soon"}})) + o, 1,
+            "template.AudioEndTime 'soon' must be a number"},
            {"render " + bad(with({{"AudioStartTime", "0"}, {"AudioEndTime", "25"}})) + o, 1,
             "template.AudioEndTime 25 s is past the end of the song (20 s)"},
-           {"render " + bad(with({{"TransitionBundlePath", "bundles/no_such.bundle"},
-                                  {"TransitionPrefabName", "SlideLeft"}})) + o,
+           {"render " +
+                bad(with({{"TransitionBundlePath", "bundles/no_such.bundle"},
+                          {"TransitionPrefabName", "SlideLeft"}})) +
+                o,
             1, "template.TransitionBundlePath 'bundles/no_such.bundle' is not a file"},
-           {"render " + bad(with({{"TransitionBundlePath", "songs/beat_20s.wav"}, {"TransitionPrefabName", "SlideLeft"}})) +
+           {"render " +
+                bad(with({{"TransitionBundlePath", "songs/beat_20s.wav"},
+                          {"TransitionPrefabName", "SlideLeft"}})) +
                 o,
             1, "template.TransitionBundlePath is not a bundle the core reads"},
-           {"render " + bad(with({{"ParticleBundlePath", "bundles/transition_slide.bundle"}, {"PrefabName", "SlideLeft"}})) +
+           {"render " +
+                bad(with({{"ParticleBundlePath", "bundles/transition_slide.bundle"},
+                          {"PrefabName", "SlideLeft"}})) +
                 o,
             1, "is a transition bundle, not a particle bundle"},
-           {"render " + bad(with({{"ParticleBundlePath", "bundles/particle_sparkle.bundle"}, {"PrefabName", "Sparkel"}})) +
+           {"render " +
+                bad(with({{"ParticleBundlePath", "bundles/particle_sparkle.bundle"},
+                          {"PrefabName", "Sparkel"}})) +
                 o,
             1, "template.PrefabName 'Sparkel' is not an object of"},
            {"render " + bad(with({{"PrefabName", "Sparkle"}})) + o, 1,
             "template.PrefabName 'Sparkle' names an object but ParticleBundlePath is empty"},
-           {"render " + bad(with({{"IsVideo", "1"}})) + o, 1, "template.VideoPath is empty but IsVideo is \"1\""},
+           {"render " + bad(with({{"IsVideo", "1"}})) + o, 1,
+            "template.VideoPath is empty but IsVideo is \"1\""},
            // What only the load shows ends the run at once with the core's reason (LoadFailed).
-           {"render " + bad(with({{"imagesPath", {broken.string(), "photos/square.jpg"}},
-                                  {"TransitionBundlePath", "bundles/transition_slide.bundle"},
-                                  {"TransitionPrefabName", "SlideLeft"}})) + o,
+           {"render " +
+                bad(with({{"imagesPath", {broken.string(), "photos/square.jpg"}},
+                          {"TransitionBundlePath", "bundles/transition_slide.bundle"},
+                          {"TransitionPrefabName", "SlideLeft"}})) +
+                o,
             1, "orvel render: the photo could not be loaded: " + broken.string()},
-           {"render " + bad(with({{"IsVideo", "1"}, {"VideoPath", "videos/portrait.mp4"}, {"videoEndPosition", "1000"}})) + o,
+           {"render " +
+                bad(with({{"IsVideo", "1"},
+                          {"VideoPath", "videos/portrait.mp4"},
+                          {"videoEndPosition", "1000"}})) +
+                o,
             1, "orvel render: the video could not be loaded: "},
-           // No template has a landscape variant: at 16:9 a photo template would record a white sheet.
+           // No template has a landscape variant: at 16:9 a photo template would record a white
+           // sheet.
            {"render " +
                 bad(with({{"imagesPath", {"photos/landscape.jpg", "photos/portrait.jpg"}},
                           {"TransitionBundlePath", "bundles/transition_slide.bundle"},
@@ -222,12 +259,14 @@ TEST_F(CommandLine, HelpDescribesEveryCommandAndVersionNamesTheLibrariesItRunsWi
   }
   EXPECT_EQ(listed, 10) << overview.out;
   Ran render = orvel("render --help");
-  for (const char* option : {"-o, --output", "--quality", "--aspect", "--api-level", "--host-calls", "--progress"})
+  for (const char* option :
+       {"-o, --output", "--quality", "--aspect", "--api-level", "--host-calls", "--progress"})
     EXPECT_NE(render.out.find(option), std::string::npos) << option;
 
   Ran version = orvel("--version");
   ASSERT_EQ(version.status, 0) << version.errors;
-  for (const char* line : {"orvel 0.", "(commit ", "FFmpeg ", "libx264 core ", "OpenGL ES", "Mesa", "FreeType 2."})
+  for (const char* line :
+       {"orvel 0.", "(commit ", "FFmpeg ", "libx264 core ", "OpenGL ES", "Mesa", "FreeType 2."})
     EXPECT_NE(version.out.find(line), std::string::npos) << line << " in\n" << version.out;
 }
 

@@ -42,8 +42,8 @@ struct Rendered {
 };
 
 nlohmann::json probe(const fs::path& file) {
-  auto r = engine::test::runCommand("ffprobe -v error -count_packets -show_streams -show_format -of json " +
-                                    quote(file));
+  auto r = engine::test::runCommand(
+      "ffprobe -v error -count_packets -show_streams -show_format -of json " + quote(file));
   return nlohmann::json::parse(r.out, nullptr, false);
 }
 
@@ -58,7 +58,8 @@ double number(const nlohmann::json& v) { return std::stod(v.get<std::string>());
 using engine::test::correlation;
 
 // The best match of b against a within +-range samples: coarse steps, then refined.
-std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b, int range) {
+std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b,
+                               int range) {
   int best = 0;
   double value = -2;
   for (int lag = -range; lag <= range; lag += 16)
@@ -84,8 +85,12 @@ class RenderCommand : public ::testing::Test {
 
   // A template record with paths relative to the content folder, where the command runs.
   static nlohmann::json record(const std::string& start, const std::string& end) {
-    return {{"imagesPath", nlohmann::json::array()}, {"SongPath", "songs/beat_20s.wav"},
-            {"AudioStartTime", start}, {"AudioEndTime", end}, {"CurrentSize", "0"}, {"IsVideo", "0"}};
+    return {{"imagesPath", nlohmann::json::array()},
+            {"SongPath", "songs/beat_20s.wav"},
+            {"AudioStartTime", start},
+            {"AudioEndTime", end},
+            {"CurrentSize", "0"},
+            {"IsVideo", "0"}};
   }
   fs::path request(const nlohmann::json& body, const std::string& name = "request.json") {
     fs::path file = dir_ / name;
@@ -106,7 +111,8 @@ class RenderCommand : public ::testing::Test {
     out.printed = r.out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
-      if (auto j = nlohmann::json::parse(line, nullptr, false); !j.is_discarded()) out.calls.push_back(j);
+      if (auto j = nlohmann::json::parse(line, nullptr, false); !j.is_discarded())
+        out.calls.push_back(j);
     std::ifstream e(err);
     out.errors.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
     return out;
@@ -121,13 +127,15 @@ TEST_F(RenderCommand, EveryAspectAndQualityRecordsTheSizeTableAt30FpsForTheCutsL
     int width, height;
   };
   const fs::path req = request({{"template", record("3", "4")}});
-  for (const Case& c : {Case{"0", "720", 720, 1280}, Case{"0", "480", 480, 854}, Case{"0", "360", 360, 640},
-                        Case{"1", "720", 720, 900}, Case{"1", "480", 480, 600}, Case{"1", "360", 360, 450},
-                        Case{"2", "720", 720, 720}, Case{"2", "480", 480, 480}, Case{"2", "360", 360, 360},
-                        Case{"3", "720", 1280, 720}, Case{"3", "480", 854, 480}, Case{"3", "360", 640, 360}}) {
+  for (const Case& c :
+       {Case{"0", "720", 720, 1280}, Case{"0", "480", 480, 854}, Case{"0", "360", 360, 640},
+        Case{"1", "720", 720, 900}, Case{"1", "480", 480, 600}, Case{"1", "360", 360, 450},
+        Case{"2", "720", 720, 720}, Case{"2", "480", 480, 480}, Case{"2", "360", 360, 360},
+        Case{"3", "720", 1280, 720}, Case{"3", "480", 854, 480}, Case{"3", "360", 640, 360}}) {
     SCOPED_TRACE(std::string("aspect ") + c.aspect + " quality " + c.quality);
     const fs::path out = dir_ / "out.mp4";
-    Rendered r = render(quote(req) + " -o " + quote(out) + " --aspect " + c.aspect + " --quality " + c.quality);
+    Rendered r = render(quote(req) + " -o " + quote(out) + " --aspect " + c.aspect + " --quality " +
+                        c.quality);
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_NE(r.call("ExportVideo"), nullptr);
     const nlohmann::json info = probe(out);
@@ -148,13 +156,14 @@ TEST_F(RenderCommand, ACutOfNSecondsRecordsExactly30NFrames) {
     const char *start, *end;
     int frames;
   };
-  for (const Case& c : {Case{"0", "12", 360}, Case{"0", "20", 600}, Case{"0", "30", 900}, Case{"5", "50", 900},
-                        Case{"1", "30.5", 885}}) {
+  for (const Case& c : {Case{"0", "12", 360}, Case{"0", "20", 600}, Case{"0", "30", 900},
+                        Case{"5", "50", 900}, Case{"1", "30.5", 885}}) {
     SCOPED_TRACE(std::string("cut ") + c.start + " to " + c.end);
     nlohmann::json body = record(c.start, c.end);
     body["SongPath"] = "songs/beat_75s.wav";
     const fs::path out = dir_ / "out.mp4";
-    Rendered r = render(quote(request({{"template", body}})) + " -o " + quote(out) + " --quality 360");
+    Rendered r =
+        render(quote(request({{"template", body}})) + " -o " + quote(out) + " --quality 360");
     ASSERT_EQ(r.status, 0) << r.errors;
     const nlohmann::json info = probe(out);
     const auto* v = streamOf(info, "video");
@@ -169,14 +178,16 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
   // 5 s into the song for 2 s: a cut that does not start at 0, so taking the wrong part shows.
   const fs::path req = request({{"template", record("5", "7")}});
   const fs::path cutPcm = dir_ / "cut.pcm";
-  const std::vector<float> cut = engine::test::decodeMono(kContent / "songs" / "beat_20s.wav", cutPcm, 5, 2);
+  const std::vector<float> cut =
+      engine::test::decodeMono(kContent / "songs" / "beat_20s.wav", cutPcm, 5, 2);
   ASSERT_GT(cut.size(), 80000u);
   std::vector<float> sounds[2];
   for (int api : {23, 24}) {
     SCOPED_TRACE(::testing::Message() << "API " << api);
     const fs::path out = dir_ / ("api" + std::to_string(api) + ".mp4");
     const auto before = std::time(nullptr);
-    Rendered r = render(quote(req) + " -o " + quote(out) + " --quality 360 --api-level " + std::to_string(api));
+    Rendered r = render(quote(req) + " -o " + quote(out) + " --quality 360 --api-level " +
+                        std::to_string(api));
     const auto after = std::time(nullptr);
     ASSERT_EQ(r.status, 0) << r.errors;
     const nlohmann::json* prepare = r.call("prepareSongForCreateVideo");
@@ -205,7 +216,8 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
     }
     // "Orvel music video-" and the local date-time ddMMyy-hhmmss, the hour on the 12-hour clock.
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(fileName, m, std::regex(R"(Orvel music video-(\d{6})-(\d\d)(\d\d)(\d\d)\.mp4)")))
+    ASSERT_TRUE(std::regex_match(
+        fileName, m, std::regex(R"(Orvel music video-(\d{6})-(\d\d)(\d\d)(\d\d)\.mp4)")))
         << fileName;
     bool matchesRunTime = false;
     for (std::time_t t = before; t <= after + 1; ++t) {
@@ -240,7 +252,8 @@ TEST_F(RenderCommand, BelowApi24TheHostJoinsTheCutAndFromApi24TheRecordingHasIts
   EXPECT_GT(value, 0.9) << "best lag " << lag;
 }
 
-TEST_F(RenderCommand, ARequestOnStandardInputWithCutTimesAsNumbersAndTooLongACutGivesThirtySecondsAndSaysSo) {
+TEST_F(RenderCommand,
+       ARequestOnStandardInputWithCutTimesAsNumbersAndTooLongACutGivesThirtySecondsAndSaysSo) {
   // JSON numbers where the host sends text, and a 35.5 s cut where a template plays at most 30 s.
   nlohmann::json r = record("", "");
   r["SongPath"] = "songs/beat_75s.wav";
@@ -250,14 +263,17 @@ TEST_F(RenderCommand, ARequestOnStandardInputWithCutTimesAsNumbersAndTooLongACut
   const fs::path out = dir_ / "out.mp4";
   Rendered done = render("- -o " + quote(out) + " --quality 360 <" + quote(req));
   ASSERT_EQ(done.status, 0) << done.errors;
-  EXPECT_NE(done.errors.find("[warning] template.AudioEndTime: the cut from 10 s to 45.5 s is 35.5 s; a template "
-                             "plays at most 30 s of a song, so the video is 30 s (10 s to 40 s)"),
-            std::string::npos)
+  EXPECT_NE(
+      done.errors.find(
+          "[warning] template.AudioEndTime: the cut from 10 s to 45.5 s is 35.5 s; a template "
+          "plays at most 30 s of a song, so the video is 30 s (10 s to 40 s)"),
+      std::string::npos)
       << done.errors;
   const nlohmann::json info = probe(out);
   EXPECT_NEAR(number(info["format"]["duration"]), 30.0, 0.1);
   // The sound is the song from 10 s, not the built-in song nor the song from 0 s.
-  const std::vector<float> cut = engine::test::decodeMono(kContent / "songs" / "beat_75s.wav", dir_ / "cut.pcm", 10, 3);
+  const std::vector<float> cut =
+      engine::test::decodeMono(kContent / "songs" / "beat_75s.wav", dir_ / "cut.pcm", 10, 3);
   const std::vector<float> got = engine::test::decodeMono(out, dir_ / "out.pcm", 0, 3);
   auto [lag, value] = bestLag(cut, got, 1470);
   EXPECT_GT(value, 0.9) << "best lag " << lag;
@@ -267,13 +283,17 @@ TEST_F(RenderCommand, MorePhotosThanTheTemplateHasPlacesForAreRenderedWithALineS
   nlohmann::json r = record("0", "1");
   r["TransitionBundlePath"] = "bundles/transition_slide.bundle";
   r["TransitionPrefabName"] = "SlideLeft";
-  for (int i = 0; i < 8; ++i) r["imagesPath"].push_back(i % 2 ? "photos/square.jpg" : "photos/portrait.jpg");
+  for (int i = 0; i < 8; ++i)
+    r["imagesPath"].push_back(i % 2 ? "photos/square.jpg" : "photos/portrait.jpg");
   const fs::path out = dir_ / "out.mp4";
-  Rendered done = render(quote(request({{"template", r}})) + " -o " + quote(out) + " --quality 360");
+  Rendered done =
+      render(quote(request({{"template", r}})) + " -o " + quote(out) + " --quality 360");
   ASSERT_EQ(done.status, 0) << done.errors;
-  EXPECT_NE(done.errors.find("[warning] template.imagesPath: 8 photos, but the transition template SlideLeft has "
-                             "places for 6: the video shows the first 6\n"),
-            std::string::npos)
+  EXPECT_NE(
+      done.errors.find(
+          "[warning] template.imagesPath: 8 photos, but the transition template SlideLeft has "
+          "places for 6: the video shows the first 6\n"),
+      std::string::npos)
       << done.errors;
   const nlohmann::json* shown = done.call("PhotosShown");
   ASSERT_NE(shown, nullptr);
@@ -297,7 +317,8 @@ TEST_F(RenderCommand, TheLogLevelDecidesWhatStandardErrorShowsAndProgressGoesWhe
   EXPECT_EQ(plain.printed, "");
   EXPECT_EQ(plain.errors.find("libx264"), std::string::npos) << plain.errors;
   EXPECT_EQ(plain.errors.find("Qavg"), std::string::npos) << plain.errors;
-  EXPECT_NE(plain.errors.find("orvel render: wrote " + out.string()), std::string::npos) << plain.errors;
+  EXPECT_NE(plain.errors.find("orvel render: wrote " + out.string()), std::string::npos)
+      << plain.errors;
   fs::remove(out);
   // At info the encoder's statistics are part of the log.
   Rendered info = render(args + " --loglevel info", false);

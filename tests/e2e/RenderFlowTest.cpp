@@ -16,20 +16,20 @@
 
 #include "Command.h"
 #include "DesktopHost.h"
+#include "Wait.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Object.h"
-#include "orvel/media/SelectMusic.h"
-#include "orvel/preview/Projector.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
+#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
-#include "Wait.h"
 
 namespace fs = std::filesystem;
 using orvel::cli::DesktopHost;
@@ -42,9 +42,11 @@ const fs::path kContent = ORVEL_CONTENT_DIR;
 
 std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-std::vector<float> pcm(const fs::path& file, const fs::path& scratch, double start, double seconds) {
-  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -ss " + std::to_string(start) + " -t " +
-                           std::to_string(seconds) + " -map 0:a -ac 1 -ar 44100 -f f32le " + quote(scratch));
+std::vector<float> pcm(const fs::path& file, const fs::path& scratch, double start,
+                       double seconds) {
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -ss " +
+                           std::to_string(start) + " -t " + std::to_string(seconds) +
+                           " -map 0:a -ac 1 -ar 44100 -f f32le " + quote(scratch));
   std::ifstream in(scratch, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<float> out(bytes.size() / sizeof(float));
@@ -68,8 +70,9 @@ struct Flow : ::testing::Test {
   std::shared_ptr<DesktopHost> host;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("orvel-flow-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("orvel-flow-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -89,9 +92,11 @@ struct Flow : ::testing::Test {
     core->host().setSink(host);
   }
   // Six photos in a sliding transition, a particle and a short cut of a content song.
-  static orvel::UserData record(const std::string& start, const std::string& end, bool particle = true) {
+  static orvel::UserData record(const std::string& start, const std::string& end,
+                                bool particle = true) {
     orvel::UserData r;
-    for (const char* p : {"landscape", "portrait", "square", "portrait_rotated", "upside_down", "tall_rotated"})
+    for (const char* p :
+         {"landscape", "portrait", "square", "portrait_rotated", "upside_down", "tall_rotated"})
       r.imagesPath.push_back((kContent / "photos" / (std::string(p) + ".jpg")).string());
     if (particle) {
       r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();
@@ -107,7 +112,8 @@ struct Flow : ::testing::Test {
     r.IsVideo = "0";
     return r;
   }
-  void expectVideoMatchesPreview(const orvel::UserData& request, std::initializer_list<double> times);
+  void expectVideoMatchesPreview(const orvel::UserData& request,
+                                 std::initializer_list<double> times);
   bool stepUntil(const std::function<bool()>& done) {
     return engine::test::stepUntil(done, [this] {
       host->poll();
@@ -185,7 +191,9 @@ TEST_F(Flow, AJoinThatFailsLeavesNoRecordingAndNoPartFile) {
   orvel::UserData r = record("2", "3", false);
   r.SongPath = song.string();
   ExportRun run(*core, *host, r);
-  run.onPreviewReady = [&](orvel::Core&) { std::ofstream(song, std::ios::trunc) << "no longer a song"; };
+  run.onPreviewReady = [&](orvel::Core&) {
+    std::ofstream(song, std::ios::trunc) << "no longer a song";
+  };
   EXPECT_FALSE(run.run());
   EXPECT_NE(run.error().find("joining the song"), std::string::npos) << run.error();
   EXPECT_EQ(host->count("createVideo"), 1u);
@@ -201,9 +209,10 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
   // A recording without sound, as the core makes below API 24.
   const fs::path data = dir / "data";
   fs::create_directories(data);
-  ASSERT_EQ(engine::test::runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=30:duration=1 "
-                                     "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
-                                     quote(data / "rec.mp4"))
+  ASSERT_EQ(engine::test::runCommand(
+                "ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=30:duration=1 "
+                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
+                quote(data / "rec.mp4"))
                 .status,
             0);
   const std::string song = (kContent / "songs" / "beat_75s.wav").string();
@@ -224,10 +233,13 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
     SCOPED_TRACE(c.path + (c.prepared ? " (prepared)" : ""));
     fs::copy_file(data / "rec.mp4", data / "take.mp4", fs::copy_options::overwrite_existing);
     if (c.prepared)
-      host->hostCall({orvel::kPluginClass, "prepareSongForCreateVideo",
+      host->hostCall({orvel::kPluginClass,
+                      "prepareSongForCreateVideo",
                       {"currentActivity", c.path, data.string(), "take.mp4", c.flag, "7.5"}});
-    host->hostCall({orvel::kPluginClass, "createVideo",
-                    {"currentActivity", c.prepared ? "" : c.path, data.string(), "take.mp4", c.prepared ? "" : c.flag}});
+    host->hostCall({orvel::kPluginClass,
+                    "createVideo",
+                    {"currentActivity", c.prepared ? "" : c.path, data.string(), "take.mp4",
+                     c.prepared ? "" : c.flag}});
     engine::test::stepUntil([&] { return !host->saving(); }, [&] { host->poll(); });
     ASSERT_FALSE(host->failure()) << *host->failure();
     ASSERT_TRUE(host->saved());
@@ -239,9 +251,12 @@ TEST_F(Flow, TheHostJoinsTheSongItSentOrTheCatalogueSongForTheBuiltInOne) {
     fs::remove(dir / "out.mp4");
   }
   // A built-in song the catalogue does not have: the host reports it and saves nothing.
-  host->hostCall({orvel::kPluginClass, "createVideo", {"currentActivity", "nothing.mp3", data.string(), "rec.mp4", "0"}});
+  host->hostCall({orvel::kPluginClass,
+                  "createVideo",
+                  {"currentActivity", "nothing.mp3", data.string(), "rec.mp4", "0"}});
   ASSERT_TRUE(host->failure());
-  EXPECT_NE(host->failure()->find("no catalogue song 'nothing'"), std::string::npos) << *host->failure();
+  EXPECT_NE(host->failure()->find("no catalogue song 'nothing'"), std::string::npos)
+      << *host->failure();
   EXPECT_FALSE(fs::exists(dir / "out.mp4"));
 }
 
@@ -250,8 +265,11 @@ TEST(SavedVideo, OnlyACompleteVideoWithSoundCountsAsSaved) {
   fs::create_directories(dir);
   auto make = [&](const std::string& name, const std::string& inputs) {
     const fs::path f = dir / name;
-    EXPECT_EQ(engine::test::runCommand("ffmpeg -v error -y " + inputs + " -t 2 -c:v libx264 -preset ultrafast "
-                                       "-pix_fmt yuv420p " + quote(f)).status,
+    EXPECT_EQ(engine::test::runCommand("ffmpeg -v error -y " + inputs +
+                                       " -t 2 -c:v libx264 -preset ultrafast "
+                                       "-pix_fmt yuv420p " +
+                                       quote(f))
+                  .status,
               0);
     return f;
   };
@@ -266,9 +284,10 @@ TEST(SavedVideo, OnlyACompleteVideoWithSoundCountsAsSaved) {
     double expected;
     const char* says;  // "" when the file counts as saved
   };
-  for (const Case& c : {Case{both, 2, ""}, Case{both, 2.4, ""}, Case{both, 3, "where the cut is 3 s"},
-                        Case{silent, 2, "has no sound"}, Case{audioOnly, 2, "has no picture"},
-                        Case{dir / "text.mp4", 2, "text.mp4"}}) {
+  for (const Case& c :
+       {Case{both, 2, ""}, Case{both, 2.4, ""}, Case{both, 3, "where the cut is 3 s"},
+        Case{silent, 2, "has no sound"}, Case{audioOnly, 2, "has no picture"},
+        Case{dir / "text.mp4", 2, "text.mp4"}}) {
     SCOPED_TRACE(c.file.filename().string() + " for " + std::to_string(c.expected) + " s");
     const std::string wrong = orvel::cli::checkSavedVideo(c.file, c.expected);
     if (*c.says == 0)
@@ -280,17 +299,20 @@ TEST(SavedVideo, OnlyACompleteVideoWithSoundCountsAsSaved) {
 }
 
 // Frame `index` of a video as RGBA at the given size, decoded by ffmpeg.
-std::vector<std::uint8_t> videoFrame(const fs::path& file, int index, int width, int height, const fs::path& scratch) {
-  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -vf 'select=eq(n\\," + std::to_string(index) +
-                           "),scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                           "' -frames:v 1 -f rawvideo -pix_fmt rgba " + quote(scratch));
+std::vector<std::uint8_t> videoFrame(const fs::path& file, int index, int width, int height,
+                                     const fs::path& scratch) {
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -vf 'select=eq(n\\," +
+                           std::to_string(index) + "),scale=" + std::to_string(width) + ":" +
+                           std::to_string(height) + "' -frames:v 1 -f rawvideo -pix_fmt rgba " +
+                           quote(scratch));
   std::ifstream in(scratch, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
 }
 
 struct Difference {
-  double mean = 255;     // mean absolute difference of R, G and B, 0..255
-  double outliers = 1;   // share of pixels whose largest channel difference is over 48
+  double mean = 255;    // mean absolute difference of R, G and B, 0..255
+  double outliers = 1;  // share of pixels whose largest channel difference is over 48
 };
 Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   Difference d;
@@ -313,21 +335,26 @@ Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 }
 
 // Every frame of a video as RGBA at the given size, decoded by ffmpeg.
-std::vector<std::vector<std::uint8_t>> videoFrames(const fs::path& file, int width, int height, const fs::path& scratch) {
-  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) + " -vf scale=" + std::to_string(width) + ":" +
-                           std::to_string(height) + " -f rawvideo -pix_fmt rgba " + quote(scratch));
+std::vector<std::vector<std::uint8_t>> videoFrames(const fs::path& file, int width, int height,
+                                                   const fs::path& scratch) {
+  engine::test::runCommand("ffmpeg -v error -y -i " + quote(file) +
+                           " -vf scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                           " -f rawvideo -pix_fmt rgba " + quote(scratch));
   std::ifstream in(scratch, std::ios::binary);
-  const std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
   const std::size_t size = static_cast<std::size_t>(width) * height * 4;
   std::vector<std::vector<std::uint8_t>> frames;
   for (std::size_t at = 0; at + size <= all.size(); at += size)
-    frames.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(at + size));
+    frames.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                        all.begin() + static_cast<std::ptrdiff_t>(at + size));
   return frames;
 }
 
 // The preview and the export of `request` side by side: the composition's texture in the
 // preview at `times` (seconds into the cut) against the video's frames of the same song times.
-void Flow::expectVideoMatchesPreview(const orvel::UserData& request, std::initializer_list<double> times) {
+void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
+                                     std::initializer_list<double> times) {
   // llvmpipe's threaded rasteriser does not always give the same pixels twice; the single-threaded
   // one does (read when the GPU context is made).
   ::setenv("LP_NUM_THREADS", "0", 1);
@@ -337,8 +364,8 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request, std::initia
   core->render()->setScreenDrawn(false);
   ExportRun run(*core, *host, request);
   struct Shot {
-    double at;         // seconds into the cut
-    int frame = 0;     // the video frame shown then
+    double at;      // seconds into the cut
+    int frame = 0;  // the video frame shown then
     engine::PixelImage preview;
   };
   std::vector<Shot> shots;
@@ -346,7 +373,8 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request, std::initia
   run.onPreviewReady = [&](orvel::Core& c) {
     engine::AudioSource* song = orvel::SelectMusic::songPlayer();
     orvel::ExportController* ec = orvel::ExportController::instance;
-    engine::Camera* camera = orvel::Projector::instance ? orvel::Projector::instance->MainCamera.get() : nullptr;
+    engine::Camera* camera =
+        orvel::Projector::instance ? orvel::Projector::instance->MainCamera.get() : nullptr;
     ASSERT_TRUE(song && ec && camera && camera->targetTexture);
     // The composition's clock is its song: the preview frame is taken on the frame whose song
     // time reaches the shot's time, and compared with the video frame of the same song time.
@@ -367,10 +395,12 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request, std::initia
     const fs::path raw = dir / ("frame" + std::to_string(s.frame) + ".rgba");
     if (std::getenv("KEEP"))  // beside the video frames, to look at both
       std::ofstream(dir / ("preview" + std::to_string(s.frame) + ".rgba"), std::ios::binary)
-          .write(reinterpret_cast<const char*>(s.preview.rgba.data()), static_cast<std::streamsize>(s.preview.rgba.size()));
+          .write(reinterpret_cast<const char*>(s.preview.rgba.data()),
+                 static_cast<std::streamsize>(s.preview.rgba.size()));
     // Same composition at the same song time: what remains is the encoder's loss (about 0.5 to
     // 1 of 255 on average, well under 1 % of pixels off by more than 48). A photo one slide-step
-    // (a frame) out of time, another photo, a missing layer or another aspect is several times that.
+    // (a frame) out of time, another photo, a missing layer or another aspect is several times
+    // that.
     Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, 720, 1280, raw));
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.outliers, 0.02);
@@ -382,11 +412,11 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request, std::initia
         Difference e = compare(s.preview.rgba, videoFrame(*saved, f, 720, 1280, raw));
         if (e.mean < bestMean) best = f, bestMean = e.mean;
       }
-      ADD_FAILURE() << "the preview matches video frame " << best << " best (mean difference " << bestMean << ")";
+      ADD_FAILURE() << "the preview matches video frame " << best << " best (mean difference "
+                    << bestMean << ")";
     }
   }
 }
-
 
 TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
   // Photos and transition only: a particle runs on its own clock from when it is placed, which
@@ -410,7 +440,10 @@ TEST_F(Flow, TheVideoBeatsWhereThePreviewBeats) {
 // every kick after it.
 TEST_F(Flow, TheVideoMovesWithTheSongAndSitsStillInSilence) {
   const fs::path silence = dir / "silence.wav";
-  ASSERT_EQ(engine::test::runCommand("ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 5 " + quote(silence)).status, 0);
+  ASSERT_EQ(engine::test::runCommand(
+                "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 5 " + quote(silence))
+                .status,
+            0);
   for (const char* name : {"Pulse", "Meter"}) {
     SCOPED_TRACE(name);
     std::vector<std::vector<std::vector<std::uint8_t>>> videos;
@@ -419,7 +452,11 @@ TEST_F(Flow, TheVideoMovesWithTheSongAndSitsStillInSilence) {
       r.imagesPath.clear();
       r.TransitionBundlePath.clear();
       r.TransitionPrefabName.clear();
-      r.ParticleBundlePath = (kContent / "bundles" / ("particle_" + std::string(name == std::string("Pulse") ? "pulse" : "meter") + ".bundle")).string();
+      r.ParticleBundlePath =
+          (kContent / "bundles" /
+           ("particle_" + std::string(name == std::string("Pulse") ? "pulse" : "meter") +
+            ".bundle"))
+              .string();
       r.PrefabName = name;
       r.SongPath = song.string();
       host.reset();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Command.h"
-#include "tests/engine/archive/ZipFixtures.h"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "Command.h"
+#include "tests/engine/archive/ZipFixtures.h"
 
 #include <array>
 #include <cstdio>
@@ -33,18 +33,24 @@ TEST(RunCommand, DemoLoadsTheNextSceneInTheBackgroundAndAnswersScriptedMessages)
   auto dir = tempDir();
   std::ofstream(dir / "script.jsonl")
       << "# pings before and after the scene switch\n"
-      << R"({"frame": 5, "object": "Responder", "method": "Ping", "arg": "early"})" "\n"
-      << R"({"time": 1.0, "object": "Responder", "method": "Ping", "arg": "a?b"})" "\n"
-      << R"({"time": 1.0, "object": "Nobody", "method": "Ping", "arg": "x"})" "\n";
+      << R"({"frame": 5, "object": "Responder", "method": "Ping", "arg": "early"})"
+         "\n"
+      << R"({"time": 1.0, "object": "Responder", "method": "Ping", "arg": "a?b"})"
+         "\n"
+      << R"({"time": 1.0, "object": "Nobody", "method": "Ping", "arg": "x"})"
+         "\n";
   Result r = run("run --scene demo --frames 40 --script " + (dir / "script.jsonl").string() +
                  " --data-dir " + (dir / "data").string());
   ASSERT_EQ(r.status, 0) << r.out;
   // Frame 1 starts the launcher; 0.5 s later (frame 16) the load begins and is activated at 90 %;
   // the responder starts on the frame after the switch. The early ping found no receiver.
   const std::string expected =
-      R"({"args":["currentActivity","1"],"class":"org.orvel.DemoHost","method":"demoStarted"})" "\n"
-      R"({"args":["currentActivity","demo_next","19"],"class":"org.orvel.DemoHost","method":"demoSceneLoaded"})" "\n"
-      R"({"args":["currentActivity","a?b","1"],"class":"org.orvel.DemoHost","method":"Pong"})" "\n";
+      R"({"args":["currentActivity","1"],"class":"org.orvel.DemoHost","method":"demoStarted"})"
+      "\n"
+      R"({"args":["currentActivity","demo_next","19"],"class":"org.orvel.DemoHost","method":"demoSceneLoaded"})"
+      "\n"
+      R"({"args":["currentActivity","a?b","1"],"class":"org.orvel.DemoHost","method":"Pong"})"
+      "\n";
   EXPECT_EQ(r.out, expected);
   // Same inputs, same output: the run is deterministic.
   Result again = run("run --scene demo --frames 40 --script " + (dir / "script.jsonl").string() +
@@ -61,7 +67,8 @@ TEST(RunCommand, StdinThatKeepsComingAfterTheLastFrameEndsTheRunCleanly) {
     SCOPED_TRACE(i);
     Result r = engine::test::runCommand(
         R"(yes '{"object":"Responder","method":"Ping","arg":"x"}' | )" + std::string(ORVEL_EXE) +
-        " run --scene demo --stdin --frames 30 --data-dir " + (dir / "data").string() + " 2>/dev/null");
+        " run --scene demo --stdin --frames 30 --data-dir " + (dir / "data").string() +
+        " 2>/dev/null");
     ASSERT_EQ(r.status, 0);
     answered += r.out.find(R"("method":"Pong")") != std::string::npos;
   }
@@ -131,7 +138,8 @@ TEST(OutputFile, SnapshotAndRecordReplaceOnlyWithYesAndNeverALinkOrAnInput) {
 
 TEST(RunCommand, BadInputGivesAClearErrorAndANonZeroExit) {
   auto dir = tempDir();
-  std::ofstream(dir / "bad.jsonl") << R"({"object": "Responder", "method": "Ping"})" "\n";
+  std::ofstream(dir / "bad.jsonl") << R"({"object": "Responder", "method": "Ping"})"
+                                      "\n";
   EXPECT_EQ(run("run --scene no_such_scene --frames 2").status, 1);
   EXPECT_EQ(run("run --frames 2").status, 2);
   EXPECT_EQ(run("run --scene demo --frames x").status, 2);
@@ -144,8 +152,10 @@ TEST(RunCommand, ATouchScriptTapsAButtonBoundToAMethod) {
   Result r = run("run --scene demo_ui --frames 8 --touches " + std::string(ORVEL_SOURCE_DIR) +
                  "/content/scripts/demo-tap.touches --data-dir " + (dir / "data").string());
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(R"({"args":["currentActivity","clicked","1"],"class":"org.orvel.DemoHost","method":"Pong"})"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          R"({"args":["currentActivity","clicked","1"],"class":"org.orvel.DemoHost","method":"Pong"})"),
+      std::string::npos)
       << r.out;
 }
 
@@ -170,7 +180,8 @@ TEST(BundleCommand, PackInspectAndCheckAFolder) {
   Result checked = run("bundle check " + file);
   EXPECT_EQ(checked.status, 1);
   EXPECT_NE(checked.out.find("ok: Root (3 objects)"), std::string::npos) << checked.out;
-  EXPECT_NE(checked.out.find("unknown component type 'NoSuchType'"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("unknown component type 'NoSuchType'"), std::string::npos)
+      << checked.out;
   EXPECT_EQ(run("bundle pack " + (dir / "nothing").string() + " -o " + file).status, 1);
 }
 
@@ -199,14 +210,16 @@ TEST(BundleCommand, CheckFailsAnEntryWithAFalseSizeOrCrcThatNothingReferences) {
     Field field;
     std::uint32_t value;
   };
-  for (const Case& c : {Case{"crc", Field::Crc, crc ^ 1}, Case{"size smaller", Field::Size, size - 1},
-                        Case{"size larger", Field::Size, size + 1}}) {
+  for (const Case& c :
+       {Case{"crc", Field::Crc, crc ^ 1}, Case{"size smaller", Field::Size, size - 1},
+        Case{"size larger", Field::Size, size + 1}}) {
     SCOPED_TRACE(c.name);
     auto bytes = good;
     engine::test::patchField(bytes, "notes.txt", c.field, c.value);
     const auto file = dir / "bad.bundle";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                  static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     Result checked = run("bundle check " + file.string());
     EXPECT_EQ(checked.status, 1) << checked.out;
     EXPECT_NE(checked.out.find("notes.txt"), std::string::npos) << checked.out;

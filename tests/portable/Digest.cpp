@@ -116,12 +116,14 @@ int compare(const std::vector<std::string>& dirs) {
   auto load = [](const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
     std::vector<float> v(fs::file_size(f) / sizeof(float));
-    in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
+    in.read(reinterpret_cast<char*>(v.data()),
+            static_cast<std::streamsize>(v.size() * sizeof(float)));
     return v;
   };
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dirs[0]))
-    if (e.path().extension() == ".f32" && fs::exists(fs::path(dirs[1]) / e.path().filename())) files.push_back(e.path());
+    if (e.path().extension() == ".f32" && fs::exists(fs::path(dirs[1]) / e.path().filename()))
+      files.push_back(e.path());
   std::sort(files.begin(), files.end());
   int status = 0;
   for (const fs::path& f : files) {
@@ -136,15 +138,18 @@ int compare(const std::vector<std::string>& dirs) {
       maxAbs = std::max(maxAbs, d);
       maxRel = std::max(maxRel, d / std::max(std::fabs(double(a[i])), 1e-30));
       const auto ia = std::bit_cast<std::int32_t>(a[i]), ib = std::bit_cast<std::int32_t>(b[i]);
-      if ((ia < 0) == (ib < 0)) maxUlp = std::max<std::int64_t>(maxUlp, std::abs(std::int64_t(ia) - ib));
+      if ((ia < 0) == (ib < 0))
+        maxUlp = std::max<std::int64_t>(maxUlp, std::abs(std::int64_t(ia) - ib));
     }
     const std::string name = f.stem().string();
     const bool within = a.size() == b.size() && maxAbs <= toleranceFor(name);
     if (!within) status = 1;
     std::cout << name << ": " << differ << " of " << a.size() << " values differ"
               << (a.size() != b.size() ? " (lengths differ)" : "")
-              << engine::cat(", largest by ", maxAbs, " (relative ", maxRel, ", ", maxUlp, " ulp), ")
-              << (within ? "within" : "beyond") << engine::cat(" the tolerance of ", toleranceFor(name)) << "\n";
+              << engine::cat(", largest by ", maxAbs, " (relative ", maxRel, ", ", maxUlp,
+                             " ulp), ")
+              << (within ? "within" : "beyond")
+              << engine::cat(" the tolerance of ", toleranceFor(name)) << "\n";
   }
   return status;
 }
@@ -179,7 +184,8 @@ int particles() {
     s.sizeOverLifetime.enabled = true;
     s.sizeOverLifetime.size = engine::AnimationCurve::linear(0, 1, 1, 0.2f);
     s.colorOverLifetime.enabled = true;
-    s.colorOverLifetime.color.keys = {{0, {1, 1, 1, 1}}, {0.7f, {0.2f, 0.4f, 1, 0.8f}}, {1, {0, 0, 1, 0}}};
+    s.colorOverLifetime.color.keys = {
+        {0, {1, 1, 1, 1}}, {0.7f, {0.2f, 0.4f, 1, 0.8f}}, {1, {0, 0, 1, 0}}};
 
     engine::ParticleSimulation sim;
     sim.play(1234);
@@ -193,7 +199,8 @@ int particles() {
     std::size_t peak = 0;
     for (int i = 0; i < 300; ++i) {
       const float t = static_cast<float>(i) / 30;
-      engine::Mat4 emitter = engine::Mat4::trs({std::sin(t), 0.5f * t, 0}, engine::Quat{}, {1, 1, 1});
+      engine::Mat4 emitter =
+          engine::Mat4::trs({std::sin(t), 0.5f * t, 0}, engine::Quat{}, {1, 1, 1});
       sim.step(s, 1.0 / 30, emitter);
       for (const engine::Particle& p : sim.particles()) {
         vec3(state, p.position);
@@ -275,8 +282,11 @@ nlohmann::json writeObject(const engine::Object& o) {
   j["transform"] = {{"rotation", {q.x, q.y, q.z, q.w}}, {"scale", {s.x, s.y, s.z}}};
   auto v2 = [](engine::Vec2 v) { return nlohmann::json{v.x, v.y}; };
   if (t.isRect()) {  // the position follows from the layout
-    j["rect"] = {{"anchorMin", v2(t.anchorMin())}, {"anchorMax", v2(t.anchorMax())}, {"pivot", v2(t.pivot())},
-                 {"sizeDelta", v2(t.sizeDelta())}, {"anchoredPosition", v2(t.anchoredPosition())}};
+    j["rect"] = {{"anchorMin", v2(t.anchorMin())},
+                 {"anchorMax", v2(t.anchorMax())},
+                 {"pivot", v2(t.pivot())},
+                 {"sizeDelta", v2(t.sizeDelta())},
+                 {"anchoredPosition", v2(t.anchoredPosition())}};
   } else {
     const engine::Vec3 p = t.localPosition();
     j["transform"]["position"] = {p.x, p.y, p.z};
@@ -286,7 +296,9 @@ nlohmann::json writeObject(const engine::Object& o) {
     const engine::Component* c = o.component(i);
     const engine::TypeInfo* info = engine::TypeRegistry::global().find(std::type_index(typeid(*c)));
     if (!info) continue;
-    components.push_back({{"id", c->entityId().index}, {"type", info->name}, {"fields", engine::writeRecordFields(*info, c)}});
+    components.push_back({{"id", c->entityId().index},
+                          {"type", info->name},
+                          {"fields", engine::writeRecordFields(*info, c)}});
   }
   j["components"] = components;
   nlohmann::json children = nlohmann::json::array();
@@ -308,7 +320,8 @@ int documents(const std::vector<std::string>& args) {
     const std::string& dir = args[i];
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-      if (e.is_regular_file() && e.path().extension() == ".json" && e.path().filename() != "manifest.json")
+      if (e.is_regular_file() && e.path().extension() == ".json" &&
+          e.path().filename() != "manifest.json")
         files.push_back(e.path());
     std::sort(files.begin(), files.end());
     Digest d;
@@ -320,7 +333,8 @@ int documents(const std::vector<std::string>& args) {
         nlohmann::json doc = engine::readJsonFile(file.string());
         if (!doc.is_object() || !doc.contains("objects")) continue;  // a bundle's other entries
         fs::path root = args[0];
-        for (fs::path p = file.parent_path(); fs::path(dir) != p && p.has_relative_path(); p = p.parent_path())
+        for (fs::path p = file.parent_path(); fs::path(dir) != p && p.has_relative_path();
+             p = p.parent_path())
           if (fs::exists(p / "manifest.json")) root = p;
         engine::DirectoryAssetSource assets(root);
         auto write = [&](const std::vector<std::unique_ptr<engine::Object>>& roots) {
@@ -329,7 +343,8 @@ int documents(const std::vector<std::string>& args) {
           return out;
         };
         nlohmann::json once = write(engine::DocumentLoader::build(doc, rel, &assets));
-        nlohmann::json twice = write(engine::DocumentLoader::build(once, rel + " (written back)", &assets));
+        nlohmann::json twice =
+            write(engine::DocumentLoader::build(once, rel + " (written back)", &assets));
         d.str(rel);
         d.str(engine::cat(twice["objects"].size()));
         // Entity indices are process-wide and differ between the two builds: compared and
@@ -381,17 +396,20 @@ int glyphs() {
   engine::GlyphAtlas atlas;
   const std::u32string text = U"Glow Hamburgefonstiv 0123456789 &@%";
   for (float size : {24.0f, 64.0f})
-    for (engine::GlyphSynthesis syn : {engine::GlyphSynthesis{}, engine::GlyphSynthesis{true, true}})
+    for (engine::GlyphSynthesis syn :
+         {engine::GlyphSynthesis{}, engine::GlyphSynthesis{true, true}})
       for (char32_t c : text) atlas.glyph(*font, font->glyphIndex(c), size, syn);
   Digest d;
   d.bytes(atlas.pixels().data(), atlas.pixels().size());
-  print("glyphs.latin", d, engine::cat(atlas.glyphCount(), " glyphs, ", atlas.width(), "x", atlas.height()));
+  print("glyphs.latin", d,
+        engine::cat(atlas.glyphCount(), " glyphs, ", atlas.width(), "x", atlas.height()));
   return 0;
 }
 
 // The host's records parsed and written again (what the app sends with every load).
 int records() {
-  const char* userData = R"({"ParticleBundlePath":"/data/user/0/app/files/p.bundle","PrefabName":"Pulse",
+  const char* userData =
+      R"({"ParticleBundlePath":"/data/user/0/app/files/p.bundle","PrefabName":"Pulse",
     "SongPath":"/storage/emulated/0/Music/song.m4a","AudioStartTime":"12.5","AudioEndTime":"42.25",
     "CurrentSize":"2","IsVideo":"0"})";
   std::string error;
@@ -420,7 +438,8 @@ int main(int argc, char** argv) {
   // when a result differs between processors.
   if (std::getenv("ORVEL_DIGEST_NO_SIMD")) av_force_cpu_flags(0);
   if (argc < 2) {
-    std::cerr << "usage: orvel-digest particles | spectrum SONG... | documents ASSETS DIR... | records | glyphs | compare DIR DIR\n";
+    std::cerr << "usage: orvel-digest particles | spectrum SONG... | documents ASSETS DIR... | "
+                 "records | glyphs | compare DIR DIR\n";
     return 2;
   }
   const std::string what = argv[1];

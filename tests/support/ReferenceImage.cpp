@@ -33,8 +33,9 @@ namespace engine::test {
   }
   auto ref = ImageDecoder().decodeFile(path);
   if (!ref)
-    return ::testing::AssertionFailure() << "reference " << path << ": " << ref.error()
-                                         << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
+    return ::testing::AssertionFailure()
+           << "reference " << path << ": " << ref.error()
+           << " (make it with ORVEL_UPDATE_REFERENCES=1 and look at it)";
   const Image& r = ref.value();
   if (static_cast<int>(r.width()) != image.width || static_cast<int>(r.height()) != image.height)
     return ::testing::AssertionFailure() << "size " << image.width << " x " << image.height
@@ -45,15 +46,16 @@ namespace engine::test {
     for (int x = 0; x < image.width; ++x) {
       Rgba8 a = image.at(x, y);
       const std::uint8_t* b = r.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      int d = std::max({std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
+      int d = std::max(
+          {std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
       worst = std::max(worst, d);
       if (d > kReferenceTolerance) ++outliers;
     }
   auto allowed = static_cast<std::size_t>(kReferenceOutlierShare * image.width * image.height);
   if (outliers > allowed)
-    return ::testing::AssertionFailure() << outliers << " pixels differ from " << path << " by more than "
-                                         << kReferenceTolerance << " (worst " << worst << ", " << allowed
-                                         << " allowed)";
+    return ::testing::AssertionFailure()
+           << outliers << " pixels differ from " << path << " by more than " << kReferenceTolerance
+           << " (worst " << worst << ", " << allowed << " allowed)";
   return ::testing::AssertionSuccess();
 }
 

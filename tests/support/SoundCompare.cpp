@@ -12,8 +12,8 @@
 
 namespace engine::test {
 
-std::vector<float> decodeMono(const std::filesystem::path& file, const std::filesystem::path& scratch,
-                              double start, double seconds) {
+std::vector<float> decodeMono(const std::filesystem::path& file,
+                              const std::filesystem::path& scratch, double start, double seconds) {
   std::string cut;
   if (start > 0) cut += " -ss " + std::to_string(start);
   if (seconds > 0) cut += " -t " + std::to_string(seconds);

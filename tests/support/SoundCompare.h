@@ -10,8 +10,9 @@ namespace engine::test {
 // Mono 44.1 kHz float samples of `file`'s sound, decoded by ffmpeg through `scratch`; a `start`
 // and `seconds` above 0 cut it. A decode that fails is a test failure
 // (and gives no samples).
-std::vector<float> decodeMono(const std::filesystem::path& file, const std::filesystem::path& scratch,
-                              double start = 0, double seconds = 0);
+std::vector<float> decodeMono(const std::filesystem::path& file,
+                              const std::filesystem::path& scratch, double start = 0,
+                              double seconds = 0);
 
 // Normalised correlation of b against a shifted by `lag` samples, over their common part.
 double correlation(const std::vector<float>& a, const std::vector<float>& b, int lag);

@@ -4,7 +4,8 @@
 
 namespace engine::test {
 
-bool stepUntil(const std::function<bool()>& done, const std::function<void()>& step, std::chrono::milliseconds limit) {
+bool stepUntil(const std::function<bool()>& done, const std::function<void()>& step,
+               std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

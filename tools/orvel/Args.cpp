@@ -9,11 +9,13 @@ namespace orvel::cli {
 
 Args::Args(int argc, char** argv, int first, const std::vector<OptionSpec>& options) {
   auto byName = [&](const std::string& name) -> const OptionSpec* {
-    auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+    auto it = std::find_if(options.begin(), options.end(),
+                           [&](const OptionSpec& o) { return o.name == name; });
     return it == options.end() ? nullptr : &*it;
   };
   auto byShort = [&](char c) -> const OptionSpec* {
-    auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.shortName == c; });
+    auto it = std::find_if(options.begin(), options.end(),
+                           [&](const OptionSpec& o) { return o.shortName == c; });
     return it == options.end() ? nullptr : &*it;
   };
   for (int i = first; i < argc; ++i) {
@@ -67,8 +69,8 @@ double Args::number(const std::string& name, double fallback, double min, double
   if (!v) return fallback;
   auto d = engine::parseDouble(*v);
   if (!d || *d < min || *d > max)
-    throw UsageError("--" + name + " must be a number from " + engine::cat(min) + " to " + engine::cat(max) + ", not '" +
-                     *v + "'");
+    throw UsageError("--" + name + " must be a number from " + engine::cat(min) + " to " +
+                     engine::cat(max) + ", not '" + *v + "'");
   return *d;
 }
 

@@ -80,7 +80,8 @@ int check(const Args& args) {
       ++problems;
     }
   }
-  std::cout << (problems ? std::to_string(problems) + " problem(s)" : std::string("no problems")) << "\n";
+  std::cout << (problems ? std::to_string(problems) + " problem(s)" : std::string("no problems"))
+            << "\n";
   return problems ? 1 : 0;
 }
 

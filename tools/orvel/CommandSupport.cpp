@@ -25,10 +25,11 @@ void printHostCalls(Core& core) {
 }
 
 void applyLogLevel(const Args& args) {
-  static const std::pair<const char*, engine::LogLevel> kLevels[] = {{"error", engine::LogLevel::Error},
-                                                                     {"warning", engine::LogLevel::Warning},
-                                                                     {"info", engine::LogLevel::Info},
-                                                                     {"debug", engine::LogLevel::Debug}};
+  static const std::pair<const char*, engine::LogLevel> kLevels[] = {
+      {"error", engine::LogLevel::Error},
+      {"warning", engine::LogLevel::Warning},
+      {"info", engine::LogLevel::Info},
+      {"debug", engine::LogLevel::Debug}};
   const std::string level = args.flag("quiet") ? "quiet" : args.get("loglevel", "warning");
   engine::log::setQuiet(level == "quiet");
   if (level == "quiet") return;
@@ -41,7 +42,8 @@ void applyLogLevel(const Args& args) {
 }
 
 void reportFailure(const std::string& command, const std::string& why) {
-  if (engine::log::enabled(engine::LogLevel::Error)) std::cerr << "orvel " << command << ": " << why << "\n";
+  if (engine::log::enabled(engine::LogLevel::Error))
+    std::cerr << "orvel " << command << ": " << why << "\n";
 }
 
 void loadScene(Core& core, const std::string& scene) {

@@ -17,57 +17,82 @@ int renderCommand(const Args& args);
 namespace {
 
 // Options several commands share, described once.
-const OptionSpec kDataDir{"data-dir", 0, "DIR",
-                          "the app's data folder: preferences and recordings (default: orvel-data in the current "
-                          "folder)"};
-const OptionSpec kScenesDir{"scenes-dir", 0, "DIR", "where scene documents are read (default: $ORVEL_SCENES, else "
-                                                    "the installation's share/orvel/scenes; in a build tree the "
-                                                    "source tree's scenes/)"};
-const OptionSpec kAssetsDir{"assets-dir", 0, "DIR", "the app's catalogue and assets (default: $ORVEL_ASSETS, else "
-                                                    "the installation's share/orvel/assets; in a build tree the "
-                                                    "content this build generated)"};
+const OptionSpec kDataDir{
+    "data-dir", 0, "DIR",
+    "the app's data folder: preferences and recordings (default: orvel-data in the current "
+    "folder)"};
+const OptionSpec kScenesDir{"scenes-dir", 0, "DIR",
+                            "where scene documents are read (default: $ORVEL_SCENES, else "
+                            "the installation's share/orvel/scenes; in a build tree the "
+                            "source tree's scenes/)"};
+const OptionSpec kAssetsDir{"assets-dir", 0, "DIR",
+                            "the app's catalogue and assets (default: $ORVEL_ASSETS, else "
+                            "the installation's share/orvel/assets; in a build tree the "
+                            "content this build generated)"};
 const OptionSpec kScene{"scene", 0, "NAME", "the scene to load (a document in the scenes folder)"};
-const OptionSpec kScript{"script", 0, "FILE",
-                         "host messages to send, one JSON line each with its \"frame\" or \"time\""};
-const OptionSpec kTouches{"touches", 0, "FILE", "a touch script played into the UI and the gesture recognisers"};
-const OptionSpec kFps{"fps", 0, "F", "frames per second of the fixed-step clock, 1 to 240 (default 30)"};
-const OptionSpec kWidth{"width", 0, "W", "screen width in pixels, 1 to 8192 (default 720; 405 in a window)"};
-const OptionSpec kHeight{"height", 0, "H", "screen height in pixels, 1 to 8192 (default 1280; 720 in a window)"};
+const OptionSpec kScript{
+    "script", 0, "FILE",
+    "host messages to send, one JSON line each with its \"frame\" or \"time\""};
+const OptionSpec kTouches{"touches", 0, "FILE",
+                          "a touch script played into the UI and the gesture recognisers"};
+const OptionSpec kFps{"fps", 0, "F",
+                      "frames per second of the fixed-step clock, 1 to 240 (default 30)"};
+const OptionSpec kWidth{"width", 0, "W",
+                        "screen width in pixels, 1 to 8192 (default 720; 405 in a window)"};
+const OptionSpec kHeight{"height", 0, "H",
+                         "screen height in pixels, 1 to 8192 (default 1280; 720 in a window)"};
 // The output's rules (tools/orvel/OutputFile.h), as ffmpeg spells them.
-const OptionSpec kOverwrite{"overwrite", 'y', "", "replace the output when a file is there (never a link, device or input)"};
-const OptionSpec kNoOverwrite{"no-overwrite", 'n', "", "never replace an existing output (the default, said explicitly)"};
-const OptionSpec kHostCalls{"host-calls", 0, "", "print the core's host calls on standard output, one JSON line each"};
+const OptionSpec kOverwrite{
+    "overwrite", 'y', "",
+    "replace the output when a file is there (never a link, device or input)"};
+const OptionSpec kNoOverwrite{"no-overwrite", 'n', "",
+                              "never replace an existing output (the default, said explicitly)"};
+const OptionSpec kHostCalls{"host-calls", 0, "",
+                            "print the core's host calls on standard output, one JSON line each"};
 
-int runEither(const Args& args) { return args.flag("window") ? runWindowCommand(args) : runCommand(args); }
+int runEither(const Args& args) {
+  return args.flag("window") ? runWindowCommand(args) : runCommand(args);
+}
 
 std::vector<CommandSpec> makeCommands() {
   return {
-      {"run", "--scene NAME [options]", "run a scene headless (or in a window) and print its host calls",
-       "Runs a scene on the fixed-step clock, so the same inputs give the same frames and host calls. Host "
-       "messages come from --script and, with --stdin, from standard input while the run goes on; host calls "
-       "go to standard output as JSON lines, the log to standard error. With --window the scene runs live in "
-       "a preview window on the real-time clock (drag with the mouse; Shift pinches, Ctrl rotates).",
+      {"run",
+       "--scene NAME [options]",
+       "run a scene headless (or in a window) and print its host calls",
+       "Runs a scene on the fixed-step clock, so the same inputs give the same frames and host "
+       "calls. Host "
+       "messages come from --script and, with --stdin, from standard input while the run goes on; "
+       "host calls "
+       "go to standard output as JSON lines, the log to standard error. With --window the scene "
+       "runs live in "
+       "a preview window on the real-time clock (drag with the mouse; Shift pinches, Ctrl "
+       "rotates).",
        {kScene,
-        {"frames", 0, "N", "frames to run (default 300; in a window 0, until the window is closed)"},
+        {"frames", 0, "N",
+         "frames to run (default 300; in a window 0, until the window is closed)"},
         kScript,
         kTouches,
         {"stdin", 0, "",
-         "also read host messages ({\"object\", \"method\", \"arg\"} per line) from standard input, headless or "
+         "also read host messages ({\"object\", \"method\", \"arg\"} per line) from standard "
+         "input, headless or "
          "in a window"},
         kFps,
         {"window", 0, "", "show the scene in a preview window on the real-time clock"},
         kWidth,
         kHeight,
         {"screenshot", 0, "FILE",
-         "with --window: write the frame of --frames, or the last one when the window is closed (.png, .jpg or "
+         "with --window: write the frame of --frames, or the last one when the window is closed "
+         "(.png, .jpg or "
          ".jpeg)"},
         kDataDir,
         kScenesDir,
         kAssetsDir},
        runEither},
-      {"snapshot", "--scene NAME (--screen | --camera NAME) -o FILE [options]",
+      {"snapshot",
+       "--scene NAME (--screen | --camera NAME) -o FILE [options]",
        "run a scene headless and write the screen or one camera as an image",
-       "Runs a scene headless for --frames frames, then writes the screen or one camera's picture. The "
+       "Runs a scene headless for --frames frames, then writes the screen or one camera's picture. "
+       "The "
        "output's extension chooses the format: .png, or .jpg / .jpeg.",
        {kScene,
         {"frames", 0, "N", "frames to run before the picture is taken (default 1)"},
@@ -86,9 +111,13 @@ std::vector<CommandSpec> makeCommands() {
         kScenesDir,
         kAssetsDir},
        snapshotCommand},
-      {"record", "--scene NAME --seconds S -o OUT.mp4 [options]", "record a scene's screen headless to MP4",
-       "Records a scene's screen headless at 30 frames per second, with a song's sound when given; it takes as "
-       "long as encoding takes, not the video's length. The file's path is printed on standard output.",
+      {"record",
+       "--scene NAME --seconds S -o OUT.mp4 [options]",
+       "record a scene's screen headless to MP4",
+       "Records a scene's screen headless at 30 frames per second, with a song's sound when given; "
+       "it takes as "
+       "long as encoding takes, not the video's length. The file's path is printed on standard "
+       "output.",
        {kScene,
         {"seconds", 0, "S", "length of the recording in seconds, 1/30 to 3600"},
         {"size", 0, "WxH", "picture size, even sides from 16 to 4096 (default 720x1280)"},
@@ -100,59 +129,89 @@ std::vector<CommandSpec> makeCommands() {
         kScenesDir,
         kAssetsDir},
        recordCommand},
-      {"render", "REQUEST.json -o OUT.mp4 [options]", "make a music video from a render request, as the app does",
-       "Makes a music video from a render request (docs/render-request.md; - reads it from standard input): "
-       "the desktop host launches the core, sends the template, waits until the preview plays it, presses save, "
-       "answers the export's host calls and saves OUT.mp4, which appears only once complete. Runs headless on "
-       "the 30 fps step, as fast as the machine renders. Progress goes to standard error; any failure exits "
+      {"render",
+       "REQUEST.json -o OUT.mp4 [options]",
+       "make a music video from a render request, as the app does",
+       "Makes a music video from a render request (docs/render-request.md; - reads it from "
+       "standard input): "
+       "the desktop host launches the core, sends the template, waits until the preview plays it, "
+       "presses save, "
+       "answers the export's host calls and saves OUT.mp4, which appears only once complete. Runs "
+       "headless on "
+       "the 30 fps step, as fast as the machine renders. Progress goes to standard error; any "
+       "failure exits "
        "non-zero with the reason.",
-       {{"output", 'o', "OUT.mp4", "where the finished video is saved; - for standard output (fragmented MP4)"},
+       {{"output", 'o', "OUT.mp4",
+         "where the finished video is saved; - for standard output (fragmented MP4)"},
         kOverwrite,
         kNoOverwrite,
-        {"quality", 0, "360|480|720", "the quality the host answers to ExportVideo: picture lines (default 720)"},
+        {"quality", 0, "360|480|720",
+         "the quality the host answers to ExportVideo: picture lines (default 720)"},
         {"aspect", 0, "0|1|2|3",
-         "replaces the request's CurrentSize: 0 9:16, 1 4:5, 2 1:1, 3 16:9 (templates have no 16:9 variant: 3 is "
+         "replaces the request's CurrentSize: 0 9:16, 1 4:5, 2 1:1, 3 16:9 (templates have no 16:9 "
+         "variant: 3 is "
          "refused with a particle, filter or transition template)"},
         {"api-level", 0, "N",
-         "the platform level the host reports, 1 to 1000 (default 24; below 24 the host joins the song)"},
+         "the platform level the host reports, 1 to 1000 (default 24; below 24 the host joins the "
+         "song)"},
         kHostCalls,
         {"progress", 0, "FILE|-",
-         "write machine-readable progress (frame=, out_time=, speed=, progress=) to FILE, - for standard output"},
+         "write machine-readable progress (frame=, out_time=, speed=, progress=) to FILE, - for "
+         "standard output"},
         kDataDir,
         kScenesDir,
         kAssetsDir},
        renderCommand},
-      {"bundle pack", "DIR -o FILE", "pack a bundle folder into a bundle file",
+      {"bundle pack",
+       "DIR -o FILE",
+       "pack a bundle folder into a bundle file",
        "Packs a bundle source folder (manifest.json and the files it names) into a bundle file.",
        {{"output", 'o', "FILE", "the bundle file to write"}},
        [](const Args& a) { return bundleCommand("pack", a); }},
-      {"bundle inspect", "FILE", "list a bundle file's manifest, objects and entries",
-       "Lists a bundle file's manifest, template objects and archive entries.", {},
+      {"bundle inspect",
+       "FILE",
+       "list a bundle file's manifest, objects and entries",
+       "Lists a bundle file's manifest, template objects and archive entries.",
+       {},
        [](const Args& a) { return bundleCommand("inspect", a); }},
-      {"bundle check", "FILE", "load every object of a bundle file and report what fails",
-       "Loads every template object of a bundle file; exits 1 when one fails, naming it and why.", {},
+      {"bundle check",
+       "FILE",
+       "load every object of a bundle file and report what fails",
+       "Loads every template object of a bundle file; exits 1 when one fails, naming it and why.",
+       {},
        [](const Args& a) { return bundleCommand("check", a); }},
-      {"media info", "FILE", "what the core reads of a media file",
-       "Shows what the core reads of a media file (kind, length, size, rotation, codecs), or why it cannot "
+      {"media info",
+       "FILE",
+       "what the core reads of a media file",
+       "Shows what the core reads of a media file (kind, length, size, rotation, codecs), or why "
+       "it cannot "
        "be used.",
        {},
        [](const Args& a) { return mediaCommand("info", a); }},
-      {"media spectrum", "SONG [options]", "the spectrum value a song gives each frame, as CSV",
-       "Prints, as CSV, the lowest spectrum bin a player of the song sees on each frame of a headless run, for "
+      {"media spectrum",
+       "SONG [options]",
+       "the spectrum value a song gives each frame, as CSV",
+       "Prints, as CSV, the lowest spectrum bin a player of the song sees on each frame of a "
+       "headless run, for "
        "choosing the gain of audio-reactive effects.",
        {{"fps", 0, "F", "frames per second, 1 to 240 (default 30)"},
         {"gain", 0, "G", "factor applied to every value (default 1)"},
         {"auto-gain", 0, "",
-         "apply the gain an analyser with autoGain chooses for the whole song instead, and print it on standard "
+         "apply the gain an analyser with autoGain chooses for the whole song instead, and print "
+         "it on standard "
          "error; a silent song keeps --gain"}},
        [](const Args& a) { return mediaCommand("spectrum", a); }},
-      {"gestures", "TOUCHES.jsonl [options]", "play a touch script through the gesture recognisers",
-       "Plays a touch script headless through a pan, a pinch and a rotation recogniser and prints every "
+      {"gestures",
+       "TOUCHES.jsonl [options]",
+       "play a touch script through the gesture recognisers",
+       "Plays a touch script headless through a pan, a pinch and a rotation recogniser and prints "
+       "every "
        "recognised and completed event as a JSON line.",
        {{"dpi", 0, "D", "the screen's dots per inch, 1 to 10000"},
         {"pan-min", 0, "N", "fewest touches a pan takes, 1 to 10"},
         {"pan-max", 0, "N", "most touches a pan takes, 1 to 10"},
-        {"pan-start", 0, "CM", "distance in centimetres a pan must move before it begins, 0 to 100"}},
+        {"pan-start", 0, "CM",
+         "distance in centimetres a pan must move before it begins, 0 to 100"}},
        gesturesCommand},
   };
 }
@@ -185,8 +244,8 @@ std::string optionTable(const std::vector<OptionSpec>& options) {
   std::string out;
   for (const auto& o : options) {
     const std::string label = optionLabel(o);
-    out += "  " + label + std::string(width - label.size() + 2, ' ') + wrap(o.help, kColumns - width - 4, width + 4) +
-           "\n";
+    out += "  " + label + std::string(width - label.size() + 2, ' ') +
+           wrap(o.help, kColumns - width - 4, width + 4) + "\n";
   }
   return out;
 }
@@ -201,9 +260,11 @@ const std::vector<CommandSpec>& commands() {
 const std::vector<OptionSpec>& commonOptions() {
   static const std::vector<OptionSpec> common = {
       {"loglevel", 0, "LEVEL",
-       "quiet, error, warning, info or debug (default warning): what the core and the encoders log on "
+       "quiet, error, warning, info or debug (default warning): what the core and the encoders log "
+       "on "
        "standard error"},
-      {"quiet", 'q', "", "the same as --loglevel quiet: nothing on standard error but usage errors"},
+      {"quiet", 'q', "",
+       "the same as --loglevel quiet: nothing on standard error but usage errors"},
       {"help", 'h', "", "describe the command and its options"},
   };
   return common;
@@ -224,11 +285,13 @@ const CommandSpec* findCommand(int argc, char** argv) {
 }
 
 std::string usageLine(const CommandSpec& c) {
-  return "usage: orvel " + c.name + " " + c.synopsis + "\n(orvel " + c.name + " --help describes every option)\n";
+  return "usage: orvel " + c.name + " " + c.synopsis + "\n(orvel " + c.name +
+         " --help describes every option)\n";
 }
 
 std::string commandHelp(const CommandSpec& c) {
-  std::string out = "usage: orvel " + c.name + " " + c.synopsis + "\n\n" + wrap(c.description, kColumns, 0) + "\n";
+  std::string out = "usage: orvel " + c.name + " " + c.synopsis + "\n\n" +
+                    wrap(c.description, kColumns, 0) + "\n";
   if (!c.options.empty()) out += "\noptions:\n" + optionTable(c.options);
   out += "\ncommon options:\n" + optionTable(commonOptions());
   return out;
@@ -244,7 +307,8 @@ std::string groupHelp(const std::string& group) {
 std::string overviewHelp() {
   std::string out =
       "usage: orvel COMMAND [options]\n\n"
-      "The desktop host of the Orvel core: runs scenes, renders music videos from requests, packs and\n"
+      "The desktop host of the Orvel core: runs scenes, renders music videos from requests, packs "
+      "and\n"
       "checks bundle files.\n\ncommands:\n";
   std::size_t width = 0;
   for (const auto& c : commands()) width = std::max(width, c.name.size());

@@ -11,10 +11,10 @@
 namespace orvel::cli {
 
 struct CommandSpec {
-  std::string name;         // "render", "bundle pack"
-  std::string synopsis;     // what follows the name in a usage line
-  std::string summary;      // one line for orvel --help
-  std::string description;  // a paragraph for orvel NAME --help
+  std::string name;                 // "render", "bundle pack"
+  std::string synopsis;             // what follows the name in a usage line
+  std::string summary;              // one line for orvel --help
+  std::string description;          // a paragraph for orvel NAME --help
   std::vector<OptionSpec> options;  // the command's own; the common ones are added to every command
   int (*run)(const Args&) = nullptr;
 };

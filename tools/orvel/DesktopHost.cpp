@@ -39,7 +39,8 @@ void moveFile(const fs::path& from, const fs::path& to) {
   if (err) {
     std::error_code ignored;  // the copy's error is the one to report
     fs::remove(to, ignored);
-    throw std::runtime_error(engine::cat("cannot save ", from.string(), " as ", to.string(), ": ", err.message()));
+    throw std::runtime_error(
+        engine::cat("cannot save ", from.string(), " as ", to.string(), ": ", err.message()));
   }
   fs::remove(from, err);
 }
@@ -67,7 +68,8 @@ bool DesktopHost::footerEnabledSinceLoad() const {
 
 std::optional<double> DesktopHost::templateLoadedSinceLoad() const {
   for (std::size_t i = loadMark_; i < calls_.size(); ++i)
-    if (calls_[i].method == "TemplateLoaded") return engine::parseDouble(arg(calls_[i], 1)).value_or(0);
+    if (calls_[i].method == "TemplateLoaded")
+      return engine::parseDouble(arg(calls_[i], 1)).value_or(0);
   return std::nullopt;
 }
 
@@ -110,7 +112,8 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
     try {
       resolveSong(prepared_->song, prepared_->flag, start);
     } catch (const std::exception& e) {
-      engine::log::error(engine::cat("Host: the song for ", prepared_->fileName, " cannot be joined: ", e.what()));
+      engine::log::error(
+          engine::cat("Host: the song for ", prepared_->fileName, " cannot be joined: ", e.what()));
     }
   } else if (m == "createVideo") {
     // activity, song path, output folder, file name, storage flag; a call without a song takes
@@ -154,18 +157,21 @@ void DesktopHost::hostCall(const engine::HostCall& call) {
     });
   } else if (m == "LoadFailed") {
     // what, path, reason: the preview would not be the one asked for.
-    failure_ = engine::cat("the ", arg(call, 1), " could not be loaded: ", arg(call, 2), ": ", arg(call, 3));
+    failure_ = engine::cat("the ", arg(call, 1), " could not be loaded: ", arg(call, 2), ": ",
+                           arg(call, 3));
   } else if (m == "PhotosShown") {
     photosShown_ = PhotoPlaces{static_cast<int>(engine::parseInt(arg(call, 1)).value_or(0)),
                                static_cast<int>(engine::parseInt(arg(call, 2)).value_or(0))};
   } else if (m == "ExportProgress") {
     // percent, seconds recorded, total seconds
-    exportProgress_ = Recorded{engine::parseDouble(arg(call, 2)).value_or(0), engine::parseDouble(arg(call, 3)).value_or(0)};
+    exportProgress_ = Recorded{engine::parseDouble(arg(call, 2)).value_or(0),
+                               engine::parseDouble(arg(call, 3)).value_or(0)};
   } else if (m == kExportFailed) {
     // activity, then the reason
     std::string reason;
     for (std::size_t i = 1; i < call.args.size(); ++i) reason += (i > 1 ? " " : "") + call.args[i];
-    failure_ = engine::cat("the export failed: ", reason.empty() ? std::string("no reason given") : reason);
+    failure_ = engine::cat("the export failed: ",
+                           reason.empty() ? std::string("no reason given") : reason);
   }
 }
 
@@ -183,7 +189,8 @@ fs::path DesktopHost::takeRecording(const fs::path& recording) const {
   return err ? recording : taken;
 }
 
-fs::path DesktopHost::resolveSong(const std::string& path, const std::string& flag, double& start) const {
+fs::path DesktopHost::resolveSong(const std::string& path, const std::string& flag,
+                                  double& start) const {
   if (flag == "0") {
     // The built-in song arrives as its clip's name + ".mp3"; the app has it in its catalogue.
     start = 0;
@@ -197,7 +204,8 @@ fs::path DesktopHost::resolveSong(const std::string& path, const std::string& fl
   }
   start = song_ && song_->path == path ? song_->start : 0;
   if (!song_ || song_->path != path)
-    engine::log::warning(engine::cat("Host: the song ", path, " was not sent by this host; joining from its start"));
+    engine::log::warning(
+        engine::cat("Host: the song ", path, " was not sent by this host; joining from its start"));
   return path;
 }
 
@@ -260,7 +268,8 @@ std::string checkSavedVideo(const fs::path& file, double expectedSeconds) {
   if (i.channels == 0) return engine::cat(file.string(), " has no sound");
   // The recording may stop a frame or two late; a short one lost its end.
   if (i.durationSeconds < expectedSeconds - 0.5)
-    return engine::cat(file.string(), " is ", i.durationSeconds, " s long where the cut is ", expectedSeconds, " s");
+    return engine::cat(file.string(), " is ", i.durationSeconds, " s long where the cut is ",
+                       expectedSeconds, " s");
   return {};
 }
 
@@ -274,7 +283,8 @@ std::nullopt_t ExportRun::fail(std::string why) {
   return std::nullopt;
 }
 
-bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase, const std::function<bool()>& done) {
+bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase,
+                          const std::function<bool()>& done) {
   progress_.phase = phase;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   for (int f = 0;; ++f) {
@@ -282,8 +292,9 @@ bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase, const std::fu
     if (host_.failure()) return false;
     if (f >= frames) {
       const auto now = std::chrono::steady_clock::now();
-      if (!deadline) deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(limits.workerSeconds));
+      if (!deadline)
+        deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(limits.workerSeconds));
       if (now >= *deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -297,8 +308,8 @@ std::optional<fs::path> ExportRun::run() {
   using Phase = ExportProgress::Phase;
   auto timedOut = [&](const char* what, int frames) {
     if (host_.failure()) return fail(*host_.failure());
-    return fail(engine::cat(what, " within ", frames, " frames (", frames / 30, " s) and ", limits.workerSeconds,
-                            " s more; see the log above"));
+    return fail(engine::cat(what, " within ", frames, " frames (", frames / 30, " s) and ",
+                            limits.workerSeconds, " s more; see the log above"));
   };
   if (!core_.scenes().loadScene("Launch")) return fail("the launch scene could not be loaded");
   if (!stepUntil(limits.launchFrames, Phase::Launch, [&] {
@@ -314,11 +325,13 @@ std::optional<fs::path> ExportRun::run() {
         return host_.footerEnabledSinceLoad() && host_.templateLoadedSinceLoad().has_value();
       })) {
     if (host_.failure()) return fail(*host_.failure());
-    return fail(engine::cat("the preview did not get ready within ", limits.previewFrames, " frames (",
-                            limits.previewFrames / 30, " s) and ", limits.workerSeconds,
-                            " s more: no failure was reported, but the core never said TemplateLoaded",
-                            host_.templateLoadedSinceLoad() ? " (it did)" : "", " and EnableFooter",
-                            host_.footerEnabledSinceLoad() ? " (it did)" : "", " after LoadWholeData; see the log above"));
+    return fail(
+        engine::cat("the preview did not get ready within ", limits.previewFrames, " frames (",
+                    limits.previewFrames / 30, " s) and ", limits.workerSeconds,
+                    " s more: no failure was reported, but the core never said TemplateLoaded",
+                    host_.templateLoadedSinceLoad() ? " (it did)" : "", " and EnableFooter",
+                    host_.footerEnabledSinceLoad() ? " (it did)" : "",
+                    " after LoadWholeData; see the log above"));
   }
   core_.step();
   if (onPreviewReady) onPreviewReady(core_);
@@ -340,13 +353,15 @@ std::optional<fs::path> ExportRun::run() {
   progress_.phase = Phase::Save;
   progress_.fraction = 1;
   progress_.recordedSeconds = seconds;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.saveSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.saveSeconds);
   while (host_.saving() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     host_.poll();
     if (onProgress) onProgress(progress_);
   }
-  if (host_.saving()) return fail(engine::cat("saving took longer than ", limits.saveSeconds, " s"));
+  if (host_.saving())
+    return fail(engine::cat("saving took longer than ", limits.saveSeconds, " s"));
   if (host_.failure()) return fail(*host_.failure());
   // The hand-over's clean-up runs across frames (about 1 s).
   for (int f = 0; f < limits.cleanupFrames; ++f) {

@@ -90,7 +90,8 @@ class DesktopHost : public engine::HostSink {
   };
   void startSave(const std::filesystem::path& recording, std::function<Outcome()> work);
   void removeRecording(const std::filesystem::path& recording) const;
-  std::filesystem::path resolveSong(const std::string& path, const std::string& flag, double& start) const;
+  std::filesystem::path resolveSong(const std::string& path, const std::string& flag,
+                                    double& start) const;
   std::filesystem::path destinationFor(const std::filesystem::path& recording) const;
   std::filesystem::path takeRecording(const std::filesystem::path& recording) const;
 
@@ -120,11 +121,11 @@ std::string checkSavedVideo(const std::filesystem::path& file, double expectedSe
 
 // One export of a template record, start to finish, on a core whose sink is `host`.
 struct ExportRunLimits {
-  int launchFrames = 600;    // launch scene to preview
-  int previewFrames = 1800;  // template loaded and playing
+  int launchFrames = 600;       // launch scene to preview
+  int previewFrames = 1800;     // template loaded and playing
   int extraExportFrames = 900;  // beyond the song cut's length
-  double saveSeconds = 600;  // join or move, wall clock
-  int cleanupFrames = 45;    // the hand-over's clean-up after addAudioSuccessTovan
+  double saveSeconds = 600;     // join or move, wall clock
+  int cleanupFrames = 45;       // the hand-over's clean-up after addAudioSuccessTovan
   // After a phase's frames, how long it may still wait, stepping gently, for work on other
   // threads (loads, the encoder's last frames): frames cost next to nothing when little is
   // drawn, so a frame count alone is outrun by the workers.
@@ -133,7 +134,7 @@ struct ExportRunLimits {
 
 struct ExportProgress {
   enum class Phase { Launch, Preview, Export, Save, Done } phase = Phase::Launch;
-  double fraction = 0;  // of the recording, 0..1
+  double fraction = 0;         // of the recording, 0..1
   double recordedSeconds = 0;  // of the video, so far
 };
 

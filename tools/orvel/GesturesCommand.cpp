@@ -21,11 +21,16 @@ namespace {
 
 const char* stateName(engine::GestureState s) {
   switch (s) {
-    case engine::GestureState::Began: return "began";
-    case engine::GestureState::Changed: return "changed";
-    case engine::GestureState::Ended: return "ended";
-    case engine::GestureState::Canceled: return "canceled";
-    default: return "possible";
+    case engine::GestureState::Began:
+      return "began";
+    case engine::GestureState::Changed:
+      return "changed";
+    case engine::GestureState::Ended:
+      return "ended";
+    case engine::GestureState::Canceled:
+      return "canceled";
+    default:
+      return "possible";
   }
 }
 
@@ -39,7 +44,8 @@ int gesturesCommand(const Args& args) {
   engine::World world;
   engine::TouchInput touches(world);
   engine::GestureSystem gestures(world);
-  gestures.setDotsPerInch(static_cast<float>(args.number("dpi", engine::GestureSystem::kDefaultDotsPerInch, 1, 10000)));
+  gestures.setDotsPerInch(
+      static_cast<float>(args.number("dpi", engine::GestureSystem::kDefaultDotsPerInch, 1, 10000)));
 
   auto pan = std::make_shared<engine::PanRecognizer>();
   pan->setTouchRange(static_cast<int>(args.number("pan-min", pan->minimumTouches(), 1, 10)),
@@ -48,22 +54,30 @@ int gesturesCommand(const Args& args) {
   auto pinch = std::make_shared<engine::PinchRecognizer>();
   auto rotation = std::make_shared<engine::RotationRecognizer>();
 
-  auto print = [&](const char* gesture, const char* event, engine::GestureRecognizer& r, nlohmann::ordered_json deltas) {
-    nlohmann::ordered_json line = {{"frame", world.frameCount()}, {"gesture", gesture}, {"event", event},
-                           {"state", stateName(r.state())}};
+  auto print = [&](const char* gesture, const char* event, engine::GestureRecognizer& r,
+                   nlohmann::ordered_json deltas) {
+    nlohmann::ordered_json line = {{"frame", world.frameCount()},
+                                   {"gesture", gesture},
+                                   {"event", event},
+                                   {"state", stateName(r.state())}};
     if (std::string(event) == "recognized") line.update(deltas);
     std::cout << line.dump() << "\n";
   };
   pan->onRecognized([&](engine::GestureRecognizer& r) {
-    print("pan", "recognized", r, {{"deltaX", rounded(pan->deltaTranslation().x)}, {"deltaY", rounded(pan->deltaTranslation().y)}});
+    print("pan", "recognized", r,
+          {{"deltaX", rounded(pan->deltaTranslation().x)},
+           {"deltaY", rounded(pan->deltaTranslation().y)}});
   });
-  pinch->onRecognized([&](engine::GestureRecognizer& r) { print("pinch", "recognized", r, {{"deltaScale", rounded(pinch->deltaScale())}}); });
+  pinch->onRecognized([&](engine::GestureRecognizer& r) {
+    print("pinch", "recognized", r, {{"deltaScale", rounded(pinch->deltaScale())}});
+  });
   rotation->onRecognized([&](engine::GestureRecognizer& r) {
     print("rotation", "recognized", r, {{"deltaRotation", rounded(rotation->deltaRotation())}});
   });
   pan->onCompleted([&](engine::GestureRecognizer& r) { print("pan", "completed", r, {}); });
   pinch->onCompleted([&](engine::GestureRecognizer& r) { print("pinch", "completed", r, {}); });
-  rotation->onCompleted([&](engine::GestureRecognizer& r) { print("rotation", "completed", r, {}); });
+  rotation->onCompleted(
+      [&](engine::GestureRecognizer& r) { print("rotation", "completed", r, {}); });
   gestures.add(pan);
   gestures.add(pinch);
   gestures.add(rotation);

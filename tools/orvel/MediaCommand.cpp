@@ -55,7 +55,8 @@ int spectrum(const Args& args) {
       gain = *chosen;
       std::cerr << "auto gain: " << engine::cat(gain) << "\n";
     } else {
-      std::cerr << "auto gain: none, the song is silent; the fixed gain " << engine::cat(gain) << " stays\n";
+      std::cerr << "auto gain: none, the song is silent; the fixed gain " << engine::cat(gain)
+                << " stays\n";
     }
   }
   auto* source = world.createObject("Song")->addComponent<engine::AudioSource>();
@@ -67,7 +68,8 @@ int spectrum(const Args& args) {
     world.step();
     source->spectrum(bins);
     char line[64];
-    std::snprintf(line, sizeof line, "%.6f,%.6g\n", static_cast<double>(frame) / fps, bins[0] * gain);
+    std::snprintf(line, sizeof line, "%.6f,%.6g\n", static_cast<double>(frame) / fps,
+                  bins[0] * gain);
     out += line;
   }
   std::cout << out;

@@ -65,7 +65,8 @@ int recordCommand(const Args& args) {
   o.screenWidth = width;
   o.screenHeight = height;
   Core core(o);
-  if (!core.render()) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
+  if (!core.render())
+    throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
 
   std::shared_ptr<engine::AudioClipAsset> song;
   if (auto path = args.get("song")) {

@@ -39,7 +39,8 @@ class ProgressBar {
   void show(const ExportProgress& p) {
     using Phase = ExportProgress::Phase;
     if (p.phase != Phase::Export && p.phase != Phase::Save) {
-      if (tty_ && p.phase != shownPhase_) draw(p.phase == Phase::Launch ? "launching" : "loading the template", -1);
+      if (tty_ && p.phase != shownPhase_)
+        draw(p.phase == Phase::Launch ? "launching" : "loading the template", -1);
       shownPhase_ = p.phase;
       return;
     }
@@ -83,7 +84,8 @@ class ProgressBar {
  private:
   std::string left(double fraction) const {
     if (!recordingStarted_ || fraction <= 0.01) return "";
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart_).count();
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart_).count();
     const auto seconds = static_cast<long>(std::lround(spent / fraction * (1 - fraction)));
     char text[32];
     std::snprintf(text, sizeof text, ", %ld:%02ld left", seconds / 60, seconds % 60);
@@ -96,8 +98,8 @@ class ProgressBar {
     if (percent >= 0) {
       constexpr int kWidth = 30;
       const int filled = percent * kWidth / 100;
-      line_ += engine::cat(" [", std::string(filled, '#'), std::string(kWidth - filled, '.'), "] ", percent, " %",
-                           left(percent / 100.0));
+      line_ += engine::cat(" [", std::string(filled, '#'), std::string(kWidth - filled, '.'), "] ",
+                           percent, " %", left(percent / 100.0));
     }
     std::cerr << line_ << std::flush;
     drawn_ = true;
@@ -133,17 +135,21 @@ class ProgressFile {
  private:
   void write(const char* state, std::chrono::steady_clock::time_point now) {
     lastWritten_ = now;
-    const double wall = recordStart_ ? std::chrono::duration<double>(now - *recordStart_).count() : 0;
+    const double wall =
+        recordStart_ ? std::chrono::duration<double>(now - *recordStart_).count() : 0;
     const long long frames = std::llround(seconds_ * 30);
     const long long micros = std::llround(seconds_ * 1e6);
     char time[32];
-    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld.%06lld", micros / 3600000000LL, micros / 60000000LL % 60,
-                  micros / 1000000 % 60, micros % 1000000);
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld.%06lld", micros / 3600000000LL,
+                  micros / 60000000LL % 60, micros / 1000000 % 60, micros % 1000000);
     out_ << "frame=" << frames << "\n";
-    out_ << "fps=" << (wall > 0 ? engine::cat(std::lround(frames / wall * 100) / 100.0) : "0") << "\n";
+    out_ << "fps=" << (wall > 0 ? engine::cat(std::lround(frames / wall * 100) / 100.0) : "0")
+         << "\n";
     out_ << "out_time_us=" << micros << "\n";
     out_ << "out_time=" << time << "\n";
-    out_ << "speed=" << (wall > 0 ? engine::cat(std::lround(seconds_ / wall * 1000) / 1000.0, "x") : "N/A") << "\n";
+    out_ << "speed="
+         << (wall > 0 ? engine::cat(std::lround(seconds_ / wall * 1000) / 1000.0, "x") : "N/A")
+         << "\n";
     out_ << "progress=" << state << "\n" << std::flush;
   }
 
@@ -174,7 +180,8 @@ int renderCommand(const Args& args) {
   const auto output = args.get("output");
   if (!output || output->empty()) throw UsageError("render needs -o OUT.mp4");
   const std::string quality = args.get("quality", "720");
-  if (quality != "360" && quality != "480" && quality != "720") throw UsageError("--quality must be 360, 480 or 720");
+  if (quality != "360" && quality != "480" && quality != "720")
+    throw UsageError("--quality must be 360, 480 or 720");
   const auto aspect = args.get("aspect");
   if (aspect && *aspect != "0" && *aspect != "1" && *aspect != "2" && *aspect != "3")
     throw UsageError("--aspect must be 0 (9:16), 1 (4:5), 2 (1:1) or 3 (16:9)");
@@ -192,7 +199,8 @@ int renderCommand(const Args& args) {
       throw UsageError("--progress and -o name the same file");
     if (*where != "-") {
       progressFile = std::make_unique<std::ofstream>(*where, std::ios::trunc);
-      if (!*progressFile) throw std::runtime_error(engine::cat("--progress: cannot write ", *where));
+      if (!*progressFile)
+        throw std::runtime_error(engine::cat("--progress: cannot write ", *where));
     }
     progress = std::make_unique<ProgressFile>(progressFile ? *progressFile : std::cout);
   }
@@ -217,7 +225,8 @@ int renderCommand(const Args& args) {
   // The bar and the closing line are the command's own warning-level talk: gone at error and quiet.
   const bool talk = engine::log::enabled(engine::LogLevel::Warning);
   ProgressBar bar;
-  engine::log::setSink([&bar](engine::LogLevel level, std::string_view text) { bar.log(level, text); });
+  engine::log::setSink(
+      [&bar](engine::LogLevel level, std::string_view text) { bar.log(level, text); });
   struct RestoreLog {
     ~RestoreLog() { engine::log::resetSink(); }
   } restore;
@@ -226,16 +235,20 @@ int renderCommand(const Args& args) {
   CoreOptions options = coreOptions(args, kFps);
   options.drawScreen = false;  // only the recording is looked at
   Core core(options);
-  if (!core.render()) throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
+  if (!core.render())
+    throw std::runtime_error("no GPU context, nothing can be drawn (see the log above)");
   DesktopHostOptions hostOptions;
   hostOptions.quality = quality;
   hostOptions.apiLevel = apiLevel;
-  hostOptions.catalogueDir = core.options().assetsDir.empty() ? Core::defaultAssetsDir() : core.options().assetsDir;
+  hostOptions.catalogueDir =
+      core.options().assetsDir.empty() ? Core::defaultAssetsDir() : core.options().assetsDir;
   hostOptions.builtInSong = request.catalogueSong;
   hostOptions.output = out.temporary();
   auto host = std::make_shared<DesktopHost>(core.host(), hostOptions);
   if (args.flag("host-calls"))
-    host->onCall = [](const engine::HostCall& c) { std::cout << engine::hostCallToJsonLine(c) << std::endl; };
+    host->onCall = [](const engine::HostCall& c) {
+      std::cout << engine::hostCallToJsonLine(c) << std::endl;
+    };
   core.host().setSink(host);
 
   const auto started = std::chrono::steady_clock::now();
@@ -250,15 +263,17 @@ int renderCommand(const Args& args) {
     if (const auto& shown = host->photosShown(); shown && !photosTold) {
       photosTold = true;
       if (shown->places >= 0 && photos > static_cast<std::size_t>(shown->places))
-        engine::log::warning(engine::cat("template.imagesPath: ", photos, " photos, but the transition template ",
-                                         request.record.TransitionPrefabName, " has places for ", shown->places,
-                                         ": the video shows the first ", shown->places));
+        engine::log::warning(
+            engine::cat("template.imagesPath: ", photos, " photos, but the transition template ",
+                        request.record.TransitionPrefabName, " has places for ", shown->places,
+                        ": the video shows the first ", shown->places));
     }
     if (talk) bar.show(p);
     if (progress) progress->update(p);
     if (p.phase != phase) {
       const auto now = std::chrono::steady_clock::now();
-      phaseSeconds[static_cast<int>(phase)] += std::chrono::duration<double>(now - phaseStart).count();
+      phaseSeconds[static_cast<int>(phase)] +=
+          std::chrono::duration<double>(now - phaseStart).count();
       phaseStart = now;
       phase = p.phase;
     }
@@ -267,7 +282,8 @@ int renderCommand(const Args& args) {
   bar.finish();
   if (!saved) throw std::runtime_error(run.error());
   out.commit();  // checked by the run: only now does the output name change
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   auto tenths = [](double s) { return std::lround(s * 10) / 10.0; };
   if (talk)
     std::cerr << "orvel render: wrote "

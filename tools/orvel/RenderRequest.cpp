@@ -22,7 +22,8 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void refuse(const std::string& where, const std::string& why) {
-  throw std::runtime_error(where.empty() ? "request: " + why : engine::cat("request: ", where, " ", why));
+  throw std::runtime_error(where.empty() ? "request: " + why
+                                         : engine::cat("request: ", where, " ", why));
 }
 
 // Case-blind edit distance, for "did you mean" on a misspelt key.
@@ -67,10 +68,10 @@ const char* typeName(const json& v) {
 // the decimal text the host would have sent.
 const std::vector<std::string>& recordFields() {
   static const std::vector<std::string> fields = {
-      "imagesPath",   "ParticleBundlePath", "PrefabName",       "FilterBundlePath",   "FilterPrefabName",
-      "TransitionBundlePath", "TransitionPrefabName", "IsUserPlusModual", "SongPath", "AudioStartTime",
-      "AudioEndTime", "CurrentSize",        "VideoPath",        "videoStartPosition", "videoEndPosition",
-      "IsVideo"};
+      "imagesPath",       "ParticleBundlePath",   "PrefabName",           "FilterBundlePath",
+      "FilterPrefabName", "TransitionBundlePath", "TransitionPrefabName", "IsUserPlusModual",
+      "SongPath",         "AudioStartTime",       "AudioEndTime",         "CurrentSize",
+      "VideoPath",        "videoStartPosition",   "videoEndPosition",     "IsVideo"};
   return fields;
 }
 
@@ -81,10 +82,12 @@ json normalisedRecord(const json& t) {
     if (std::find(recordFields().begin(), recordFields().end(), key) == recordFields().end())
       refuse("template:", unknownKey(key, recordFields()));
     if (key == "imagesPath") {
-      if (!value.is_array()) refuse(where, engine::cat("must be an array of photo paths, not ", typeName(value)));
+      if (!value.is_array())
+        refuse(where, engine::cat("must be an array of photo paths, not ", typeName(value)));
       for (std::size_t i = 0; i < value.size(); ++i)
         if (!value[i].is_string())
-          refuse(engine::cat(where, "[", i, "]"), engine::cat("must be a path, not ", typeName(value[i])));
+          refuse(engine::cat(where, "[", i, "]"),
+                 engine::cat("must be a path, not ", typeName(value[i])));
       out[key] = value;
     } else if (value.is_string()) {
       out[key] = value;
@@ -99,7 +102,8 @@ json normalisedRecord(const json& t) {
 
 class Resolver {
  public:
-  Resolver(fs::path base, fs::path catalogue) : base_(std::move(base)), catalogue_(std::move(catalogue)) {}
+  Resolver(fs::path base, fs::path catalogue)
+      : base_(std::move(base)), catalogue_(std::move(catalogue)) {}
 
   fs::path file(const std::string& path, const std::string& where) const {
     std::error_code err;
@@ -109,9 +113,11 @@ class Resolver {
       refuse(where, engine::cat("'", path, "' is not a file"));
     }
     for (const fs::path& folder : {base_, catalogue_})
-      if (!folder.empty() && fs::is_regular_file(folder / p, err)) return fs::absolute(folder / p).lexically_normal();
+      if (!folder.empty() && fs::is_regular_file(folder / p, err))
+        return fs::absolute(folder / p).lexically_normal();
     refuse(where, engine::cat("'", path, "' is not a file (looked in ", base_.string(),
-                              catalogue_.empty() ? std::string() : " and in the catalogue " + catalogue_.string(),
+                              catalogue_.empty() ? std::string()
+                                                 : " and in the catalogue " + catalogue_.string(),
                               ")"));
   }
 
@@ -121,12 +127,14 @@ class Resolver {
 
 double seconds(const std::string& text, const std::string& where, const char* unit) {
   auto v = engine::parseDouble(text);
-  if (!v || *v < 0) refuse(where, engine::cat("'", text, "' must be a number of ", unit, ", 0 or more"));
+  if (!v || *v < 0)
+    refuse(where, engine::cat("'", text, "' must be a number of ", unit, ", 0 or more"));
   return *v;
 }
 
 void checkFlag(const std::string& value, const std::string& where) {
-  if (value != "" && value != "0" && value != "1") refuse(where, engine::cat("'", value, "' must be \"0\" or \"1\""));
+  if (value != "" && value != "0" && value != "1")
+    refuse(where, engine::cat("'", value, "' must be \"0\" or \"1\""));
 }
 
 void checkSong(const fs::path& song, const std::string& where) {
@@ -144,8 +152,11 @@ void checkTemplate(UserData& r, std::string UserData::*bundleField, const char* 
   const std::string bundleWhere = engine::cat("template.", bundleName);
   const std::string objectWhere = engine::cat("template.", objectName);
   if (bundlePath.empty() && object.empty()) return;
-  if (bundlePath.empty()) refuse(objectWhere, engine::cat("'", object, "' names an object but ", bundleName, " is empty"));
-  if (object.empty()) refuse(objectWhere, engine::cat("is empty but ", bundleName, " names a bundle"));
+  if (bundlePath.empty())
+    refuse(objectWhere,
+           engine::cat("'", object, "' names an object but ", bundleName, " is empty"));
+  if (object.empty())
+    refuse(objectWhere, engine::cat("is empty but ", bundleName, " names a bundle"));
   bundlePath = resolve.file(bundlePath, bundleWhere).string();
   std::shared_ptr<engine::Bundle> bundle;
   try {
@@ -155,12 +166,14 @@ void checkTemplate(UserData& r, std::string UserData::*bundleField, const char* 
   }
   const std::string& actual = bundle->manifest().kind;
   if (!actual.empty() && actual != kind)
-    refuse(bundleWhere, engine::cat("'", bundlePath, "' is a ", actual, " bundle, not a ", kind, " bundle"));
+    refuse(bundleWhere,
+           engine::cat("'", bundlePath, "' is a ", actual, " bundle, not a ", kind, " bundle"));
   const auto names = bundle->objectNames();
   if (std::find(names.begin(), names.end(), object) == names.end()) {
     std::string list;
     for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
-    refuse(objectWhere, engine::cat("'", object, "' is not an object of ", bundlePath, " (it has ", list, ")"));
+    refuse(objectWhere,
+           engine::cat("'", object, "' is not an object of ", bundlePath, " (it has ", list, ")"));
   }
 }
 
@@ -171,7 +184,8 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   fs::path base;
   try {
     if (file == "-") {
-      std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      std::string text((std::istreambuf_iterator<char>(std::cin)),
+                       std::istreambuf_iterator<char>());
       doc = engine::parseJson(text, "request from standard input");
       base = fs::current_path();
     } else {
@@ -179,8 +193,8 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
       base = fs::absolute(file).parent_path();
     }
   } catch (const std::exception& e) {
-    throw std::runtime_error(engine::cat("request ", file == "-" ? std::string("(standard input)") : file, ": ",
-                                         e.what()));
+    throw std::runtime_error(engine::cat(
+        "request ", file == "-" ? std::string("(standard input)") : file, ": ", e.what()));
   }
   if (!doc.is_object()) refuse("", "must be a JSON object {\"template\": {...}}");
   for (const auto& [key, value] : doc.items())
@@ -198,7 +212,8 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   if (places.aspect) r.CurrentSize = *places.aspect;
   if (r.CurrentSize.empty()) r.CurrentSize = "0";
   if (r.CurrentSize != "0" && r.CurrentSize != "1" && r.CurrentSize != "2" && r.CurrentSize != "3")
-    refuse("template.CurrentSize", engine::cat("'", r.CurrentSize, "' is not an aspect code (0, 1, 2, 3)"));
+    refuse("template.CurrentSize",
+           engine::cat("'", r.CurrentSize, "' is not an aspect code (0, 1, 2, 3)"));
   checkFlag(r.IsVideo, "template.IsVideo");
   checkFlag(r.IsUserPlusModual, "template.IsUserPlusModual");
 
@@ -207,8 +222,9 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     const fs::path photo = resolve.file(r.imagesPath[i], where);
     auto info = engine::ImageDecoder::probeFile(photo);
     if (!info)
-      refuse(where, engine::cat("'", r.imagesPath[i], "' is not a photo the core reads (JPEG, PNG, WebP, HEIC): ",
-                                info.error()));
+      refuse(where, engine::cat(
+                        "'", r.imagesPath[i],
+                        "' is not a photo the core reads (JPEG, PNG, WebP, HEIC): ", info.error()));
     r.imagesPath[i] = photo.string();
   }
 
@@ -219,10 +235,12 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     const double start = seconds(r.AudioStartTime, "template.AudioStartTime", "seconds");
     const double end = seconds(r.AudioEndTime, "template.AudioEndTime", "seconds");
     if (end <= start)
-      refuse("template.AudioEndTime", engine::cat(end, " s must be after AudioStartTime (", start, " s)"));
+      refuse("template.AudioEndTime",
+             engine::cat(end, " s must be after AudioStartTime (", start, " s)"));
     const double length = engine::probeMediaFile(r.SongPath).info.durationSeconds;
     if (start >= length)
-      refuse("template.AudioStartTime", engine::cat(start, " s is past the end of the song (", length, " s)"));
+      refuse("template.AudioStartTime",
+             engine::cat(start, " s is past the end of the song (", length, " s)"));
     // Against the song's own length, shortened cut or not: a short song is not a long cut's fault.
     if (std::min(end, start + kLongestCutSeconds) > length + 0.05)
       refuse("template.AudioEndTime",
@@ -239,35 +257,40 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     const fs::path video = resolve.file(r.VideoPath, "template.VideoPath");
     const engine::MediaProbeResult probe = engine::probeMediaFile(video.string());
     if (!probe.ok() || probe.info.kind != "video")
-      refuse("template.VideoPath", engine::cat("is not a video the core reads: ",
-                                               probe.ok() ? video.string() + " has no picture" : probe.error));
+      refuse("template.VideoPath",
+             engine::cat("is not a video the core reads: ",
+                         probe.ok() ? video.string() + " has no picture" : probe.error));
     r.VideoPath = video.string();
     const double start = seconds(r.videoStartPosition.empty() ? "0" : r.videoStartPosition,
                                  "template.videoStartPosition", "milliseconds");
-    const double end = seconds(r.videoEndPosition.empty() ? "0" : r.videoEndPosition, "template.videoEndPosition",
-                               "milliseconds");
+    const double end = seconds(r.videoEndPosition.empty() ? "0" : r.videoEndPosition,
+                               "template.videoEndPosition", "milliseconds");
     if (end <= start)
-      refuse("template.videoEndPosition", engine::cat(end, " ms must be after videoStartPosition (", start, " ms)"));
+      refuse("template.videoEndPosition",
+             engine::cat(end, " ms must be after videoStartPosition (", start, " ms)"));
   } else if (!r.VideoPath.empty()) {
-    out.notes.push_back("template.VideoPath: not used, IsVideo is not \"1\": the template runs on the photos");
+    out.notes.push_back(
+        "template.VideoPath: not used, IsVideo is not \"1\": the template runs on the photos");
     r.VideoPath.clear();
   }
 
-  checkTemplate(r, &UserData::ParticleBundlePath, "ParticleBundlePath", &UserData::PrefabName, "PrefabName",
-                "particle", resolve);
-  checkTemplate(r, &UserData::FilterBundlePath, "FilterBundlePath", &UserData::FilterPrefabName, "FilterPrefabName",
-                "filter", resolve);
-  checkTemplate(r, &UserData::TransitionBundlePath, "TransitionBundlePath", &UserData::TransitionPrefabName,
-                "TransitionPrefabName", "transition", resolve);
+  checkTemplate(r, &UserData::ParticleBundlePath, "ParticleBundlePath", &UserData::PrefabName,
+                "PrefabName", "particle", resolve);
+  checkTemplate(r, &UserData::FilterBundlePath, "FilterBundlePath", &UserData::FilterPrefabName,
+                "FilterPrefabName", "filter", resolve);
+  checkTemplate(r, &UserData::TransitionBundlePath, "TransitionBundlePath",
+                &UserData::TransitionPrefabName, "TransitionPrefabName", "transition", resolve);
   // Templates carry variants for 9:16, 4:5 and 1:1 only: at 16:9 none is switched on, so a photo
   // template records a white sheet and a particle template nothing; refused, not made.
   if (r.CurrentSize == "3") {
-    for (auto [bundle, name] : {std::pair{&UserData::ParticleBundlePath, &UserData::PrefabName},
-                                std::pair{&UserData::FilterBundlePath, &UserData::FilterPrefabName},
-                                std::pair{&UserData::TransitionBundlePath, &UserData::TransitionPrefabName}}) {
+    for (auto [bundle, name] :
+         {std::pair{&UserData::ParticleBundlePath, &UserData::PrefabName},
+          std::pair{&UserData::FilterBundlePath, &UserData::FilterPrefabName},
+          std::pair{&UserData::TransitionBundlePath, &UserData::TransitionPrefabName}}) {
       if ((r.*bundle).empty()) continue;
-      const std::string why = engine::cat("(16:9): the template '", r.*name,
-                                          "' has no landscape variant; templates have 0 (9:16), 1 (4:5) and 2 (1:1) ones");
+      const std::string why = engine::cat(
+          "(16:9): the template '", r.*name,
+          "' has no landscape variant; templates have 0 (9:16), 1 (4:5) and 2 (1:1) ones");
       if (places.aspect) throw std::runtime_error("--aspect 3 " + why);
       refuse("template.CurrentSize", "'3' " + why);
     }

@@ -35,7 +35,8 @@ int runCommand(const Args& args) {
   }
   input.reset();  // the reader is gone before the core it fed
   if (inputs.undelivered())
-    engine::log::warning(engine::cat(inputs.undelivered(), " scripted messages were after the last frame"));
+    engine::log::warning(
+        engine::cat(inputs.undelivered(), " scripted messages were after the last frame"));
   return 0;
 }
 

@@ -29,15 +29,17 @@ std::vector<ScriptedMessage> readScript(const std::string& path, double fps) {
       throw std::runtime_error(where + ": " + e.what());
     }
     constexpr auto kMaxFrame = engine::limits::kHostScriptMaxFrame;
-    if (j.contains("frame") && j["frame"].is_number_unsigned() && j["frame"].get<std::uint64_t>() <= kMaxFrame) {
+    if (j.contains("frame") && j["frame"].is_number_unsigned() &&
+        j["frame"].get<std::uint64_t>() <= kMaxFrame) {
       m.frame = j["frame"].get<std::uint64_t>();
     } else if (j.contains("time") && j["time"].is_number() && j["time"].get<double>() >= 0 &&
                j["time"].get<double>() * fps <= static_cast<double>(kMaxFrame)) {
       // The frame whose clock time first reaches the given time (frame 1 is time 0).
       m.frame = static_cast<std::uint64_t>(std::ceil(j["time"].get<double>() * fps - 1e-9)) + 1;
     } else {
-      throw std::runtime_error(engine::cat(where, ": each line needs \"frame\" (a whole number up to ", kMaxFrame,
-                                      ") or \"time\" (seconds, up to that frame)"));
+      throw std::runtime_error(engine::cat(where,
+                                           ": each line needs \"frame\" (a whole number up to ",
+                                           kMaxFrame, ") or \"time\" (seconds, up to that frame)"));
     }
     out.push_back(std::move(m));
   }

@@ -1,6 +1,6 @@
 // orvel snapshot: a scene run headless for a number of frames, then the screen or one camera
-// written as PNG or JPEG. orvel run --window: the same scene live in a preview window on the real-time
-// clock, optionally saving its last frame, so the two can be compared.
+// written as PNG or JPEG. orvel run --window: the same scene live in a preview window on the
+// real-time clock, optionally saving its last frame, so the two can be compared.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,10 +36,12 @@ enum class ImageKind { Png, Jpeg };
 // a PNG under another name.
 ImageKind imageKindOf(const std::string& path, const char* option) {
   std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (ext == ".png") return ImageKind::Png;
   if (ext == ".jpg" || ext == ".jpeg") return ImageKind::Jpeg;
-  throw UsageError(std::string(option) + " '" + path + "': the name must end in .png, .jpg or .jpeg (the format)");
+  throw UsageError(std::string(option) + " '" + path +
+                   "': the name must end in .png, .jpg or .jpeg (the format)");
 }
 
 // `kind` apart from `path`: the picture is written under a temporary name first.

@@ -40,10 +40,12 @@ void StdinLines::read() {
     if (n <= 0) break;  // end of input
     partial.append(buffer, static_cast<std::size_t>(n));
     std::vector<std::string> complete;
-    for (std::size_t eol; (eol = partial.find('\n')) != std::string::npos; partial.erase(0, eol + 1))
+    for (std::size_t eol; (eol = partial.find('\n')) != std::string::npos;
+         partial.erase(0, eol + 1))
       complete.push_back(partial.substr(0, eol));
     // An endless line goes on as it is, to be refused when parsed.
-    if (partial.size() > engine::limits::kStdinLineMaxBytes) complete.push_back(std::exchange(partial, {}));
+    if (partial.size() > engine::limits::kStdinLineMaxBytes)
+      complete.push_back(std::exchange(partial, {}));
     // A flood is taken at the pace the frames take it, not buffered without bound.
     while (!stop_ && pending() > engine::limits::kStdinMaxHeldLines)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -35,7 +35,8 @@ class StdinLines {
   std::vector<std::string> take(std::size_t most) {
     std::lock_guard lock(mutex_);
     const auto n = static_cast<std::ptrdiff_t>(std::min(most, lines_.size()));
-    std::vector<std::string> taken(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.begin() + n));
+    std::vector<std::string> taken(std::make_move_iterator(lines_.begin()),
+                                   std::make_move_iterator(lines_.begin() + n));
     lines_.erase(lines_.begin(), lines_.begin() + n);
     return taken;
   }

@@ -27,7 +27,8 @@ int versionCommand() {
   }
   engine::log::setQuiet(false);
   const engine::TextLibraryVersions text = engine::textLibraryVersions();
-  std::cout << "FreeType " << text.freetype << ", HarfBuzz " << text.harfbuzz << ", FriBidi " << text.fribidi << "\n";
+  std::cout << "FreeType " << text.freetype << ", HarfBuzz " << text.harfbuzz << ", FriBidi "
+            << text.fribidi << "\n";
   return 0;
 }
 

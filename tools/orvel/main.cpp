@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   const CommandSpec* command = findCommand(argc, argv);
   if (!command) {
     if (isCommandGroup(first))
-      std::cerr << "orvel " << first << ": unknown subcommand '" << argv[2] << "'\n" << groupHelp(first);
+      std::cerr << "orvel " << first << ": unknown subcommand '" << argv[2] << "'\n"
+                << groupHelp(first);
     else
       std::cerr << "orvel: unknown command '" << first << "'\nusage: orvel COMMAND [options]\n"
                 << "(orvel --help lists the commands)\n";

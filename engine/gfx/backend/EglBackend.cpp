@@ -30,13 +30,20 @@ bool hasExtension(const char* list, std::string_view name) {
 std::string eglErrorText() {
   const EGLint code = eglGetError();
   switch (code) {
-    case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
-    case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
-    case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
-    case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
-    case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
-    case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
-    default: return cat("EGL error 0x", std::hex, code);
+    case EGL_NOT_INITIALIZED:
+      return "EGL_NOT_INITIALIZED";
+    case EGL_BAD_ALLOC:
+      return "EGL_BAD_ALLOC";
+    case EGL_BAD_CONFIG:
+      return "EGL_BAD_CONFIG";
+    case EGL_BAD_DISPLAY:
+      return "EGL_BAD_DISPLAY";
+    case EGL_BAD_MATCH:
+      return "EGL_BAD_MATCH";
+    case EGL_BAD_ATTRIBUTE:
+      return "EGL_BAD_ATTRIBUTE";
+    default:
+      return cat("EGL error 0x", std::hex, code);
   }
 }
 
@@ -46,8 +53,8 @@ class EglBackend final : public ContextBackend {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!forcePbuffer && hasExtension(client, "EGL_MESA_platform_surfaceless") &&
         hasExtension(client, "EGL_EXT_platform_base")) {
-      auto getPlatformDisplay =
-          reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+      auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+          eglGetProcAddress("eglGetPlatformDisplayEXT"));
       if (getPlatformDisplay != nullptr) {
         display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display_ != EGL_NO_DISPLAY && eglInitialize(display_, nullptr, nullptr) != EGL_TRUE) {
@@ -60,8 +67,7 @@ class EglBackend final : public ContextBackend {
     surfaceless_ = display_ != EGL_NO_DISPLAY;
     if (!surfaceless_) {
       display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-      if (display_ == EGL_NO_DISPLAY)
-        throw GpuError("no GPU context: EGL has no default display");
+      if (display_ == EGL_NO_DISPLAY) throw GpuError("no GPU context: EGL has no default display");
       if (eglInitialize(display_, nullptr, nullptr) != EGL_TRUE)
         throw GpuError(cat("no GPU context: EGL did not initialise (", eglErrorText(), ")"));
     }
@@ -83,7 +89,9 @@ class EglBackend final : public ContextBackend {
   void swap() override {}
   bool hasWindow() const override { return false; }
   void drawableSize(int& width, int& height) const override { width = height = 0; }
-  std::string description() const override { return surfaceless_ ? "EGL surfaceless" : "EGL pbuffer"; }
+  std::string description() const override {
+    return surfaceless_ ? "EGL surfaceless" : "EGL pbuffer";
+  }
   bool eglHandles(void*& display, void*& context) const override {
     display = display_;
     context = context_;
@@ -93,20 +101,22 @@ class EglBackend final : public ContextBackend {
  private:
   void create() {
     if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE)
-      throw GpuError(cat("no GPU context: EGL cannot bind the OpenGL ES API (", eglErrorText(), ")"));
-    const bool noSurface =
-        surfaceless_ && hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_SURFACE_TYPE,    noSurface ? 0 : EGL_PBUFFER_BIT,
-                                       EGL_NONE};
+      throw GpuError(
+          cat("no GPU context: EGL cannot bind the OpenGL ES API (", eglErrorText(), ")"));
+    const bool noSurface = surfaceless_ && hasExtension(eglQueryString(display_, EGL_EXTENSIONS),
+                                                        "EGL_KHR_surfaceless_context");
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE,
+                                       noSurface ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint found = 0;
     if (eglChooseConfig(display_, configAttributes, &config, 1, &found) != EGL_TRUE || found == 0)
       throw GpuError("no GPU context: EGL offers no configuration for OpenGL ES 3");
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                        EGL_NONE};
     context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
     if (context_ == EGL_NO_CONTEXT)
-      throw GpuError(cat("no GPU context: EGL cannot make an OpenGL ES 3.0 context (", eglErrorText(), ")"));
+      throw GpuError(
+          cat("no GPU context: EGL cannot make an OpenGL ES 3.0 context (", eglErrorText(), ")"));
     if (!noSurface) {
       // Rendering goes to our own framebuffers; the pbuffer only has to exist.
       const EGLint surfaceAttributes[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};

@@ -206,7 +206,8 @@ GlProgram link(std::string_view what, const std::string& fragmentSource,
     char name[128] = {};
     GLint size = 0;
     GLenum type = 0;
-    glGetActiveUniform(program.id, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    glGetActiveUniform(program.id, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type,
+                       name);
     if (std::string_view(name) == "viewProjection") continue;
     if (type != GL_FLOAT && type != GL_FLOAT_VEC4 && type != GL_SAMPLER_2D) continue;
     GlUniform uniform{name, type, glGetUniformLocation(program.id, name), -1};
@@ -234,8 +235,10 @@ GlPrograms compilePrograms() {
   GlPrograms programs;
   const std::string head = kFragmentHead;
   try {
-    programs.byKind[static_cast<std::size_t>(ShaderKind::Default)] = link("default", head + kDefaultBody);
-    programs.byKind[static_cast<std::size_t>(ShaderKind::Additive)] = link("additive", head + kAdditiveBody);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::Default)] =
+        link("default", head + kDefaultBody);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::Additive)] =
+        link("additive", head + kAdditiveBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Light)] = link("light", head + kLightBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Tone)] = link("tone", head + kToneBody);
     programs.byKind[static_cast<std::size_t>(ShaderKind::SdfText)] =

@@ -14,7 +14,8 @@ class SdlBackend final : public ContextBackend {
  public:
   explicit SdlBackend(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      throw GpuError(cat("no GPU context: cannot open a display for a window (", SDL_GetError(), ")"));
+      throw GpuError(
+          cat("no GPU context: cannot open a display for a window (", SDL_GetError(), ")"));
     try {
       create(options);
     } catch (...) {
@@ -30,7 +31,9 @@ class SdlBackend final : public ContextBackend {
   }
   void swap() override { SDL_GL_SwapWindow(window_); }
   bool hasWindow() const override { return true; }
-  void drawableSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+  void drawableSize(int& width, int& height) const override {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+  }
   std::string description() const override { return "SDL window"; }
 
  private:
@@ -46,9 +49,10 @@ class SdlBackend final : public ContextBackend {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height, flags);
-    if (window_ == nullptr) throw GpuError(cat("no GPU context: cannot make a window (", SDL_GetError(), ")"));
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (window_ == nullptr)
+      throw GpuError(cat("no GPU context: cannot make a window (", SDL_GetError(), ")"));
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr)
       throw GpuError(cat("no GPU context: cannot make an OpenGL ES 3.0 context for the window (",

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/record/detail/FfmpegPtr.h"
 #include "engine/record/RecorderConfig.h"
+#include "engine/record/detail/FfmpegPtr.h"
 
 struct AVStream;
 

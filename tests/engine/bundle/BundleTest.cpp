@@ -27,7 +27,8 @@ struct BundleTest : ::testing::Test {
     registerComponent<Label>("Label");
     registerDocumentAssetLoaders();
     dir = std::filesystem::temp_directory_path() /
-          ("orvel-bundle-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("orvel-bundle-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -42,12 +43,13 @@ struct BundleTest : ::testing::Test {
     return path;
   }
   std::filesystem::path good() {
-    return pack("good.bundle",
-                R"({"format": "orvel.bundle", "version": 1, "name": "Good", "kind": "particle", "main": "Root",
+    return pack(
+        "good.bundle",
+        R"({"format": "orvel.bundle", "version": 1, "name": "Good", "kind": "particle", "main": "Root",
                     "objects": {"Root": "objects/Root.json"}})",
-                {{"objects/Root.json",
-                  R"({"objects": [{"name": "Root", "children": [{"name": "Title", "components": [{"type": "Label", "fields": {"text": {"asset": "texts/title.txt"}}}]}]}]})"},
-                 {"texts/title.txt", "Hello"}});
+        {{"objects/Root.json",
+          R"({"objects": [{"name": "Root", "children": [{"name": "Title", "components": [{"type": "Label", "fields": {"text": {"asset": "texts/title.txt"}}}]}]}]})"},
+         {"texts/title.txt", "Hello"}});
   }
 };
 
@@ -101,9 +103,18 @@ TEST_F(BundleTest, BadBundlesGiveClearErrors) {
       {"no_manifest", "", {{"a.json", doc}}, "no manifest.json"},
       {"not_json", "{", {}, "manifest.json"},
       {"wrong_format", R"({"format": "zip", "version": 1, "objects": {}})", {}, "\"format\""},
-      {"future_version", R"({"format": "orvel.bundle", "version": 9, "objects": {}})", {}, "newer than"},
-      {"missing_entry", R"({"format": "orvel.bundle", "version": 1, "objects": {"R": "objects/R.json"}})", {}, "missing entry"},
-      {"main_unlisted", R"({"format": "orvel.bundle", "version": 1, "main": "X", "objects": {}})", {}, "main object 'X'"},
+      {"future_version",
+       R"({"format": "orvel.bundle", "version": 9, "objects": {}})",
+       {},
+       "newer than"},
+      {"missing_entry",
+       R"({"format": "orvel.bundle", "version": 1, "objects": {"R": "objects/R.json"}})",
+       {},
+       "missing entry"},
+      {"main_unlisted",
+       R"({"format": "orvel.bundle", "version": 1, "main": "X", "objects": {}})",
+       {},
+       "main object 'X'"},
   };
   for (auto& c : cases) {
     auto path = pack(std::string(c.name) + ".bundle", c.manifest, c.entries);
@@ -111,7 +122,8 @@ TEST_F(BundleTest, BadBundlesGiveClearErrors) {
       Bundle::open(path);
       ADD_FAILURE() << c.name << " opened";
     } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
   // Not a zip at all, and a missing file: the asynchronous open reports, nothing throws.
@@ -123,14 +135,16 @@ TEST_F(BundleTest, BadBundlesGiveClearErrors) {
     EXPECT_FALSE(op->error().empty());
   }
   // A document that does not build: the object load fails, naming the object.
-  auto path = pack("bad_doc.bundle", R"({"format": "orvel.bundle", "version": 1, "objects": {"R": "o.json"}})",
-                   {{"o.json", R"({"objects": [{"name": "R", "components": [{"type": "Nope"}]}]})"}});
+  auto path = pack(
+      "bad_doc.bundle", R"({"format": "orvel.bundle", "version": 1, "objects": {"R": "o.json"}})",
+      {{"o.json", R"({"objects": [{"name": "R", "components": [{"type": "Nope"}]}]})"}});
   auto bundle = Bundle::open(path);
   try {
     bundle->loadObject("R");
     FAIL();
   } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("unknown component type 'Nope'"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("unknown component type 'Nope'"), std::string::npos)
+        << e.what();
   }
 }
 

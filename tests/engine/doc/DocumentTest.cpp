@@ -14,7 +14,9 @@ enum class Fit { Fit, Fill, Stretch };
 struct Slot {
   std::string label;
   Color tint;
-  static void reflect(TypeBuilder<Slot>& t) { t.field("label", &Slot::label).field("tint", &Slot::tint); }
+  static void reflect(TypeBuilder<Slot>& t) {
+    t.field("label", &Slot::label).field("tint", &Slot::tint);
+  }
 };
 
 class Holder : public Component {
@@ -28,9 +30,14 @@ class Holder : public Component {
   Ref<Object> target;
   Ref<Holder> other;
   static void reflect(TypeBuilder<Holder>& t) {
-    t.field("count", &Holder::count).field("speed", &Holder::speed).field("title", &Holder::title)
-        .field("offset", &Holder::offset).field("fit", &Holder::fit).field("slots", &Holder::slots)
-        .field("target", &Holder::target).field("other", &Holder::other);
+    t.field("count", &Holder::count)
+        .field("speed", &Holder::speed)
+        .field("title", &Holder::title)
+        .field("offset", &Holder::offset)
+        .field("fit", &Holder::fit)
+        .field("slots", &Holder::slots)
+        .field("target", &Holder::target)
+        .field("other", &Holder::other);
   }
 };
 
@@ -103,24 +110,37 @@ TEST_P(BadDocuments, GiveOneErrorNamingWhereItHappened) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadDocuments,
     ::testing::Values(
-        BadCase{"wrong_type", R"([{"name": "A", "components": [{"type": "Holder", "fields": {"count": "x"}}]}])",
+        BadCase{"wrong_type",
+                R"([{"name": "A", "components": [{"type": "Holder", "fields": {"count": "x"}}]}])",
                 "object 'A', component 'Holder', field 'count': expected an integer"},
-        BadCase{"unknown_field", R"([{"name": "A", "components": [{"type": "Holder", "fields": {"nope": 1}}]}])",
+        BadCase{"unknown_field",
+                R"([{"name": "A", "components": [{"type": "Holder", "fields": {"nope": 1}}]}])",
                 "field 'nope': no such field"},
-        BadCase{"unknown_type", R"([{"name": "A", "components": [{"type": "Nope"}]}])", "unknown component type 'Nope'"},
-        BadCase{"bad_enum", R"([{"name": "A", "components": [{"type": "Holder", "fields": {"fit": "Zoom"}}]}])",
+        BadCase{"unknown_type", R"([{"name": "A", "components": [{"type": "Nope"}]}])",
+                "unknown component type 'Nope'"},
+        BadCase{"bad_enum",
+                R"([{"name": "A", "components": [{"type": "Holder", "fields": {"fit": "Zoom"}}]}])",
                 "'Zoom' is not one of Fit, Fill, Stretch"},
-        BadCase{"missing_ref", R"([{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "fields": {"target": {"ref": "x"}}}]}]}])",
-                "object 'A/B', component 'Holder', field 'target': no object or component has id 'x'"},
-        BadCase{"ref_wrong_kind", R"([{"id": "o", "name": "A", "components": [{"type": "Holder", "fields": {"other": {"ref": "o"}}}]}])",
-                "id 'o' is an object, expected Holder"},
-        BadCase{"nested_record", R"([{"name": "A", "components": [{"type": "Holder", "fields": {"slots": [{"label": 1}]}}]}])",
-                "field 'slots': [0]: .label: expected a string"},
-        BadCase{"duplicate_id", R"([{"id": 1, "name": "A"}, {"id": 1, "name": "B"}])", "id 1 is used twice"},
+        BadCase{
+            "missing_ref",
+            R"([{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "fields": {"target": {"ref": "x"}}}]}]}])",
+            "object 'A/B', component 'Holder', field 'target': no object or component has id 'x'"},
+        BadCase{
+            "ref_wrong_kind",
+            R"([{"id": "o", "name": "A", "components": [{"type": "Holder", "fields": {"other": {"ref": "o"}}}]}])",
+            "id 'o' is an object, expected Holder"},
+        BadCase{
+            "nested_record",
+            R"([{"name": "A", "components": [{"type": "Holder", "fields": {"slots": [{"label": 1}]}}]}])",
+            "field 'slots': [0]: .label: expected a string"},
+        BadCase{"duplicate_id", R"([{"id": 1, "name": "A"}, {"id": 1, "name": "B"}])",
+                "id 1 is used twice"},
         BadCase{"duplicate_key", R"([{"name": "A", "name": "B"}])", "duplicate key 'name'"},
         BadCase{"unknown_key", R"([{"nam": "A"}])", "unknown key 'nam'"},
-        BadCase{"assets_not_allowed", R"([{"name": "A", "components": [{"type": "Holder", "fields": {"title": {"asset": "x"}}}]}])",
-                "expected a string"}),
+        BadCase{
+            "assets_not_allowed",
+            R"([{"name": "A", "components": [{"type": "Holder", "fields": {"title": {"asset": "x"}}}]}])",
+            "expected a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Json, RefusesDeepNestingAndOversizedInputBeforeBuildingATree) {
@@ -140,7 +160,8 @@ TEST(Json, RefusesDeepNestingAndOversizedInputBeforeBuildingATree) {
 
 TEST_F(DocumentTest, AFailedLoadAddsNothingToTheWorld) {
   World world;
-  const char* text = R"({"objects": [{"name": "Good"}, {"name": "Bad", "components": [{"type": "Nope"}]}]})";
+  const char* text =
+      R"({"objects": [{"name": "Good"}, {"name": "Bad", "components": [{"type": "Nope"}]}]})";
   EXPECT_THROW(DocumentLoader::buildFromText(text, "half.json", nullptr), DocumentError);
   EXPECT_EQ(world.activeScene().rootCount(), 0u);
 }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Wait.h"
 #include "engine/doc/SceneManager.h"
 #include "engine/scene/World.h"
-#include "Wait.h"
 
 using namespace engine;
 

@@ -20,7 +20,9 @@ struct PanLog {
   std::shared_ptr<PanRecognizer> pan = std::make_shared<PanRecognizer>();
   std::vector<std::pair<std::uint64_t, Vec2>> events;
   explicit PanLog(World& w) {
-    pan->onRecognized([this, &w](GestureRecognizer&) { events.push_back({w.frameCount(), pan->deltaTranslation()}); });
+    pan->onRecognized([this, &w](GestureRecognizer&) {
+      events.push_back({w.frameCount(), pan->deltaTranslation()});
+    });
   }
 };
 

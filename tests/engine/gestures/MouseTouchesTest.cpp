@@ -61,18 +61,21 @@ TEST(MouseTouchesTest, DragsAndModeChangesEndAndBeginTouches) {
 TEST(MouseTouchesTest, KeysGivePurePinchPureRotationOrBoth) {
   // From (200, 100) to (300, 150) about (100, 100): the distance grows from 100 to 206.16
   // (scale 2.0616) and the angle turns by 26.565 degrees.
-  const float scale = std::hypot(200.f, 50.f) / 100, degrees = static_cast<float>(std::atan2(50., 200.) * 180 / std::numbers::pi);
+  const float scale = std::hypot(200.f, 50.f) / 100,
+              degrees = static_cast<float>(std::atan2(50., 200.) * 180 / std::numbers::pi);
   struct Keys {
     bool pinch, rotate;
     float wantScale, wantDegrees;
   };
-  for (Keys k : {Keys{true, false, scale, 0}, Keys{false, true, 1, degrees}, Keys{true, true, scale, degrees}}) {
+  for (Keys k : {Keys{true, false, scale, 0}, Keys{false, true, 1, degrees},
+                 Keys{true, true, scale, degrees}}) {
     SCOPED_TRACE(std::to_string(k.pinch) + std::to_string(k.rotate));
     PinchRecognizer pinch;
     RotationRecognizer rotation;
     PanRecognizer pan;
-    for (auto& frame : drive({at(200, 100, true, k.pinch, k.rotate), at(250, 120, true, k.pinch, k.rotate),
-                              at(300, 150, true, k.pinch, k.rotate)})) {
+    for (auto& frame :
+         drive({at(200, 100, true, k.pinch, k.rotate), at(250, 120, true, k.pinch, k.rotate),
+                at(300, 150, true, k.pinch, k.rotate)})) {
       pinch.update(frame, 160);
       rotation.update(frame, 160);
       pan.update(frame, 160);

@@ -32,7 +32,9 @@ TEST(TouchScriptTest, PlaysFrameByFrameIntoAGesture) {
   auto pinch = std::make_shared<PinchRecognizer>();
   gestures.add(pinch);
   std::vector<std::pair<std::uint64_t, float>> seen;
-  pinch->onRecognized([&](GestureRecognizer&) { seen.push_back({world.frameCount(), pinch->deltaScale()}); });
+  pinch->onRecognized([&](GestureRecognizer&) {
+    seen.push_back({world.frameCount(), pinch->deltaScale()});
+  });
   int completed = 0;
   pinch->onCompleted([&](GestureRecognizer&) { ++completed; });
   std::vector<std::size_t> fed;
@@ -55,15 +57,24 @@ TEST(TouchScriptTest, BadLinesNameTheLineAndWhatIsWrong) {
   const std::string ok = R"({"frame": 2, "id": 1, "phase": "began", "x": 1, "y": 1})";
   for (const Bad& b : {
            Bad{"[1, 2]", "line 1: expected an object"},
-           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1}", "line 1: missing \"y\""},
-           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1, \"z\": 0}", "unknown key 'z'"},
-           Bad{"{\"frame\": -1, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"frame\" must be"},
-           Bad{"{\"frame\": 1000001, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"frame\" must be at most 1000000"},
-           Bad{"{\"frame\": 1.5, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"frame\" must be"},
-           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"stationary\", \"x\": 1, \"y\": 1}", "\"phase\" must be"},
-           Bad{"{\"frame\": 1, \"id\": 1e3, \"phase\": \"began\", \"x\": 1, \"y\": 1}", "\"id\" must be"},
-           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1e7, \"y\": 1}", "\"x\" must be"},
-           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": \"1\", \"y\": 1}", "\"x\" must be"},
+           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1}",
+               "line 1: missing \"y\""},
+           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1, \"z\": 0}",
+               "unknown key 'z'"},
+           Bad{"{\"frame\": -1, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}",
+               "\"frame\" must be"},
+           Bad{"{\"frame\": 1000001, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}",
+               "\"frame\" must be at most 1000000"},
+           Bad{"{\"frame\": 1.5, \"id\": 1, \"phase\": \"began\", \"x\": 1, \"y\": 1}",
+               "\"frame\" must be"},
+           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"stationary\", \"x\": 1, \"y\": 1}",
+               "\"phase\" must be"},
+           Bad{"{\"frame\": 1, \"id\": 1e3, \"phase\": \"began\", \"x\": 1, \"y\": 1}",
+               "\"id\" must be"},
+           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": 1e7, \"y\": 1}",
+               "\"x\" must be"},
+           Bad{"{\"frame\": 1, \"id\": 1, \"phase\": \"began\", \"x\": \"1\", \"y\": 1}",
+               "\"x\" must be"},
            Bad{"{\"frame\": 1, \"id\": 1,", "line 1:"},
        }) {
     SCOPED_TRACE(b.text);
@@ -79,7 +90,8 @@ TEST(TouchScriptTest, BadLinesNameTheLineAndWhatIsWrong) {
     TouchScript::parse(ok + "\n\n" + R"({"frame": 1, "id": 1, "phase": "ended", "x": 1, "y": 1})");
     ADD_FAILURE() << "parsed";
   } catch (const TouchScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("line 3: frame 1 comes after frame 2"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line 3: frame 1 comes after frame 2"), std::string::npos)
+        << e.what();
   }
 }
 
@@ -104,7 +116,8 @@ TEST(TouchScriptTest, FilesAreBoundedAndMissingOnesFailClearly) {
       TouchScriptError);
   EXPECT_THROW(TouchScript::load(dir / "missing.jsonl"), TouchScriptError);
   auto good = dir / "good.jsonl";
-  std::ofstream(good) << R"({"frame": 1, "id": 7, "phase": "began", "x": 3, "y": 4})" << "\n";
+  std::ofstream(good) << R"({"frame": 1, "id": 7, "phase": "began", "x": 3, "y": 4})"
+                      << "\n";
   EXPECT_EQ(TouchScript::load(good).events().at(0).id, 7);
   std::filesystem::remove_all(dir);
 }

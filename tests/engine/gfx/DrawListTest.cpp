@@ -18,7 +18,8 @@ std::shared_ptr<GpuTexture> fakeTexture(int id) {
 
 std::vector<std::uint32_t> indicesOf(const DrawList& list, const DrawCommand& command) {
   std::vector<std::uint32_t> out;
-  for (std::uint32_t k = 0; k < command.indexCount; ++k) out.push_back(list.index(command.indexOffset + k));
+  for (std::uint32_t k = 0; k < command.indexCount; ++k)
+    out.push_back(list.index(command.indexOffset + k));
   return out;
 }
 
@@ -45,7 +46,8 @@ TEST(DrawListTest, QuadsWithOneStateShareACommandAndStateChangesSplit) {
   EXPECT_EQ(first.texture, fakeTexture(0));
   EXPECT_EQ(first.indexOffset, 0u);
   EXPECT_EQ(first.indexCount, 12u);
-  EXPECT_EQ(indicesOf(list, first), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+  EXPECT_EQ(indicesOf(list, first),
+            (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
   EXPECT_EQ(list.commands()[1].indexOffset, 12u);
   EXPECT_EQ(list.commands()[2].clip, (IntRect{1, 2, 3, 4}));
   EXPECT_EQ(list.commands()[3].depth, DepthMode::Test);
@@ -70,7 +72,8 @@ TEST(DrawListTest, SixteenBitListsRebaseCommandsInsteadOfOverflowing) {
 
   ASSERT_EQ(list.commands().size(), 2u);
   EXPECT_EQ(list.commands()[0].vertexOffset, 0u);
-  EXPECT_EQ(indicesOf(list, list.commands()[0]), (std::vector<std::uint32_t>{0, 1, 29999, 30000, 30001, 59999}));
+  EXPECT_EQ(indicesOf(list, list.commands()[0]),
+            (std::vector<std::uint32_t>{0, 1, 29999, 30000, 30001, 59999}));
   EXPECT_EQ(list.commands()[1].vertexOffset, 60000u);
   EXPECT_EQ(indicesOf(list, list.commands()[1]), (std::vector<std::uint32_t>{0, 1, 29999}));
   EXPECT_TRUE(list.indices32().empty());
@@ -200,16 +203,20 @@ TEST(GfxTypesTest, RectIntersectionAndColourConversion) {
   EXPECT_EQ(intersect({0, 0, 10, 10}, {5, -5, 10, 10}), (IntRect{5, 0, 5, 5}));
   EXPECT_TRUE(intersect({0, 0, 10, 10}, {10, 0, 5, 5}).empty());
   EXPECT_TRUE(intersect({0, 0, 10, 10}, {20, 20, 5, 5}).empty());
-  EXPECT_EQ(toRgba8({0.5f, -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()}), (Rgba8{128, 0, 255, 0}));
+  EXPECT_EQ(toRgba8({0.5f, -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()}),
+            (Rgba8{128, 0, 255, 0}));
   EXPECT_EQ(toRgba8(toColor({1, 2, 254, 255})), (Rgba8{1, 2, 254, 255}));
 }
 
 TEST(GfxTypesTest, EnumerationNamesRoundTripAndUnknownNamesAreRefused) {
-  for (ShaderKind k : {ShaderKind::Default, ShaderKind::Additive, ShaderKind::Light, ShaderKind::SdfText})
+  for (ShaderKind k :
+       {ShaderKind::Default, ShaderKind::Additive, ShaderKind::Light, ShaderKind::SdfText})
     EXPECT_EQ(parseShaderKind(shaderKindName(k)), k);
-  for (BlendMode m : {BlendMode::Opaque, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
+  for (BlendMode m :
+       {BlendMode::Opaque, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
     EXPECT_EQ(parseBlendMode(blendModeName(m)), m);
-  for (ColorFormat f : {ColorFormat::Rgba8, ColorFormat::Rgb565}) EXPECT_EQ(parseColorFormat(colorFormatName(f)), f);
+  for (ColorFormat f : {ColorFormat::Rgba8, ColorFormat::Rgb565})
+    EXPECT_EQ(parseColorFormat(colorFormatName(f)), f);
   for (DepthFormat f : {DepthFormat::None, DepthFormat::Depth16, DepthFormat::Depth24})
     EXPECT_EQ(parseDepthFormat(depthFormatName(f)), f);
   EXPECT_EQ(parseShaderKind("additive"), std::nullopt);  // names are exact

@@ -22,7 +22,8 @@ inline ::testing::AssertionResult pixelNear(Rgba8 actual, Rgba8 expected, int to
   auto off = [&](std::uint8_t a, std::uint8_t e) { return std::abs(int(a) - int(e)) > tolerance; };
   if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
       off(actual.a, expected.a))
-    return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
+    return ::testing::AssertionFailure()
+           << actual << " is not within " << tolerance << " of " << expected;
   return ::testing::AssertionSuccess();
 }
 

@@ -14,7 +14,8 @@ using ReadbackTest = GpuTest;
 // of 4 on the 6-bit one, expanded the way the GPU expands them.
 Rgba8 frameColor(std::uint64_t frame) {
   const int r5 = int(frame * 3 % 32), g6 = int(frame * 7 % 64), b5 = int(31 - frame % 32);
-  return {std::uint8_t(r5 * 255 / 31), std::uint8_t(g6 * 255 / 63), std::uint8_t(b5 * 255 / 31), 255};
+  return {std::uint8_t(r5 * 255 / 31), std::uint8_t(g6 * 255 / 63), std::uint8_t(b5 * 255 / 31),
+          255};
 }
 
 TEST_F(ReadbackTest, FramesArriveInOrderWithinTheRingsLatency) {

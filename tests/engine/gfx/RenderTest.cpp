@@ -18,7 +18,9 @@ namespace {
 constexpr int kRgba8Tolerance = 1;
 constexpr int kRgb565Tolerance = 5;
 
-int toleranceFor(ColorFormat format) { return format == ColorFormat::Rgb565 ? kRgb565Tolerance : kRgba8Tolerance; }
+int toleranceFor(ColorFormat format) {
+  return format == ColorFormat::Rgb565 ? kRgb565Tolerance : kRgba8Tolerance;
+}
 
 // RGB565 has no alpha: it reads back as opaque whatever was written.
 Rgba8 stored(Rgba8 c, ColorFormat format) {
@@ -33,8 +35,10 @@ TEST_F(RenderTest, ClearFillsTheTargetAndAViewportClearStaysInside) {
     ColorFormat color;
     DepthFormat depth;
   };
-  for (Case c : {Case{ColorFormat::Rgba8, DepthFormat::None}, Case{ColorFormat::Rgba8, DepthFormat::Depth24},
-                 Case{ColorFormat::Rgb565, DepthFormat::Depth16}, Case{ColorFormat::Rgb565, DepthFormat::Depth24}}) {
+  for (Case c :
+       {Case{ColorFormat::Rgba8, DepthFormat::None}, Case{ColorFormat::Rgba8, DepthFormat::Depth24},
+        Case{ColorFormat::Rgb565, DepthFormat::Depth16},
+        Case{ColorFormat::Rgb565, DepthFormat::Depth24}}) {
     SCOPED_TRACE(cat(colorFormatName(c.color), " + ", depthFormatName(c.depth)));
     auto target = gpu().createRenderTarget({40, 30, c.color, c.depth});
     renderer().setTarget(*target);
@@ -61,7 +65,8 @@ TEST_F(RenderTest, ClearFillsTheTargetAndAViewportClearStaysInside) {
 
 TEST_F(RenderTest, TexturedQuadTimesVertexColourKeepsTheTextureUpright) {
   // 2 x 2 texels, rows top first: red, green / blue, white.
-  const std::vector<std::uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const std::vector<std::uint8_t> texels = {255, 0, 0,   255, 0,   255, 0,   255,
+                                            0,   0, 255, 255, 255, 255, 255, 255};
   auto texture = gpu().createTexture(2, 2, texels, TextureFilter::Nearest);
   const Rgba8 vertexColor{255, 128, 255, 255};
 
@@ -207,15 +212,45 @@ TEST_F(RenderTest, ShadersAndBlendModesCombineAsDocumented) {
     Rgba8 expected;
   };
   const Case cases[] = {
-      {"default with tint", tinted, BlendMode::Opaque, {0, 0, 0, 1}, {200, 200, 100, 255}, {200, 100, 100, 255}},
+      {"default with tint",
+       tinted,
+       BlendMode::Opaque,
+       {0, 0, 0, 1},
+       {200, 200, 100, 255},
+       {200, 100, 100, 255}},
       {"light", light, BlendMode::Opaque, {0, 0, 0, 1}, {255, 255, 255, 255}, {128, 64, 0, 255}},
-      {"alpha over", Material{}, BlendMode::Alpha, {0, 0, 1, 1}, {255, 0, 0, 128}, {128, 0, 127, 255}},
+      {"alpha over",
+       Material{},
+       BlendMode::Alpha,
+       {0, 0, 1, 1},
+       {255, 0, 0, 128},
+       {128, 0, 127, 255}},
       // An opaque texture still blends through a translucent tint.
-      {"alpha over, tinted", halfTint, BlendMode::Alpha, {0, 0, 1, 1}, {255, 0, 0, 255}, {128, 0, 127, 255}},
-      {"alpha, all opaque", Material{}, BlendMode::Alpha, {0, 0, 1, 1}, {255, 0, 0, 255}, {255, 0, 0, 255}},
-      {"premultiplied", Material{}, BlendMode::Premultiplied, {0, 0, 1, 1}, {128, 0, 0, 128}, {128, 0, 127, 255}},
+      {"alpha over, tinted",
+       halfTint,
+       BlendMode::Alpha,
+       {0, 0, 1, 1},
+       {255, 0, 0, 255},
+       {128, 0, 127, 255}},
+      {"alpha, all opaque",
+       Material{},
+       BlendMode::Alpha,
+       {0, 0, 1, 1},
+       {255, 0, 0, 255},
+       {255, 0, 0, 255}},
+      {"premultiplied",
+       Material{},
+       BlendMode::Premultiplied,
+       {0, 0, 1, 1},
+       {128, 0, 0, 128},
+       {128, 0, 127, 255}},
       // Adds colour times alpha; the target's alpha is left as it was.
-      {"additive", additive, BlendMode::Additive, {0.2f, 0.2f, 0, 0.5f}, {102, 255, 0, 128}, {102, 179, 0, 128}},
+      {"additive",
+       additive,
+       BlendMode::Additive,
+       {0.2f, 0.2f, 0, 0.5f},
+       {102, 255, 0, 128},
+       {102, 179, 0, 128}},
   };
   auto target = gpu().createRenderTarget({8, 8});
   for (const Case& c : cases) {
@@ -322,7 +357,8 @@ TEST_F(RenderTest, CommandsSharingStateAreDrawnInOneCall) {
 
   DrawList one;
   one.setTexture(a);
-  for (int i = 0; i < 300; ++i) one.addRect(float(i % 16) * 4, float(i / 16) * 3, 4, 3, {255, 255, 255, 255});
+  for (int i = 0; i < 300; ++i)
+    one.addRect(float(i % 16) * 4, float(i / 16) * 3, 4, 3, {255, 255, 255, 255});
   renderer().resetStats();
   renderer().submit(one, pixels(*target));
   EXPECT_EQ(renderer().stats().drawCalls, 1u);
@@ -368,7 +404,8 @@ TEST_F(RenderTest, SixteenBitListsDrawPastSixtyFiveThousandVertices) {
 }
 
 TEST_F(RenderTest, TextureUploadsRegionsAndResizes) {
-  auto texture = gpu().createTexture(4, 1, std::vector<std::uint8_t>(16, 255), TextureFilter::Nearest);
+  auto texture =
+      gpu().createTexture(4, 1, std::vector<std::uint8_t>(16, 255), TextureFilter::Nearest);
   const std::vector<std::uint8_t> green(8, 0);
   std::vector<std::uint8_t> region = green;
   region[1] = region[5] = 255;
@@ -393,8 +430,10 @@ TEST_F(RenderTest, TextureUploadsRegionsAndResizes) {
   EXPECT_EQ(target->readPixels().at(6, 1), (Rgba8{0, 0, 255, 255}));
 
   EXPECT_THROW(texture->upload(std::vector<std::uint8_t>(15)), std::invalid_argument);
-  EXPECT_THROW(texture->uploadRegion({1, 1, 2, 1}, std::vector<std::uint8_t>(8)), std::invalid_argument);
-  EXPECT_THROW(texture->uploadRegion({-1, 0, 1, 1}, std::vector<std::uint8_t>(4)), std::invalid_argument);
+  EXPECT_THROW(texture->uploadRegion({1, 1, 2, 1}, std::vector<std::uint8_t>(8)),
+               std::invalid_argument);
+  EXPECT_THROW(texture->uploadRegion({-1, 0, 1, 1}, std::vector<std::uint8_t>(4)),
+               std::invalid_argument);
   EXPECT_THROW(gpu().createTexture(2, 2, std::vector<std::uint8_t>(4)), std::invalid_argument);
   const int tooBig = gpu().info().maxTextureSize + 1;
   for (auto [w, h] : {std::pair{0, 4}, std::pair{4, -1}, std::pair{tooBig, 1}}) {

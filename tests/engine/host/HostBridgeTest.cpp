@@ -53,10 +53,10 @@ TEST(HostBridge, DeliversQueuedMessagesAtTheStartOfAFrameInArrivalOrder) {
     bridge.post({"B", "Take", "2"});
   });
   poster.join();
-  bridge.post({"Nobody", "Take", "x"});   // unknown object: logged, ignored
-  bridge.post({"A", "Missing", "x"});     // unknown method: logged, ignored
-  bridge.post({"A", "Fail", "x"});        // a failing handler: logged, the rest goes on
-  bridge.post({"A", "Count", "seven"});   // an argument that does not parse: logged
+  bridge.post({"Nobody", "Take", "x"});  // unknown object: logged, ignored
+  bridge.post({"A", "Missing", "x"});    // unknown method: logged, ignored
+  bridge.post({"A", "Fail", "x"});       // a failing handler: logged, the rest goes on
+  bridge.post({"A", "Count", "seven"});  // an argument that does not parse: logged
   bridge.post({"A", "Count", "7"});
   EXPECT_TRUE(got.empty());
   world.step();

@@ -37,12 +37,23 @@ TEST(ExifOrientation, MalformedOrHostileInputReadsAsUpright) {
       {"empty", [](Bytes& b) { b.clear(); }},
       {"bad byte order mark", [](Bytes& b) { b[0] = 'X'; }},
       {"bad magic", [](Bytes& b) { b[2] = 43; }},
-      {"IFD offset past the end", [](Bytes& b) { b[4] = 0xF0; b[5] = 0xFF; b[6] = 0xFF; b[7] = 0x7F; }},
-      {"IFD offset at the last byte", [](Bytes& b) { b[4] = static_cast<std::uint8_t>(b.size() - 1); }},
+      {"IFD offset past the end",
+       [](Bytes& b) {
+         b[4] = 0xF0;
+         b[5] = 0xFF;
+         b[6] = 0xFF;
+         b[7] = 0x7F;
+       }},
+      {"IFD offset at the last byte",
+       [](Bytes& b) { b[4] = static_cast<std::uint8_t>(b.size() - 1); }},
       {"entries cut off", [](Bytes& b) { b.resize(30); }},
       {"entry count beyond the data, tag not among the entries present",
-       [](Bytes& b) { b[8] = 200; b[22] = 0x13; }},
-      {"entry count over the limit", [](Bytes& b) {
+       [](Bytes& b) {
+         b[8] = 200;
+         b[22] = 0x13;
+       }},
+      {"entry count over the limit",
+       [](Bytes& b) {
          const std::size_t n = limits::kExifMaxIfdEntries + 1;
          b[8] = static_cast<std::uint8_t>(n);
          b[9] = static_cast<std::uint8_t>(n >> 8);

@@ -80,8 +80,9 @@ TEST(ImageDecoder, ExpandsEveryPngPixelLayoutToRgba8) {
       const std::uint8_t v = (x + y) % 2 ? 255 : 0;
       const std::uint8_t g[4] = {v, v, v, 255};
       std::memcpy(grey.at(x, y), g, 4);
-      const std::uint8_t c[4] = {static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(60 * y),
-                                 200, static_cast<std::uint8_t>(x == 4 ? 100 : 255)};
+      const std::uint8_t c[4] = {static_cast<std::uint8_t>(40 * x),
+                                 static_cast<std::uint8_t>(60 * y), 200,
+                                 static_cast<std::uint8_t>(x == 4 ? 100 : 255)};
       std::memcpy(colour.at(x, y), c, 4);
     }
   }
@@ -128,7 +129,8 @@ TEST(ImageDecoder, ExpandsEveryPngPixelLayoutToRgba8) {
       {"palette with alpha", colour, {.colorType = 3, .transparencyKey = true}, colour},
   };
   for (const Case& c : cases) {
-    const ImageResult<Image> decoded = ImageDecoder().decode(test::encodePngFixture(c.source, c.options));
+    const ImageResult<Image> decoded =
+        ImageDecoder().decode(test::encodePngFixture(c.source, c.options));
     ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.error();
     EXPECT_EQ(decoded.value(), c.expected) << c.name;
   }
@@ -145,7 +147,8 @@ TEST(ImageDecoder, GreyCmykAndSeparateAlphaLayoutsComeOutAsRgba) {
   EXPECT_EQ(g[1], g[2]);
   EXPECT_EQ(g[3], 255);
 
-  const ImageResult<Image> cmyk = ImageDecoder().decode(test::encodeJpeg(image, {.invertedCmyk = true}));
+  const ImageResult<Image> cmyk =
+      ImageDecoder().decode(test::encodeJpeg(image, {.invertedCmyk = true}));
   ASSERT_TRUE(cmyk.ok()) << cmyk.error();
   EXPECT_EQ(corners(cmyk.value()), "RG--");
   EXPECT_EQ(cmyk.value().at(20, 20)[3], 255);
@@ -321,15 +324,17 @@ class ImageDecoderFiles : public testing::Test {
   }
   std::filesystem::path write(const char* name, const Bytes& bytes) {
     const std::filesystem::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   std::filesystem::path dir_;
 };
 
 TEST_F(ImageDecoderFiles, ReadsByContentAndRefusesWhatIsNotAnImageFile) {
-  const std::filesystem::path misnamed = write("photo.jpg", test::encodePngFixture(test::markedImage()));
+  const std::filesystem::path misnamed =
+      write("photo.jpg", test::encodePngFixture(test::markedImage()));
   const ImageResult<Image> decoded = ImageDecoder().decodeFile(misnamed);
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   EXPECT_EQ(decoded.value(), test::markedImage());

@@ -80,13 +80,20 @@ Bytes exifTiff(int orientation, bool bigEndian) {
   out.push_back(bigEndian ? 'M' : 'I');
   out.push_back(bigEndian ? 'M' : 'I');
   u16(42);
-  u32(8);   // IFD0 right after the header
-  u16(2);   // entries
+  u32(8);  // IFD0 right after the header
+  u16(2);  // entries
   // Make, ASCII, 6 bytes stored after the IFD (offset 8 + 2 + 24 + 4 = 38).
-  u16(0x010F); u16(2); u32(6); u32(38);
+  u16(0x010F);
+  u16(2);
+  u32(6);
+  u32(38);
   // Orientation, SHORT, count 1, value left-aligned in the 4-byte field.
-  u16(0x0112); u16(3); u32(1); u16(static_cast<std::uint16_t>(orientation)); u16(0);
-  u32(0);   // no IFD1
+  u16(0x0112);
+  u16(3);
+  u32(1);
+  u16(static_cast<std::uint16_t>(orientation));
+  u16(0);
+  u32(0);  // no IFD1
   for (char c : std::string("Orvel", 6)) out.push_back(static_cast<std::uint8_t>(c));
   return out;
 }
@@ -202,10 +209,19 @@ PngRows convertRows(const Image& image, const PngOptions& o, std::vector<png_col
     for (std::uint32_t x = 0; x < image.width(); ++x) {
       const std::uint8_t* p = image.at(x, y);
       switch (o.colorType) {
-        case PNG_COLOR_TYPE_GRAY: put(row, p[0]); break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: put(row, p[0]); put(row, p[3]); break;
-        case PNG_COLOR_TYPE_RGB: for (int c = 0; c < 3; ++c) put(row, p[c]); break;
-        case PNG_COLOR_TYPE_RGB_ALPHA: for (int c = 0; c < 4; ++c) put(row, p[c]); break;
+        case PNG_COLOR_TYPE_GRAY:
+          put(row, p[0]);
+          break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+          put(row, p[0]);
+          put(row, p[3]);
+          break;
+        case PNG_COLOR_TYPE_RGB:
+          for (int c = 0; c < 3; ++c) put(row, p[c]);
+          break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+          for (int c = 0; c < 4; ++c) put(row, p[c]);
+          break;
         case PNG_COLOR_TYPE_PALETTE: {
           std::size_t index = 0;
           while (index < palette.size() &&
@@ -220,7 +236,8 @@ PngRows convertRows(const Image& image, const PngOptions& o, std::vector<png_col
           row.push_back(static_cast<std::uint8_t>(index));
           break;
         }
-        default: throw std::runtime_error("unsupported PNG fixture colour type");
+        default:
+          throw std::runtime_error("unsupported PNG fixture colour type");
       }
     }
     r.rows.push_back(std::move(row));
@@ -244,8 +261,8 @@ Bytes encodePngFixture(const Image& image, const PngOptions& o) {
   }
   png_set_write_fn(png, &out, appendBytes, noFlush);
   png_set_IHDR(png, info, image.width(), image.height(), o.bitDepth, o.colorType,
-               o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color_16 key{};
   if (o.colorType == PNG_COLOR_TYPE_PALETTE) {
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
@@ -387,7 +404,8 @@ heif_error appendHeif(heif_context*, const void* data, size_t size, void* userda
 }
 
 void check(heif_error err) {
-  if (err.code != heif_error_Ok) throw std::runtime_error(std::string("HEIF fixture: ") + err.message);
+  if (err.code != heif_error_Ok)
+    throw std::runtime_error(std::string("HEIF fixture: ") + err.message);
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ struct PngOptions {
   int colorType = 6;  // PNG_COLOR_TYPE_RGBA; 0 grey, 2 RGB, 3 palette, 4 grey+alpha
   int bitDepth = 8;
   bool interlaced = false;
-  bool transparencyKey = false;  // tRNS: colour types 0, 2 mark the first pixel's value; 3 per entry
-  Bytes exif;                    // eXIf chunk body, empty for none
+  bool transparencyKey =
+      false;   // tRNS: colour types 0, 2 mark the first pixel's value; 3 per entry
+  Bytes exif;  // eXIf chunk body, empty for none
   bool exifAfterImageData = false;
 };
 // Grey types take the red channel; palette types need at most 256 distinct colours.
@@ -62,6 +63,5 @@ Bytes encodeAnimatedWebp(const std::vector<Image>& frames);
 // HEIC (av1 = false) or AVIF. orientation: the turn the container records (irot/imir), or 1;
 // exifOrientation: an EXIF block with that value is attached, 0 for none.
 Bytes encodeHeif(const Image& image, bool av1, int orientation = 1, int exifOrientation = 0);
-
 
 }  // namespace engine::test

@@ -116,7 +116,8 @@ TEST(ImageLimits, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding) {
   putBe16(jpeg, sof + 5, 10000);  // height
   putBe16(jpeg, sof + 7, 10000);  // width
 
-  Bytes animated = test::encodeAnimatedWebp({test::markedImage(), test::filled(48, 32, test::kRed)});
+  Bytes animated =
+      test::encodeAnimatedWebp({test::markedImage(), test::filled(48, 32, test::kRed)});
   ASSERT_EQ(std::memcmp(animated.data() + 12, "VP8X", 4), 0);
   putLe24(animated, 24, 10000 - 1);  // canvas width - 1
   putLe24(animated, 27, 10000 - 1);
@@ -126,9 +127,11 @@ TEST(ImageLimits, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding) {
   const auto withIspe = [](Bytes heif, std::uint32_t side) {
     const std::string all(heif.begin(), heif.end());
     bool found = false;
-    for (std::size_t at = all.find("ispe"); at != std::string::npos; at = all.find("ispe", at + 4)) {
+    for (std::size_t at = all.find("ispe"); at != std::string::npos;
+         at = all.find("ispe", at + 4)) {
       for (std::size_t field : {at + 8, at + 12}) {
-        for (int i = 0; i < 4; ++i) heif[field + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+          heif[field + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
       }
       found = true;
     }

@@ -81,7 +81,8 @@ TEST_F(AudioWorld, ClipAssetsLoadFromAnAssetFolder) {
   fs::copy_file(mediatest::song(1), dir / "beat.wav");
   fs::copy_file(mediatest::notAudio(), dir / "bad.mp3");
   DirectoryAssetSource assets(dir);
-  auto clip = std::dynamic_pointer_cast<AudioClipAsset>(assets.load("beat.wav", AudioClipAsset::kAssetType));
+  auto clip = std::dynamic_pointer_cast<AudioClipAsset>(
+      assets.load("beat.wav", AudioClipAsset::kAssetType));
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->name(), "beat");
   EXPECT_NEAR(clip->lengthSeconds(), 1.0, 0.01);

@@ -33,12 +33,14 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 TEST(MediaCommandTest, InfoDescribesSongsAndVideos) {
   Outcome song = orvel("media info " + quoted(mediatest::song(1.5)));
   ASSERT_EQ(song.status, 0) << song.out;
-  for (const char* line : {"kind: audio\n", "duration: 1.5\n", "channels: 2\n", "sample rate: 44100\n"})
+  for (const char* line :
+       {"kind: audio\n", "duration: 1.5\n", "channels: 2\n", "sample rate: 44100\n"})
     EXPECT_NE(song.out.find(line), std::string::npos) << line << " in\n" << song.out;
 
   Outcome video = orvel("media info " + quoted(videotest::rotated(90)));
   ASSERT_EQ(video.status, 0) << video.out;
-  for (const char* line : {"kind: video\n", "duration: 2\n", "size: 160x284\n", "rotation: 90\n", "frame rate: 30\n"})
+  for (const char* line :
+       {"kind: video\n", "duration: 2\n", "size: 160x284\n", "rotation: 90\n", "frame rate: 30\n"})
     EXPECT_NE(video.out.find(line), std::string::npos) << line << " in\n" << video.out;
 
   Outcome withSound = orvel("media info " + quoted(videotest::landscapeWithSound()));
@@ -49,7 +51,8 @@ TEST(MediaCommandTest, InfoDescribesSongsAndVideos) {
 
 TEST(MediaCommandTest, InfoGivesAClearErrorForFilesThatCannotBeUsed) {
   const std::string missing = (mediatest::scratchDir("info") / "none.mp4").string();
-  for (const std::string& path : {missing, mediatest::truncatedSong(), mediatest::notAudio(), videotest::garbage()}) {
+  for (const std::string& path :
+       {missing, mediatest::truncatedSong(), mediatest::notAudio(), videotest::garbage()}) {
     Outcome r = orvel("media info " + quoted(path));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("orvel media info: " + path + ": "), std::string::npos) << r.out;
@@ -79,7 +82,8 @@ TEST(MediaCommandTest, SpectrumIsWhatAPlayingSourceSeesEachFrame) {
     world.step();
     source->spectrum(bins);
     EXPECT_NEAR(*engine::parseDouble(fields[0]), rows / 30.0, 1e-6);
-    EXPECT_NEAR(*engine::parseDouble(fields[1]), bins[0] * 20, 1e-4 * std::max(1.0f, bins[0] * 20)) << line;
+    EXPECT_NEAR(*engine::parseDouble(fields[1]), bins[0] * 20, 1e-4 * std::max(1.0f, bins[0] * 20))
+        << line;
     ++rows;
   }
   EXPECT_EQ(rows, 31);  // 30 frames of sound, then the frame the song has ended in
@@ -95,7 +99,8 @@ TEST(MediaCommandTest, SpectrumWithAutoGainLiftsTheStrongFramesTo15) {
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("auto gain: ")) *gainLine = line;
       auto fields = engine::split(line, ',');
-      if (fields.size() == 2 && engine::parseDouble(fields[1])) v.push_back(*engine::parseDouble(fields[1]));
+      if (fields.size() == 2 && engine::parseDouble(fields[1]))
+        v.push_back(*engine::parseDouble(fields[1]));
     }
     return v;
   };
@@ -110,18 +115,23 @@ TEST(MediaCommandTest, SpectrumWithAutoGainLiftsTheStrongFramesTo15) {
   ASSERT_FALSE(gainLine.empty()) << automatic.out;
   const double gain = *engine::parseDouble(gainLine.substr(std::string("auto gain: ").size()));
   ASSERT_EQ(v.size(), w.size());
-  for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(w[i], v[i] * gain, 1e-4 * std::max(1.0, w[i])) << i;
-  std::vector<double> sorted(w.begin(), w.end() - 1);  // the last row is the frame the song ended in
+  for (std::size_t i = 0; i < v.size(); ++i)
+    EXPECT_NEAR(w[i], v[i] * gain, 1e-4 * std::max(1.0, w[i])) << i;
+  std::vector<double> sorted(w.begin(),
+                             w.end() - 1);  // the last row is the frame the song ended in
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_NEAR(sorted[static_cast<std::size_t>(0.98 * static_cast<double>(sorted.size() - 1))], 15, 0.5);
+  EXPECT_NEAR(sorted[static_cast<std::size_t>(0.98 * static_cast<double>(sorted.size() - 1))], 15,
+              0.5);
 
   const std::string silence = (mediatest::scratchDir("auto-gain") / "silence.wav").string();
-  ASSERT_EQ(engine::test::runCommand("ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1 " + quoted(silence))
+  ASSERT_EQ(engine::test::runCommand(
+                "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1 " + quoted(silence))
                 .status,
             0);
   Outcome silent = orvel("media spectrum " + quoted(silence) + " --auto-gain --gain 50");
   ASSERT_EQ(silent.status, 0) << silent.out;
-  EXPECT_NE(silent.out.find("auto gain: none, the song is silent; the fixed gain 50 stays"), std::string::npos)
+  EXPECT_NE(silent.out.find("auto gain: none, the song is silent; the fixed gain 50 stays"),
+            std::string::npos)
       << silent.out;
 }
 
@@ -150,16 +160,18 @@ TEST(MediaCommandTest, RecordWritesTheScenesScreenWithTheSongWhenGiven) {
     const auto* sound = mediatest::streamOf(info, "audio");
     ASSERT_EQ(sound != nullptr, c.song);
     if (sound) {
-      EXPECT_NEAR(mediatest::number((*sound)["start_time"]), mediatest::number((*video)["start_time"]), 1e-3);
+      EXPECT_NEAR(mediatest::number((*sound)["start_time"]),
+                  mediatest::number((*video)["start_time"]), 1e-3);
       EXPECT_NEAR(mediatest::number((*sound)["duration"]), 1.5, 1.0 / 30);
     }
   }
   fs::path bad = dir / "bad.mp4";
-  Outcome r = orvel("record --scene no_such_scene --seconds 1 --data-dir " + quoted((dir / "data").string()) + " -o " +
-                quoted(bad.string()));
+  Outcome r = orvel("record --scene no_such_scene --seconds 1 --data-dir " +
+                    quoted((dir / "data").string()) + " -o " + quoted(bad.string()));
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_FALSE(fs::exists(bad));
-  EXPECT_EQ(orvel("record --scene demo --seconds 1 --size 361x640 -o " + quoted(bad.string())).status, 2);
+  EXPECT_EQ(
+      orvel("record --scene demo --seconds 1 --size 361x640 -o " + quoted(bad.string())).status, 2);
 }
 
 }  // namespace

@@ -53,16 +53,20 @@ TEST(MediaDocumentTest, BadValuesNameWhatIsAccepted) {
     const char* document;
     const char* message;
   };
-  for (const Case& c : {
-           Case{R"([{"name": "A", "components": [{"type": "VideoSurface", "fields": {"mode": "zoom"}}]}])",
-                "'zoom' is not one of fit, fill-and-crop, stretch"},
-           Case{R"([{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": {"asset": "none.mp3"}}}]}])",
-                "none.mp3"},
-       }) {
+  for (
+      const Case& c : {
+          Case{
+              R"([{"name": "A", "components": [{"type": "VideoSurface", "fields": {"mode": "zoom"}}]}])",
+              "'zoom' is not one of fit, fill-and-crop, stretch"},
+          Case{
+              R"([{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": {"asset": "none.mp3"}}}]}])",
+              "none.mp3"},
+      }) {
     SCOPED_TRACE(c.document);
     DirectoryAssetSource assets(mediatest::scratchDir("bad-doc"));
     try {
-      DocumentLoader::buildFromText(std::string(R"({"objects": )") + c.document + "}", "bad.json", &assets);
+      DocumentLoader::buildFromText(std::string(R"({"objects": )") + c.document + "}", "bad.json",
+                                    &assets);
       ADD_FAILURE() << "loaded";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();

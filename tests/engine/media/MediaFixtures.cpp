@@ -28,7 +28,8 @@ fs::path fixtureDir() {
 void requireTools() {
   static const bool found =
       std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
-  if (!found) throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the media tests");
+  if (!found)
+    throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the media tests");
 }
 
 std::string capture(const std::string& command) { return engine::test::runCommand(command).out; }
@@ -39,8 +40,10 @@ std::string make(const std::string& name, const std::string& args) {
   const fs::path out = fixtureDir() / name;
   if (fs::exists(out)) return out.string();
   const fs::path tmp = fixtureDir() / cat(".", ::getpid(), "-", name);
-  std::string command = cat("ffmpeg -nostdin -hide_banner -loglevel error -y ", args, " '", tmp.string(), "'");
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("fixture command failed: " + command);
+  std::string command =
+      cat("ffmpeg -nostdin -hide_banner -loglevel error -y ", args, " '", tmp.string(), "'");
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("fixture command failed: " + command);
   fs::rename(tmp, out);
   return out.string();
 }
@@ -60,7 +63,8 @@ std::string truncatedSong() {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bytes.resize(bytes.size() / 3);
   const fs::path tmp = fixtureDir() / cat(".", ::getpid(), "-cut.m4a");
-  std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(tmp, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   fs::rename(tmp, out);
   return out.string();
 }
@@ -74,7 +78,8 @@ std::string notAudio() {
 nlohmann::json probe(const fs::path& file) {
   requireTools();
   return nlohmann::json::parse(
-      capture("ffprobe -v error -count_frames -show_streams -show_format -of json '" + file.string() + "'"),
+      capture("ffprobe -v error -count_frames -show_streams -show_format -of json '" +
+              file.string() + "'"),
       nullptr, false);
 }
 
@@ -91,7 +96,8 @@ double number(const nlohmann::json& value) {
 
 std::string firstFrameRgb(const fs::path& file) {
   requireTools();
-  return capture("ffmpeg -nostdin -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  return capture("ffmpeg -nostdin -v error -i '" + file.string() +
+                 "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
 fs::path scratchDir(const std::string& name) {

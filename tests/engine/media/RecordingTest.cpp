@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "MediaFixtures.h"
+#include "Wait.h"
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/GpuContext.h"
 #include "engine/media/AudioInput.h"
@@ -20,7 +21,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
-#include "Wait.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -40,7 +40,10 @@ constexpr int kHeight = 48;
 class RecordingWorld : public ::testing::Test {
  protected:
   RecordingWorld()
-      : gpu(GpuContext::createHeadless({kWidth, kHeight})), renderer(*gpu), audio(world), dir(mediatest::scratchDir("rec")) {
+      : gpu(GpuContext::createHeadless({kWidth, kHeight})),
+        renderer(*gpu),
+        audio(world),
+        dir(mediatest::scratchDir("rec")) {
     registerMediaTypes();
     recorder = world.createObject("Recorder")->addComponent<MovieRecorder>();
     recorder->width = kWidth;
@@ -62,8 +65,10 @@ class RecordingWorld : public ::testing::Test {
     auto* s = world.createObject("Song")->addComponent<AudioSource>();
     std::vector<float> samples(44100 * 2 * 4);
     for (std::size_t i = 0; i < samples.size(); ++i)
-      samples[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 220.0 * static_cast<double>(i / 2) / 44100));
-    s->setClip(std::make_shared<AudioClipAsset>(AudioClip::create("tone", 2, 44100, std::move(samples))));
+      samples[i] = 0.3f * static_cast<float>(
+                              std::sin(2 * M_PI * 220.0 * static_cast<double>(i / 2) / 44100));
+    s->setClip(
+        std::make_shared<AudioClipAsset>(AudioClip::create("tone", 2, 44100, std::move(samples))));
     s->play();
   }
 
@@ -116,7 +121,8 @@ TEST_F(RecordingWorld, PicturesAndSoundStartTogetherAtThirtyFramesASecond) {
     if (sound2) {
       EXPECT_EQ((*sound2)["codec_name"], "aac");
       EXPECT_EQ((*sound2)["channels"], c.channels);
-      EXPECT_NEAR(mediatest::number((*sound2)["start_time"]), mediatest::number((*video)["start_time"]), 1e-3);
+      EXPECT_NEAR(mediatest::number((*sound2)["start_time"]),
+                  mediatest::number((*video)["start_time"]), 1e-3);
       EXPECT_NEAR(mediatest::number((*sound2)["duration"]), c.frames / 30.0, 1.0 / 30.0);
     }
   }
@@ -128,7 +134,8 @@ TEST_F(RecordingWorld, FinalNameAppearsOnlyOnceCompleteAndTheCompletionComesOnTh
   auto* byName = recorder->object().addComponent<SavedLog>();
   recorder->onComplete = "saved";
   std::thread::id completedOn;
-  recorder->addCompletionHandler([&](const RecordingResult&) { completedOn = std::this_thread::get_id(); });
+  recorder->addCompletionHandler(
+      [&](const RecordingResult&) { completedOn = std::this_thread::get_id(); });
   ASSERT_TRUE(recorder->startRecording());
   CameraInput camera(*recorder, drawing());
   for (int i = 0; i < 15; ++i) {
@@ -137,17 +144,20 @@ TEST_F(RecordingWorld, FinalNameAppearsOnlyOnceCompleteAndTheCompletionComesOnTh
   }
   recorder->stopRecording();
   bool checkedFirstSight = false;
-  engine::test::stepUntil([&] { return result.has_value(); }, [&] {
-    // The worker renames the finished file; the callback follows in a later frame.
-    if (!checkedFirstSight && fs::exists(recorder->outputPath())) {
-      checkedFirstSight = true;
-      const nlohmann::json info = mediatest::probe(recorder->outputPath());
-      const auto* video = mediatest::streamOf(info, "video");
-      ASSERT_TRUE(video);
-      EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 15);
-    }
-    world.step();
-  });
+  engine::test::stepUntil([&] { return result.has_value(); },
+                          [&] {
+                            // The worker renames the finished file; the callback follows in a later
+                            // frame.
+                            if (!checkedFirstSight && fs::exists(recorder->outputPath())) {
+                              checkedFirstSight = true;
+                              const nlohmann::json info = mediatest::probe(recorder->outputPath());
+                              const auto* video = mediatest::streamOf(info, "video");
+                              ASSERT_TRUE(video);
+                              EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()),
+                                        15);
+                            }
+                            world.step();
+                          });
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->ok) << result->error;
   EXPECT_EQ(completedOn, std::this_thread::get_id());

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "../video/VideoFixtures.h"
-#include "engine/render/Texture.h"
-#include "engine/render/UiRawImage.h"
+#include "Wait.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/MediaTypes.h"
 #include "engine/media/VideoSource.h"
 #include "engine/media/VideoSurface.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiRawImage.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/WorkerOperation.h"
 #include "engine/scene/World.h"
-#include "Wait.h"
 
 using namespace engine;
 
@@ -58,7 +58,8 @@ class VideoWorld : public ::testing::Test {
     v->onStarted = "started";
     v->onFinished = "finished";
     v->onError = "failed";
-    v->addEventHandler([this](VideoSource&, VideoEventType t, const std::string&) { events.push_back(t); });
+    v->addEventHandler(
+        [this](VideoSource&, VideoEventType t, const std::string&) { events.push_back(t); });
     v->open(path, autoPlay);
     return v;
   }
@@ -74,8 +75,9 @@ class VideoWorld : public ::testing::Test {
 TEST_F(VideoWorld, EventsArriveInOrderAsCallbacksAndByName) {
   auto* v = source(videotest::square(), true);
   stepUntil([&] { return !events.empty() && events.back() == VideoEventType::FinishedPlaying; });
-  EXPECT_EQ(events, (std::vector<VideoEventType>{VideoEventType::ReadyToPlay, VideoEventType::FirstFrameReady,
-                                                 VideoEventType::Started, VideoEventType::FinishedPlaying}));
+  EXPECT_EQ(events, (std::vector<VideoEventType>{
+                        VideoEventType::ReadyToPlay, VideoEventType::FirstFrameReady,
+                        VideoEventType::Started, VideoEventType::FinishedPlaying}));
   EXPECT_EQ(log->calls, (std::vector<std::string>{"ready", "first", "started", "finished"}));
   EXPECT_FALSE(v->isPlaying());
   EXPECT_DOUBLE_EQ(v->currentTimeMs(), v->durationMs());
@@ -106,7 +108,8 @@ TEST_F(VideoWorld, SeeksLandOnTheFrameOfTheAskedTime) {
 }
 
 TEST_F(VideoWorld, BrokenFilesRaiseOnlyAnErrorNamingTheFile) {
-  for (const std::string& path : {std::string("/no/such/video.mp4"), videotest::garbage(), videotest::scrambled()}) {
+  for (const std::string& path :
+       {std::string("/no/such/video.mp4"), videotest::garbage(), videotest::scrambled()}) {
     SCOPED_TRACE(path);
     events.clear();
     auto* v = source(path, true);
@@ -178,7 +181,8 @@ TEST(VideoSoundTest, TheFilesOwnSoundFollowsThePictureUnlessMuted) {
   ASSERT_TRUE(v->soundPlayer());
   for (int i = 0; i < 10; ++i) world.step();
   EXPECT_TRUE(v->soundPlayer()->isPlaying());
-  EXPECT_NEAR(v->soundPlayer()->position(), v->currentTimeMs() / 1000.0 + 1.0 / 30, 1.0 / 30 + 1e-6);
+  EXPECT_NEAR(v->soundPlayer()->position(), v->currentTimeMs() / 1000.0 + 1.0 / 30,
+              1.0 / 30 + 1e-6);
   EXPECT_GT(loudest, 0.01f);
 
   v->seek(1500);

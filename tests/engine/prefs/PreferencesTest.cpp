@@ -77,8 +77,9 @@ TEST(Preferences, AValueOutOfItsTypesRangeIsDroppedAndTheOthersKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     auto file = tempFile("range.json");
-    std::ofstream(file) << R"({"version": 1, "values": {"GoToMain": {"type": "int", "value": 1}, "x": )" << c.entry
-                        << "}}";
+    std::ofstream(file)
+        << R"({"version": 1, "values": {"GoToMain": {"type": "int", "value": 1}, "x": )" << c.entry
+        << "}}";
     Preferences p(file);
     EXPECT_EQ(p.hasKey("x"), c.kept);
     EXPECT_EQ(p.getInt("GoToMain"), 1);

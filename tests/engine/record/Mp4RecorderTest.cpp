@@ -1,9 +1,9 @@
 // Recordings are read back with ffprobe/ffmpeg, independent of the code that wrote them.
 #include <gtest/gtest.h>
 
-#include "Command.h"
 #include <sys/resource.h>
 #include <unistd.h>
+#include "Command.h"
 
 #include <csignal>
 
@@ -31,8 +31,8 @@ std::string run(const std::string& command) { return engine::test::runCommand(co
 using engine::test::onPath;
 
 nlohmann::json probe(const fs::path& file) {
-  const std::string text = run("ffprobe -v error -count_frames -show_streams -show_format -of json '" +
-                               file.string() + "'");
+  const std::string text = run(
+      "ffprobe -v error -count_frames -show_streams -show_format -of json '" + file.string() + "'");
   return nlohmann::json::parse(text, nullptr, false);
 }
 
@@ -99,7 +99,8 @@ class RecorderTest : public ::testing::Test {
   static bool hasTemporary(const fs::path& final) {
     std::error_code err;
     const std::string prefix = "." + final.filename().string() + ".";
-    for (fs::directory_iterator it(final.parent_path(), err), end; !err && it != end; it.increment(err)) {
+    for (fs::directory_iterator it(final.parent_path(), err), end; !err && it != end;
+         it.increment(err)) {
       const std::string name = it->path().filename().string();
       if (name.starts_with(prefix) && name.ends_with(".part")) return true;
     }
@@ -198,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RecorderShapes,
 
 TEST_F(RecorderTest, PauseRejectsInputAndKeepsTimelineContinuous) {
   std::vector<RecordingResult> results;
-  Mp4Recorder recorder(config(360, 640, 2), [&](const RecordingResult& r) { results.push_back(r); });
+  Mp4Recorder recorder(config(360, 640, 2),
+                       [&](const RecordingResult& r) { results.push_back(r); });
   ASSERT_TRUE(recorder.start());
   long long phase = 0;
   const auto pushFrame = [&](int i) {
@@ -230,10 +232,11 @@ TEST_F(RecorderTest, PauseRejectsInputAndKeepsTimelineContinuous) {
   EXPECT_NEAR(number((*audio)["duration"]), 1.0, 1 / 30.0);
 
   // Every frame exactly one frame after the previous one: no gap where the pause was.
-  const auto frameInfo = nlohmann::json::parse(
-      run("ffprobe -v error -select_streams v -show_entries frame=best_effort_timestamp -of json '" +
-          result.path.string() + "'"),
-      nullptr, false);
+  const auto frameInfo =
+      nlohmann::json::parse(run("ffprobe -v error -select_streams v -show_entries "
+                                "frame=best_effort_timestamp -of json '" +
+                                result.path.string() + "'"),
+                            nullptr, false);
   std::vector<long long> stamps;
   for (const auto& f : frameInfo["frames"]) stamps.push_back(f["best_effort_timestamp"]);
   ASSERT_EQ(stamps.size(), 30u);
@@ -398,7 +401,8 @@ TEST_F(RecorderTest, WriteFailureMidRecordingRemovesTheFile) {
   for (int i = 0; i < 3000 && !refused; ++i) {
     const auto rgba = movingFrame(360, 640, i * 7);
     const auto pcm = tone(1470, 2, 44100, phase);
-    refused = !recorder.pushVideoFrame(rgba.data(), 360 * 4) || !recorder.pushAudio(pcm.data(), 1470);
+    refused =
+        !recorder.pushVideoFrame(rgba.data(), 360 * 4) || !recorder.pushAudio(pcm.data(), 1470);
   }
   recorder.finish();
   recorder.waitUntilDone();
@@ -416,7 +420,10 @@ TEST_F(RecorderTest, WriteFailureMidRecordingRemovesTheFile) {
 
 TEST_F(RecorderTest, StartFailuresReportOnceAndLeaveNoFile) {
   fs::create_directories(dir_);
-  { FILE* f = std::fopen((dir_ / "plain-file").c_str(), "w"); std::fclose(f); }
+  {
+    FILE* f = std::fopen((dir_ / "plain-file").c_str(), "w");
+    std::fclose(f);
+  }
   struct Case {
     const char* what;
     void (*change)(RecorderConfig&, const fs::path&);

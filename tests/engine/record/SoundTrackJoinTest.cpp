@@ -29,8 +29,9 @@ using engine::test::onPath;
 
 nlohmann::json probe(const fs::path& file) {
   return nlohmann::json::parse(
-      sh("ffprobe -v error -count_packets -show_streams -show_format -of json '" + file.string() + "'"), nullptr,
-      false);
+      sh("ffprobe -v error -count_packets -show_streams -show_format -of json '" + file.string() +
+         "'"),
+      nullptr, false);
 }
 
 const nlohmann::json* streamOf(const nlohmann::json& info, const std::string& type) {
@@ -81,9 +82,11 @@ class SoundTrackJoinTest : public ::testing::Test {
   }
   // A sweep, so a cut taken at the wrong place or shifted in time does not correlate.
   fs::path song(int rate, int channels, double seconds, const std::string& ext = "wav") {
-    fs::path s = dir_ / ("song_" + std::to_string(rate) + "_" + std::to_string(channels) + "." + ext);
-    sh("ffmpeg -v error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*(150+120*t)*t):s=" + std::to_string(rate) +
-       ":d=" + std::to_string(seconds) + "\" -ac " + std::to_string(channels) + " '" + s.string() + "'");
+    fs::path s =
+        dir_ / ("song_" + std::to_string(rate) + "_" + std::to_string(channels) + "." + ext);
+    sh("ffmpeg -v error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*(150+120*t)*t):s=" +
+       std::to_string(rate) + ":d=" + std::to_string(seconds) + "\" -ac " +
+       std::to_string(channels) + " '" + s.string() + "'");
     return s;
   }
 
@@ -100,9 +103,11 @@ struct Case {
 TEST_F(SoundTrackJoinTest, TheVideoIsCopiedAndTheSoundIsTheSongsCutForTheVideosLength) {
   const fs::path silent = video();
   const nlohmann::json before = probe(silent);
-  for (const Case& c : {Case{44100, 2, 1.5, "wav", 44100, 2}, Case{48000, 1, 0, "wav", 48000, 1},
-                        Case{22050, 2, 0.75, "flac", 22050, 2}, Case{11000, 2, 0.5, "wav", 48000, 2}}) {
-    SCOPED_TRACE(::testing::Message() << c.rate << " Hz " << c.channels << " ch from " << c.start << " s");
+  for (const Case& c :
+       {Case{44100, 2, 1.5, "wav", 44100, 2}, Case{48000, 1, 0, "wav", 48000, 1},
+        Case{22050, 2, 0.75, "flac", 22050, 2}, Case{11000, 2, 0.5, "wav", 48000, 2}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.rate << " Hz " << c.channels << " ch from " << c.start << " s");
     const fs::path s = song(c.rate, c.channels, 5, c.ext);
     const fs::path out = dir_ / "joined.mp4";
     engine::RecordingResult r = engine::joinSoundTrack({silent, s, c.start, out});
@@ -133,7 +138,8 @@ TEST_F(SoundTrackJoinTest, TheVideoIsCopiedAndTheSoundIsTheSongsCutForTheVideosL
     std::vector<float> cut = decodeMono(s, dir_ / "cut.pcm", c.start, 2);
     // Decoded, the last AAC frame may come out whole (the file's edit list trims it; a decoder
     // need not): one frame of video plus one AAC frame.
-    EXPECT_NEAR(static_cast<double>(joined.size()), 2 * 44100.0, 44100.0 / 30 + 1024.0 * 44100 / c.expectedRate);
+    EXPECT_NEAR(static_cast<double>(joined.size()), 2 * 44100.0,
+                44100.0 / 30 + 1024.0 * 44100 / c.expectedRate);
     Match m = bestLag(cut, joined, 88);
     EXPECT_GT(m.value, 0.97);
     EXPECT_LE(std::abs(m.lag), 44) << "shifted by " << m.lag << " samples";
@@ -160,7 +166,7 @@ TEST_F(SoundTrackJoinTest, ARecordingsOwnSoundIsReplacedAndAShortSongEndsInSilen
     for (std::size_t i = from; i < to; ++i) sum += joined[i] * joined[i];
     return std::sqrt(sum / static_cast<double>(to - from));
   };
-  EXPECT_GT(rms(4410, 39690), 0.2);   // 0.1 to 0.9 s: the song
+  EXPECT_GT(rms(4410, 39690), 0.2);    // 0.1 to 0.9 s: the song
   EXPECT_LT(rms(48510, 83790), 0.01);  // 1.1 to 1.9 s: silence, not the recording's 1 kHz tone
   std::vector<float> cut = decodeMono(s, dir_ / "cut.pcm", 1.5, 1);
   cut.resize(39690);
@@ -180,14 +186,14 @@ TEST_F(SoundTrackJoinTest, FailuresLeaveNoFileAndSayWhy) {
                        Bad{{v, dir_ / "missing.wav", 0, out}, "cannot open the song"},
                        Bad{{dir_ / "not_media.mp4", s, 0, out}, "cannot open the recording"},
                        Bad{{s, s, 0, out}, "cannot open the recording"},  // a WAV is no recording
-                       Bad{{v, v, 0, out}, "has no sound"},
-                       Bad{{v, s, -1, out}, "out of range"},
+                       Bad{{v, v, 0, out}, "has no sound"}, Bad{{v, s, -1, out}, "out of range"},
                        Bad{{v, s, 0, dir_ / "no_such_folder" / "out.mp4"}, "cannot create"}}) {
     engine::RecordingResult r = engine::joinSoundTrack(b.job);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(b.says), std::string::npos) << r.error;
     EXPECT_FALSE(fs::exists(b.job.output));
-    EXPECT_FALSE(fs::exists(b.job.output.parent_path() / ("." + b.job.output.filename().string() + ".part")));
+    EXPECT_FALSE(fs::exists(b.job.output.parent_path() /
+                            ("." + b.job.output.filename().string() + ".part")));
   }
 }
 

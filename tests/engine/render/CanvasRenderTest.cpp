@@ -284,7 +284,8 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   recorded->targetTexture = std::make_shared<RenderTexture>(64, 64);
   Object* shown = w.canvas("Shown", CanvasRenderMode::ScreenSpaceCamera);
   shown->getComponent<Canvas>()->worldCamera = recorded;
-  auto* picture = w.rect(shown, "Picture", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
+  auto* picture =
+      w.rect(shown, "Picture", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
   picture->renderTexture = target;
   camera->backgroundColor = {0, 1, 1, 1};
   w.frame();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ReferenceImage.h"
 #include "engine/gfx/GfxTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Canvas.h"
@@ -21,10 +22,8 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/World.h"
-#include "ReferenceImage.h"
 
 namespace engine::test {
-
 
 class RenderWorld {
  public:
@@ -56,6 +55,5 @@ std::shared_ptr<Sprite> quadrantSprite();
 
 Rgba8 px(const PixelImage& image, int x, int yFromTop);
 ::testing::AssertionResult near(Rgba8 actual, Rgba8 expected, int tolerance = 3);
-
 
 }  // namespace engine::test

@@ -14,9 +14,8 @@
 #include "engine/image/PngWriter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/FontAsset.h"
-#include "engine/render/UiText.h"
 #include "engine/render/CanvasScaler.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
@@ -25,6 +24,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 
@@ -377,7 +377,8 @@ TEST(UiTextFont, AFontFileIsUsedBeforeTheFallbacks) {
   const char* path = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-noto-core is not installed";
   std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   auto serif = engine::FontAsset::fromBytes(std::move(bytes), path);
   engine::Object holderA("a"), holderB("b");
   auto& plain = *holderA.addComponent<engine::UiText>();

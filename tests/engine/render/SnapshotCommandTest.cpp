@@ -81,9 +81,13 @@ TEST(SnapshotCommand, ScreenAndCameraPictures) {
 
 TEST(SnapshotCommand, TheNameChoosesPngOrJpegAndAnyOtherIsRefused) {
   TempDir dir;
-  ASSERT_EQ(orvel(cat("snapshot ", kScene, " --frames 2 --screen -o ", (dir.path / "screen.png").string()), dir.path),
+  ASSERT_EQ(orvel(cat("snapshot ", kScene, " --frames 2 --screen -o ",
+                      (dir.path / "screen.png").string()),
+                  dir.path),
             0);
-  ASSERT_EQ(orvel(cat("snapshot ", kScene, " --frames 2 --screen -o ", (dir.path / "screen.JPG").string()), dir.path),
+  ASSERT_EQ(orvel(cat("snapshot ", kScene, " --frames 2 --screen -o ",
+                      (dir.path / "screen.JPG").string()),
+                  dir.path),
             0);
   auto info = ImageDecoder::probeFile(dir.path / "screen.JPG");
   ASSERT_TRUE(info) << info.error();
@@ -96,7 +100,9 @@ TEST(SnapshotCommand, TheNameChoosesPngOrJpegAndAnyOtherIsRefused) {
   for (std::size_t i = 0; i < png.rgba.size(); ++i)
     if (i % 4 != 3) sum += std::abs(int(png.rgba[i]) - int(jpeg.rgba[i]));
   EXPECT_LT(sum / (png.width * png.height * 3.0), 3.0);
-  EXPECT_EQ(orvel(cat("snapshot ", kScene, " --screen -o ", (dir.path / "screen.gif").string()), dir.path), 2);
+  EXPECT_EQ(orvel(cat("snapshot ", kScene, " --screen -o ", (dir.path / "screen.gif").string()),
+                  dir.path),
+            2);
   EXPECT_FALSE(fs::exists(dir.path / "screen.gif"));
 }
 
@@ -126,13 +132,15 @@ TEST(SnapshotCommand, PreviewWindowMatchesTheHeadlessSnapshot) {
   EXPECT_LE(differing, static_cast<int>(kReferenceOutlierShare * window.width * window.height));
 }
 
-TEST(SnapshotCommand, PreviewWindowTakesHostMessagesFromStandardInputAndWritesItsScreenshotAsNamed) {
+TEST(SnapshotCommand,
+     PreviewWindowTakesHostMessagesFromStandardInputAndWritesItsScreenshotAsNamed) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (the _xvfb test entry gives one)";
   TempDir dir;
   {
     std::ofstream in(dir.path / "in.jsonl");
-    in << R"({"object": "Responder", "method": "Ping", "arg": "from stdin"})" << "\n";
+    in << R"({"object": "Responder", "method": "Ping", "arg": "from stdin"})"
+       << "\n";
   }
   ASSERT_EQ(orvel(cat("run --window --scene demo_next --frames 20 --stdin --screenshot ",
                       (dir.path / "window.jpg").string(), " < ", (dir.path / "in.jsonl").string()),
@@ -140,8 +148,10 @@ TEST(SnapshotCommand, PreviewWindowTakesHostMessagesFromStandardInputAndWritesIt
             0)
       << "see " << (dir.path / "log.txt");
   std::ifstream log(dir.path / "log.txt");
-  const std::string printed((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(printed.find(R"("args":["currentActivity","from stdin","1"])"), std::string::npos) << printed;
+  const std::string printed((std::istreambuf_iterator<char>(log)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find(R"("args":["currentActivity","from stdin","1"])"), std::string::npos)
+      << printed;
   auto info = ImageDecoder::probeFile(dir.path / "window.jpg");
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info.value().format, ImageFormat::Jpeg);

@@ -36,9 +36,15 @@ class Gauge : public Component {
   std::vector<std::string> changes;
   void fieldChanged(std::string_view f) { changes.emplace_back(f); }
   static void reflect(TypeBuilder<Gauge>& t) {
-    t.field("on", &Gauge::on).field("small", &Gauge::small).field("level", &Gauge::level)
-        .field("precise", &Gauge::precise).field("label", &Gauge::label).field("mode", &Gauge::mode)
-        .field("offset", &Gauge::offset).field("tint", &Gauge::tint).field("target", &Gauge::target)
+    t.field("on", &Gauge::on)
+        .field("small", &Gauge::small)
+        .field("level", &Gauge::level)
+        .field("precise", &Gauge::precise)
+        .field("label", &Gauge::label)
+        .field("mode", &Gauge::mode)
+        .field("offset", &Gauge::offset)
+        .field("tint", &Gauge::tint)
+        .field("target", &Gauge::target)
         .onChange(&Gauge::fieldChanged);
   }
 };

@@ -14,7 +14,9 @@ class Linker : public Component {
   std::vector<Ref<Object>> many;
   int value = 0;
   static void reflect(TypeBuilder<Linker>& t) {
-    t.field("target", &Linker::target).field("peer", &Linker::peer).field("many", &Linker::many)
+    t.field("target", &Linker::target)
+        .field("peer", &Linker::peer)
+        .field("many", &Linker::many)
         .field("value", &Linker::value);
   }
 };

@@ -51,9 +51,9 @@ TEST_F(LifecycleTest, FrameOrderFollowsTheStages) {
   b->addComponent<Probe>();
   world.step();
   std::vector<std::string> expected = {
-      "a.awake", "a.enable", "b.awake", "b.enable",                    // at creation
-      "input", "messages", "loads", "a.start", "b.start", "a.update", "b.update",
-      "animation", "a.late", "b.late", "audio", "render", "eof"};
+      "a.awake",   "a.enable", "b.awake", "b.enable",  // at creation
+      "input",     "messages", "loads",   "a.start",  "b.start", "a.update", "b.update",
+      "animation", "a.late",   "b.late",  "audio",    "render",  "eof"};
   EXPECT_EQ(log, expected);
 }
 
@@ -67,7 +67,8 @@ TEST_F(LifecycleTest, InactiveObjectsWakeWhenFirstActivated) {
   EXPECT_TRUE(log.empty());
   parent->setActive(true);
   world.step();
-  EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.update", "c.late"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.update", "c.late"}));
   log.clear();
   parent->setActive(false);
   world.step();
@@ -132,8 +133,8 @@ TEST_F(LifecycleTest, FindByNameAndPath) {
   EXPECT_EQ(world.find("Canvas/Panel/Label"), label);
   EXPECT_EQ(root->findChild("Panel/Label"), label);
   panel->setActive(false);
-  EXPECT_EQ(world.find("Label"), nullptr);            // the scene search sees active objects only
-  EXPECT_EQ(root->findChild("Panel/Label"), label);   // a child search sees inactive ones too
+  EXPECT_EQ(world.find("Label"), nullptr);           // the scene search sees active objects only
+  EXPECT_EQ(root->findChild("Panel/Label"), label);  // a child search sees inactive ones too
 }
 
 TEST_F(LifecycleTest, RectTransformsLayOutAgainstTheParent) {

@@ -108,7 +108,7 @@ TEST_F(RoutineTest, ConditionWaitAndNestedRoutine) {
   r->flag = true;
   frames(1);
   EXPECT_EQ(r->steps, (std::vector<std::string>{"parent-in@1", "child-in@1", "child-out@2",
-                                                 "parent-out@2", "flag@4"}));
+                                                "parent-out@2", "flag@4"}));
 }
 
 TEST_F(RoutineTest, StopByNameStopsEveryRoutineOfThatName) {

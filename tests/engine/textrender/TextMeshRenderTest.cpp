@@ -6,12 +6,12 @@
 #include <string>
 
 #include "RenderFixture.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Reflect.h"
 #include "engine/text/Font.h"
 #include "engine/text/NotoFonts.h"
-#include "engine/render/FontAsset.h"
 #include "engine/textrender/TextMaterial.h"
 #include "engine/textrender/TextMesh.h"
 #include "engine/textrender/TextRenderTypes.h"

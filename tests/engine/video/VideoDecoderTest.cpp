@@ -30,9 +30,12 @@ TEST(VideoDecoder, ReportsInfoOfEachKindOfFile) {
       {"portrait", videotest::portrait, 160, 284, 0, 160, 284, 3000, "h264", false},
       {"landscape", videotest::landscapeWithSound, 284, 160, 0, 284, 160, 2000, "h264", true},
       {"square", videotest::square, 160, 160, 0, 160, 160, 2000, "h264", false},
-      {"rotated 90", [] { return videotest::rotated(90); }, 284, 160, 90, 160, 284, 2000, "h264", false},
-      {"rotated 180", [] { return videotest::rotated(180); }, 284, 160, 180, 284, 160, 2000, "h264", false},
-      {"rotated 270", [] { return videotest::rotated(270); }, 284, 160, 270, 160, 284, 2000, "h264", false},
+      {"rotated 90", [] { return videotest::rotated(90); }, 284, 160, 90, 160, 284, 2000, "h264",
+       false},
+      {"rotated 180", [] { return videotest::rotated(180); }, 284, 160, 180, 284, 160, 2000, "h264",
+       false},
+      {"rotated 270", [] { return videotest::rotated(270); }, 284, 160, 270, 160, 284, 2000, "h264",
+       false},
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,8 +116,9 @@ TEST(VideoDecoder, UnevenTimingKeepsEachFrameUntilTheNextOneStarts) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.open(file)) << decoder.error();
   EXPECT_NEAR(decoder.info().durationMs, 3500, 1.0);
-  const std::pair<double, int> cases[] = {{966.7, 29}, {1200, 29}, {1499, 29}, {1500, 30}, {3499, 89},
-                                          {100, 3},    {1300, 29}, {2000, 45}, {990, 29}};
+  const std::pair<double, int> cases[] = {{966.7, 29}, {1200, 29}, {1499, 29},
+                                          {1500, 30},  {3499, 89}, {100, 3},
+                                          {1300, 29},  {2000, 45}, {990, 29}};
   for (auto [ms, index] : cases) {
     auto frame = decoder.frameAt(ms);
     ASSERT_TRUE(frame);
@@ -183,12 +187,16 @@ TEST(VideoDecoder, ScalesDownToTheMaximumSizeKeepingAspect) {
 }
 
 TEST(VideoDecoder, RefusesFilesThatAreNotPlayableVideos) {
-  const std::string matroska = videotest::make(
-      "matroska", videotest::indexSource(160, 160, 1) + " -c:v libx264 -preset ultrafast -f matroska");
+  const std::string matroska =
+      videotest::make("matroska", videotest::indexSource(160, 160, 1) +
+                                      " -c:v libx264 -preset ultrafast -f matroska");
   const std::string audioOnly = videotest::make("audio-only", "-f lavfi -i 'sine=d=1' -c:a aac");
-  const std::string files[] = {
-      "/nonexistent/video.mp4", videotest::garbage(), videotest::truncated(false), matroska, audioOnly,
-      ORVEL_SOURCE_DIR};
+  const std::string files[] = {"/nonexistent/video.mp4",
+                               videotest::garbage(),
+                               videotest::truncated(false),
+                               matroska,
+                               audioOnly,
+                               ORVEL_SOURCE_DIR};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     VideoDecoder decoder;

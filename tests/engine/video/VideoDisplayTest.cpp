@@ -39,7 +39,13 @@ TEST(VideoDisplay, LaysOutEachModeForEachShape) {
       // Degenerate sizes draw nothing.
       {0, 160, 720, 900, M::Fit, kWhole, {0, 0, 0, 0}},
       {160, 160, 720, -1, M::Stretch, kWhole, {0, 0, 0, 0}},
-      {std::numeric_limits<float>::quiet_NaN(), 160, 720, 900, M::FillAndCrop, kWhole, {0, 0, 0, 0}},
+      {std::numeric_limits<float>::quiet_NaN(),
+       160,
+       720,
+       900,
+       M::FillAndCrop,
+       kWhole,
+       {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.vw << "x" << c.vh << " in " << c.tw << "x" << c.th << " "

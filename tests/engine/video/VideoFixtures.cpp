@@ -29,7 +29,8 @@ fs::path fixtureDir() {
 void requireTools() {
   static const bool found =
       std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
-  if (!found) throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the video tests");
+  if (!found)
+    throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the video tests");
 }
 
 // Test processes run in parallel: write under a private name, then rename into place.
@@ -38,7 +39,8 @@ fs::path privateTemp(const fs::path& final) {
 }
 
 void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("fixture command failed: " + command);
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("fixture command failed: " + command);
 }
 
 std::string cutFile(const std::string& source, const std::string& name, double keep) {
@@ -48,7 +50,8 @@ std::string cutFile(const std::string& source, const std::string& name, double k
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * keep));
   const fs::path tmp = privateTemp(out);
-  std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(tmp, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   fs::rename(tmp, out);
   return out.string();
 }
@@ -57,7 +60,8 @@ std::string cutFile(const std::string& source, const std::string& name, double k
 
 std::string make(const std::string& name, const std::string& args) {
   requireTools();
-  const fs::path out = fixtureDir() / cat(name, "-", std::hash<std::string>{}(args) % 1000000007, ".mp4");
+  const fs::path out =
+      fixtureDir() / cat(name, "-", std::hash<std::string>{}(args) % 1000000007, ".mp4");
   if (fs::exists(out)) return out.string();
   const fs::path tmp = privateTemp(out);
   run(cat("ffmpeg -nostdin -hide_banner -loglevel error -y ", args, " '", tmp.string(), "'"));
@@ -66,9 +70,10 @@ std::string make(const std::string& name, const std::string& args) {
 }
 
 std::string indexSource(int width, int height, double seconds) {
-  return cat("-f lavfi -i 'color=c=gray:s=", width, "x", height, ":r=", kFps, ":d=", seconds,
-             ",format=gray,geq=lum=if(lt(X\\,24)*lt(Y\\,24)\\,255\\,if(lt(X\\,W/2)\\,mod(N\\,16)*16+8\\,"
-             "floor(N/16)*16+8)),format=yuv420p'");
+  return cat(
+      "-f lavfi -i 'color=c=gray:s=", width, "x", height, ":r=", kFps, ":d=", seconds,
+      ",format=gray,geq=lum=if(lt(X\\,24)*lt(Y\\,24)\\,255\\,if(lt(X\\,W/2)\\,mod(N\\,16)*16+8\\,"
+      "floor(N/16)*16+8)),format=yuv420p'");
 }
 
 namespace {
@@ -93,10 +98,10 @@ std::string rotated(int clockwise) {
 }
 
 std::string truncated(bool indexFirst) {
-  const std::string whole =
-      indexFirst
-          ? make("portrait-faststart", indexSource(160, 284, 3) + " " + kH264 + " -movflags +faststart")
-          : portrait();
+  const std::string whole = indexFirst
+                                ? make("portrait-faststart", indexSource(160, 284, 3) + " " +
+                                                                 kH264 + " -movflags +faststart")
+                                : portrait();
   // Named after their source, so a changed source makes a new cut.
   return cutFile(whole, "cut-" + fs::path(whole).stem().string(), 0.5);
 }
@@ -117,7 +122,8 @@ std::string scrambled() {
     bytes[i] = static_cast<char>(x >> 24);
   }
   const fs::path tmp = privateTemp(out);
-  std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(tmp, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   fs::rename(tmp, out);
   return out.string();
 }
@@ -132,14 +138,17 @@ std::string garbage() {
     b = static_cast<char>(x >> 24);
   }
   const fs::path tmp = privateTemp(out);
-  std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(tmp, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   fs::rename(tmp, out);
   return out.string();
 }
 
 bool hasEncoder(const std::string& name) {
   requireTools();
-  return std::system(cat("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q ' ", name, " '").c_str()) == 0;
+  return std::system(
+             cat("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q ' ", name, " '").c_str()) ==
+         0;
 }
 
 int frameIndex(const engine::VideoFrame& frame) {
@@ -154,18 +163,21 @@ int frameIndex(const engine::VideoFrame& frame) {
   const double low = level(frame.width / 4, frame.height / 2);
   const double high = level(frame.width * 3 / 4, frame.height / 2);
   const long l = std::lround((low - 8) / 16), h = std::lround((high - 8) / 16);
-  if (l < 0 || l > 15 || h < 0 || std::abs(low - (l * 16 + 8)) > 5 || std::abs(high - (h * 16 + 8)) > 5)
+  if (l < 0 || l > 15 || h < 0 || std::abs(low - (l * 16 + 8)) > 5 ||
+      std::abs(high - (h * 16 + 8)) > 5)
     return -1;
   return static_cast<int>(h * 16 + l);
 }
 
 std::vector<std::uint8_t> referenceFirstFrame(const std::string& path) {
   requireTools();
-  const fs::path raw = fixtureDir() / (fs::path(path).stem().string() + cat(".ref", ::getpid(), ".rgba"));
+  const fs::path raw =
+      fixtureDir() / (fs::path(path).stem().string() + cat(".ref", ::getpid(), ".rgba"));
   run(cat("ffmpeg -nostdin -hide_banner -loglevel error -y -i '", path,
           "' -frames:v 1 -f rawvideo -pix_fmt rgba '", raw.string(), "'"));
   std::ifstream in(raw, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   in.close();
   fs::remove(raw);
   return bytes;

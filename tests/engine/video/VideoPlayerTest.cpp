@@ -26,7 +26,8 @@ int shownIndex(const VideoPlayer& player) {
 }
 
 int indexAt(double ms, int frames) {
-  return std::clamp(static_cast<int>(std::floor(ms * videotest::kFps / 1000.0 + 1e-6)), 0, frames - 1);
+  return std::clamp(static_cast<int>(std::floor(ms * videotest::kFps / 1000.0 + 1e-6)), 0,
+                    frames - 1);
 }
 
 TEST(VideoPlayer, OpeningRaisesReadyThenFirstFrameAndWaitsForPlay) {
@@ -141,8 +142,8 @@ TEST(VideoPlayer, LoopingWrapsWithoutFinishing) {
 }
 
 TEST(VideoPlayer, BadFileRaisesOnlyAnErrorAndNoPicture) {
-  const std::string files[] = {"/nonexistent/clip.mp4", videotest::garbage(), videotest::truncated(false),
-                               videotest::scrambled()};
+  const std::string files[] = {"/nonexistent/clip.mp4", videotest::garbage(),
+                               videotest::truncated(false), videotest::scrambled()};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     VideoPlayer player;

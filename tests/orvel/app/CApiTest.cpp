@@ -37,7 +37,8 @@ TEST(CApi, AnEmbeddingAppDrivesTheCoreThroughMessagesAndCallbacks) {
   orvel_core_touch(core, 0, 99, 10, 10);  // an unknown phase is ignored
   orvel_core_step(core);
   ASSERT_EQ(calls.lines.size(), 2u);
-  EXPECT_EQ(calls.lines[0].rfind("org.orvel.DemoHost.demoSceneLoaded currentActivity demo_next", 0), 0u);
+  EXPECT_EQ(calls.lines[0].rfind("org.orvel.DemoHost.demoSceneLoaded currentActivity demo_next", 0),
+            0u);
   EXPECT_EQ(calls.lines[1], "org.orvel.DemoHost.Pong currentActivity hi 1");
   orvel_core_destroy(core);
   orvel_core_destroy(nullptr);
@@ -64,7 +65,9 @@ struct CApiLog : ::testing::Test {
     ASSERT_EQ(orvel_set_log_callback(onLog, nullptr, ORVEL_LOG_ERROR), 1);
   }
   void TearDown() override { orvel_set_log_callback(nullptr, nullptr, ORVEL_LOG_INFO); }
-  static std::string data() { return (std::filesystem::temp_directory_path() / "orvel-capi-test").string(); }
+  static std::string data() {
+    return (std::filesystem::temp_directory_path() / "orvel-capi-test").string();
+  }
   static OrvelCoreConfig fixedConfig() {
     OrvelCoreConfig c;
     orvel_core_config_init(&c);
@@ -82,11 +85,16 @@ TEST_F(CApiLog, ABadConfigIsRefusedWithALogLineNamingTheField) {
     const char* logged;
   };
   const Case cases[] = {
-      {"scenes", [](OrvelCoreConfig& c) { c.scenes_dir = "/no/such/scenes"; }, "scenes_dir '/no/such/scenes' is not a folder"},
-      {"assets", [](OrvelCoreConfig& c) { c.assets_dir = "/no/such/assets"; }, "assets_dir '/no/such/assets' is not a folder"},
-      {"width", [](OrvelCoreConfig& c) { c.screen_width = 0; }, "screen_width 0 is outside 1..8192"},
-      {"height", [](OrvelCoreConfig& c) { c.screen_height = 9000; }, "screen_height 9000 is outside 1..8192"},
-      {"rate", [](OrvelCoreConfig& c) { c.fixed_frame_rate = 241; }, "fixed_frame_rate 241 is outside 0..240"},
+      {"scenes", [](OrvelCoreConfig& c) { c.scenes_dir = "/no/such/scenes"; },
+       "scenes_dir '/no/such/scenes' is not a folder"},
+      {"assets", [](OrvelCoreConfig& c) { c.assets_dir = "/no/such/assets"; },
+       "assets_dir '/no/such/assets' is not a folder"},
+      {"width", [](OrvelCoreConfig& c) { c.screen_width = 0; },
+       "screen_width 0 is outside 1..8192"},
+      {"height", [](OrvelCoreConfig& c) { c.screen_height = 9000; },
+       "screen_height 9000 is outside 1..8192"},
+      {"rate", [](OrvelCoreConfig& c) { c.fixed_frame_rate = 241; },
+       "fixed_frame_rate 241 is outside 0..240"},
       {"size", [](OrvelCoreConfig& c) { c.size += 8; }, "call orvel_core_config_init"},
   };
   for (const Case& k : cases) {
@@ -132,7 +140,8 @@ TEST_F(CApiLog, WhilePausedNoFrameRunsAndTheBackKeyReachesThePreview) {
       if (l.find("." + method) != std::string::npos) return true;
     return false;
   };
-  ASSERT_TRUE(engine::test::stepUntil([&] { return has("LuanchApp"); }, [&] { orvel_core_step(core); }));
+  ASSERT_TRUE(
+      engine::test::stepUntil([&] { return has("LuanchApp"); }, [&] { orvel_core_step(core); }));
   orvel_core_set_focus(core, 0);
   orvel_core_set_focus(core, 1);
   EXPECT_FALSE(has("mShowBackFromPreviewDailog"));
@@ -158,10 +167,13 @@ TEST_F(CApiLog, TheFrameComesAsPixelsAndAsATextureASharingContextReads) {
   ASSERT_EQ(h, 320);
   const std::size_t row = static_cast<std::size_t>(w) * 4, stride = row + 16;
   std::vector<unsigned char> pixels(stride * h, 0xab);
-  EXPECT_EQ(orvel_core_read_frame(core, pixels.data(), stride, pixels.size()), 0) << "no frame drawn yet";
+  EXPECT_EQ(orvel_core_read_frame(core, pixels.data(), stride, pixels.size()), 0)
+      << "no frame drawn yet";
   for (int i = 0; i < 5; ++i) orvel_core_step(core);
-  EXPECT_EQ(orvel_core_read_frame(core, pixels.data(), stride, pixels.size() - 17), 0) << "buffer too small";
-  EXPECT_EQ(orvel_core_read_frame(core, pixels.data(), row - 4, pixels.size()), 0) << "stride under a row";
+  EXPECT_EQ(orvel_core_read_frame(core, pixels.data(), stride, pixels.size() - 17), 0)
+      << "buffer too small";
+  EXPECT_EQ(orvel_core_read_frame(core, pixels.data(), row - 4, pixels.size()), 0)
+      << "stride under a row";
   EXPECT_EQ(pixels[0], 0xab) << "a refused read wrote to the buffer";
   // The last row needs no padding after it.
   ASSERT_EQ(orvel_core_read_frame(core, pixels.data(), stride, stride * (h - 1) + row), 1);
@@ -181,13 +193,15 @@ TEST_F(CApiLog, TheFrameComesAsPixelsAndAsATextureASharingContextReads) {
   void* context = nullptr;
   ASSERT_EQ(orvel_core_gl_context(core, &display, &context), 1);
   auto dpy = static_cast<EGLDisplay>(display);
-  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0,
+                                     EGL_NONE};
   EGLConfig eglConfig = nullptr;
   EGLint found = 0;
   ASSERT_EQ(eglChooseConfig(dpy, configAttributes, &eglConfig, 1, &found), EGL_TRUE);
   ASSERT_GT(found, 0);
   const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-  EGLContext host = eglCreateContext(dpy, eglConfig, static_cast<EGLContext>(context), contextAttributes);
+  EGLContext host =
+      eglCreateContext(dpy, eglConfig, static_cast<EGLContext>(context), contextAttributes);
   ASSERT_NE(host, EGL_NO_CONTEXT);
   ASSERT_EQ(eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, host), EGL_TRUE);
   GLuint fbo = 0;

@@ -66,12 +66,9 @@ TEST(Launch, AStoredWaitingTimeDelaysTheNextLaunchWithinItsBound) {
     int minFrames, maxFrames;
   };
   const Case cases[] = {
-      {"set", "2.5", nullptr, 76, 79},
-      {"huge", "1e30", nullptr, 31, 34},
-      {"negative", "-1", nullptr, 31, 34},
-      {"over", "60.5", nullptr, 31, 34},
-      {"stored-huge", nullptr, "1e30", 31, 34},
-      {"stored-negative", nullptr, "-4", 31, 34},
+      {"set", "2.5", nullptr, 76, 79},          {"huge", "1e30", nullptr, 31, 34},
+      {"negative", "-1", nullptr, 31, 34},      {"over", "60.5", nullptr, 31, 34},
+      {"stored-huge", nullptr, "1e30", 31, 34}, {"stored-negative", nullptr, "-4", 31, 34},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +79,8 @@ TEST(Launch, AStoredWaitingTimeDelaysTheNextLaunchWithinItsBound) {
     l.core.reset();
     if (c.stored)
       std::ofstream(l.data / "preferences.json")
-          << R"({"version": 1, "values": {"waitingTime": {"type": "float", "value": )" << c.stored << "}}}";
+          << R"({"version": 1, "values": {"waitingTime": {"type": "float", "value": )" << c.stored
+          << "}}}";
     l.start();
     int frames = l.framesToPreview(200);
     EXPECT_GE(frames, c.minFrames);

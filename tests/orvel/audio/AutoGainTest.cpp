@@ -30,7 +30,8 @@ std::shared_ptr<engine::AudioClipAsset> song(double bassDb) {
 
 // Plays the song headless at 30 fps on a player whose adder has the scenes' fixed gain of 50, and
 // returns the song times at which the shared value rose above the threshold.
-std::vector<double> risingCrossings(const std::shared_ptr<engine::AudioClipAsset>& clip, bool autoGain) {
+std::vector<double> risingCrossings(const std::shared_ptr<engine::AudioClipAsset>& clip,
+                                    bool autoGain) {
   engine::World world;
   world.clock().setFixedStep(1.0 / 30);
   engine::AudioSystem audio(world);
@@ -63,7 +64,8 @@ void expectOncePerKick(const std::vector<double>& crossings, const std::string& 
   ASSERT_EQ(crossings.size(), kicks) << what;
   for (std::size_t i = 0; i < crossings.size(); ++i) {
     EXPECT_GE(crossings[i] - static_cast<double>(i) * kBeatSeconds, 0) << what << " crossing " << i;
-    EXPECT_LT(crossings[i] - static_cast<double>(i) * kBeatSeconds, 0.15) << what << " crossing " << i;
+    EXPECT_LT(crossings[i] - static_cast<double>(i) * kBeatSeconds, 0.15)
+        << what << " crossing " << i;
   }
 }
 
@@ -72,7 +74,8 @@ TEST(AutomaticGain, EveryBassLevelCrossesOncePerKickWhereTheFixedGainLeavesQuiet
   struct Case {
     double bassDb;
     bool fixedGainBeats;  // with the fixed gain: once per kick (else never)
-  } cases[] = {{-36, false}, {-30, false}, {-24, false}, {-18, false}, {-12, false}, {-6, false}, {0, true}};
+  } cases[] = {{-36, false}, {-30, false}, {-24, false}, {-18, false},
+               {-12, false}, {-6, false},  {0, true}};
   for (const Case& c : cases) {
     const std::string what = "bass at " + std::to_string(c.bassDb) + " dB";
     auto clip = song(c.bassDb);

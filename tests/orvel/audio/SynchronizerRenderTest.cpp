@@ -36,9 +36,7 @@ std::shared_ptr<engine::Texture> quarters() {
   return t;
 }
 
-int spread(engine::Rgba8 c) {
-  return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
-}
+int spread(engine::Rgba8 c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
 
 TEST(SynchronizerRender, PropertiesMoveOnTheBeatAndComeBack) {
   engine::registerRenderTypes();

@@ -121,7 +121,9 @@ const Member kMembers[] = {
        s->restSimulation = r, s->beatSimulation = b;
        return s;
      },
-     [](engine::Object& o) { return o.getComponent<engine::ParticleSystem>()->main.simulationSpeed; }},
+     [](engine::Object& o) {
+       return o.getComponent<engine::ParticleSystem>()->main.simulationSpeed;
+     }},
     {"SynchronizeParticleNoice single",
      [](engine::Object& o, float r, float b) {
        o.addComponent<engine::ParticleSystem>()->noise.strength = r;
@@ -140,7 +142,9 @@ const Member kMembers[] = {
        s->restSize = r, s->beatSize = b;
        return s;
      },
-     [](engine::Object& o) { return o.getComponent<engine::ParticleSystem>()->sizeOverLifetime.y; }},
+     [](engine::Object& o) {
+       return o.getComponent<engine::ParticleSystem>()->sizeOverLifetime.y;
+     }},
     {"SynchronizePosition",
      [](engine::Object& o, float r, float b) {
        o.transform().setLocalPosition({3, r, 4});
@@ -178,7 +182,9 @@ const Member kMembers[] = {
        s->_currentVibrationAmount = r, s->restVibration = r, s->beatVibration = b;
        return s;
      },
-     [](engine::Object& o) { return o.getComponent<SynchronizeVibration>()->_currentVibrationAmount; }},
+     [](engine::Object& o) {
+       return o.getComponent<SynchronizeVibration>()->_currentVibrationAmount;
+     }},
     {"SynchronizeUIGradient offset",
      [](engine::Object& o, float r, float b) {
        o.addComponent<engine::UiGradient>()->offset = r;
@@ -237,7 +243,8 @@ TEST_F(Sync, ASecondBeatRestartsFromTheValueReached) {
     std::vector<float> fills;   // after each of those frames
   } cases[] = {
       {"consecutive frames", {kHigh, kLow, kLow, kLow}, {0, 0, step, 1}},
-      {"one frame apart", {kHigh, kHigh, kLow, kLow, kLow},
+      {"one frame apart",
+       {kHigh, kHigh, kLow, kLow, kLow},
        {0, step, step, step + (1 - step) * step, 1}},
   };
   for (const Case& c : cases) {
@@ -303,7 +310,8 @@ TEST_F(Sync, ColourOfTheOwnTargetMovesToWhiteWithoutBeatColours) {
        [](engine::Object& o) { return o.getComponent<engine::UiText>()->color; }, 2},
       {"particle material",
        [&](engine::Object& o) {
-         o.addComponent<engine::ParticleSystem>()->material().setColor(engine::ParticleSystem::kTintColor, black);
+         o.addComponent<engine::ParticleSystem>()->material().setColor(
+             engine::ParticleSystem::kTintColor, black);
          o.addComponent<engine::Light>()->color = black;  // comes after the particle system
        },
        [](engine::Object& o) { return o.getComponent<engine::ParticleSystem>()->tintColor(); }, 2},
@@ -403,9 +411,12 @@ TEST_F(Sync, ColourOnListedTargetsChangesListsAtOnceAndMaterialsOneAfterAnother)
     frame(kHigh);
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(testing::Message() << "frame " << f << " system " << i);
-      if (f >= arrive[i]) EXPECT_EQ(tint(i), red);
-      else if (f <= arrive[i] - 2) EXPECT_EQ(tint(i), black);
-      else EXPECT_NE(tint(i), black);
+      if (f >= arrive[i])
+        EXPECT_EQ(tint(i), red);
+      else if (f <= arrive[i] - 2)
+        EXPECT_EQ(tint(i), black);
+      else
+        EXPECT_NE(tint(i), black);
     }
     EXPECT_EQ(light->color, f >= 9 ? red : black) << f;
     EXPECT_EQ(light2D->color, f >= 9 ? red : black) << f;
@@ -577,7 +588,8 @@ TEST(SynchronizerDocument, EnumerationsReadByNameAndRejectBadNames) {
   registerAudioTypes();
   auto load = [](const std::string& type, const std::string& fields) {
     const std::string text = R"({"format": "orvel.document", "version": 1, "objects": [{"name": "o",
-        "components": [{"type": ")" + type + R"(", "fields": {)" + fields + "}}]}]}";
+        "components": [{"type": ")" +
+                             type + R"(", "fields": {)" + fields + "}}]}]}";
     return engine::DocumentLoader::buildFromText(text, "sync.json", nullptr);
   };
   auto roots = load("SynchronizeLight", R"("_LigthType": "_3D", "beatIntensity": 2)");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "Wait.h"
 #include "engine/archive/ZipWriter.h"
 #include "engine/host/HostBridge.h"
 #include "engine/scene/World.h"
@@ -28,7 +29,6 @@
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
-#include "Wait.h"
 
 using namespace orvel;
 
@@ -150,10 +150,12 @@ struct BeatSettings : ::testing::Test {
     std::filesystem::remove_all(dir);
   }
   // A bundle file holding one template document, as a theme designer packs it.
-  std::filesystem::path pack(const std::string& name, const std::string& kind, const char* document) {
+  std::filesystem::path pack(const std::string& name, const std::string& kind,
+                             const char* document) {
     const std::string manifest = R"({"format": "orvel.bundle", "version": 1, "name": ")" + name +
                                  R"(", "kind": ")" + kind + R"(", "main": ")" + name +
-                                 R"(", "objects": {")" + name + R"(": "objects/)" + name + R"(.json"}})";
+                                 R"(", "objects": {")" + name + R"(": "objects/)" + name +
+                                 R"(.json"}})";
     const std::string text = document;
     engine::ZipWriter w;
     w.addBytes("manifest.json", std::vector<std::uint8_t>(manifest.begin(), manifest.end()));
@@ -185,7 +187,9 @@ struct BeatSettings : ::testing::Test {
     r.IsUserPlusModual = "0";
     return r;
   }
-  static std::string photo(const char* name) { return (kContent / "photos" / (std::string(name) + ".jpg")).string(); }
+  static std::string photo(const char* name) {
+    return (kContent / "photos" / (std::string(name) + ".jpg")).string();
+  }
   // The particle message, as the host swaps a particle template in.
   engine::Object* loadParticle() {
     send("TemplateLoader", "LoadParticle", particleBundle.string() + "?Pulse");
@@ -208,9 +212,12 @@ struct BeatSettings : ::testing::Test {
     r.TransitionPrefabName = "Slides";
     return loadPhotoTemplate(r, &SettingController::_CurrentMultipleTransaction);
   }
-  engine::Object* loadPhotoTemplate(const UserData& r, engine::Ref<engine::Object> SettingController::*slot) {
+  engine::Object* loadPhotoTemplate(const UserData& r,
+                                    engine::Ref<engine::Object> SettingController::*slot) {
     send("TemplateLoader", "LoadWholeData", toJson(r));
-    until([&] { return !TemplateLoader::instance->IsDataLoading && (SettingController::instance->*slot).get(); });
+    until([&] {
+      return !TemplateLoader::instance->IsDataLoading && (SettingController::instance->*slot).get();
+    });
     frames(1);
     return (SettingController::instance->*slot).get();
   }
@@ -420,9 +427,13 @@ TEST_P(BeatPanel, TapsSetThePhotoTemplatesThresholdInThePreviewAndTheExport) {
     EXPECT_FALSE(panel->activeInHierarchy());
 
     send("SettingController", "OnSelectQuality", "360");
-    until([] { return Lumo::ApplyExportSetting::instance && Lumo::ApplyExportSetting::instance->startCalculate; });
+    until([] {
+      return Lumo::ApplyExportSetting::instance &&
+             Lumo::ApplyExportSetting::instance->startCalculate;
+    });
     engine::Object* exported =
-        transition ? Lumo::ApplyExportSetting::instance->CurrentMultipleImageTemplate.get() : Lumo::ApplyExportSetting::instance->_CurrentTheme.get();
+        transition ? Lumo::ApplyExportSetting::instance->CurrentMultipleImageTemplate.get()
+                   : Lumo::ApplyExportSetting::instance->_CurrentTheme.get();
     ASSERT_NE(exported, nullptr);
     if (transition)
       EXPECT_FLOAT_EQ(on<SynchronizeScale>(exported, child)->Beats, threshold);

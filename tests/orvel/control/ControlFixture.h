@@ -22,7 +22,8 @@ struct PreviewScene : ::testing::Test {
   void SetUp() override {
     orvel::CoreOptions o;
     o.dataDir = std::filesystem::temp_directory_path() /
-                ("orvel-control-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("orvel-control-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(o.dataDir);
     core = std::make_unique<orvel::Core>(o);
     core->host().setSink(calls);
@@ -48,8 +49,8 @@ struct PreviewScene : ::testing::Test {
   double timeScale() { return core->world().clock().timeScale(); }
 
   // A template record of the sample catalogue: the sparkle particle (empty: none) on a song cut.
-  static std::string record(bool particle, const std::string& song, const std::string& start, const std::string& end,
-                            const std::string& size = "0") {
+  static std::string record(bool particle, const std::string& song, const std::string& start,
+                            const std::string& end, const std::string& size = "0") {
     orvel::UserData r;
     if (particle) {
       r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();

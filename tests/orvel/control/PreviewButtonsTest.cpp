@@ -32,10 +32,8 @@ TEST_F(PreviewButtons, ATapOnEachButtonMakesItsHostCall) {
     std::vector<std::string> args;  // after the activity
   };
   const Case cases[] = {
-      {{70, 1180}, "mShowBackFromPreviewDailog", {}},
-      {{240, 190}, "OpenFramePanel", {}},
-      {{360, 190}, "OpenStickerPanel", {}},
-      {{480, 190}, "FavourtiteTemplateManager", {}},
+      {{70, 1180}, "mShowBackFromPreviewDailog", {}}, {{240, 190}, "OpenFramePanel", {}},
+      {{360, 190}, "OpenStickerPanel", {}},           {{480, 190}, "FavourtiteTemplateManager", {}},
       {{360, 95}, "ExportVideo", {"particle"}},
   };
   for (const Case& c : cases) {
@@ -92,7 +90,8 @@ TEST_F(PreviewButtons, TheTextPanelOffersTheTemplatesTextsOrSaysThereAreNone) {
   ASSERT_EQ(edit->args.size(), 2u);
   auto texts = parseEditableTextData(edit->args[1]);
   ASSERT_TRUE(texts);
-  EXPECT_EQ(texts->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+  EXPECT_EQ(texts->_myTextData_particle.data,
+            (std::vector<std::string>{"Happy Birthday", "With love"}));
   EXPECT_EQ(count("NoEditableTextPanel"), 1);
 }
 
@@ -128,7 +127,8 @@ TEST_F(PreviewButtons, ThreeTapsOnTheFitButtonReturnToFitToScreen) {
   engine::VideoSurface* surface = settings->_VideoSurface.get();
   ASSERT_NE(surface, nullptr);
   settings->_VideoPositionBtnParent->setActive(true);  // as a video load shows them
-  engine::Object* buttons[] = {settings->_FitToScreenbtn.get(), settings->_Fillbtn.get(), settings->_Stretchbtn.get()};
+  engine::Object* buttons[] = {settings->_FitToScreenbtn.get(), settings->_Fillbtn.get(),
+                               settings->_Stretchbtn.get()};
   struct Step {
     engine::VideoScaleMode mode;
     const char* name;
@@ -159,7 +159,9 @@ TEST_F(PreviewButtons, TheZoomSizesTheVideoSurfaceAlongTheChosenSide) {
     const char* value;
     engine::Vec2 size;
   };
-  const Case cases[] = {{true, "900", {900, 1600}}, {false, "900", {506.25f, 900}}, {true, "360.5", {360.5f, 640.8889f}}};
+  const Case cases[] = {{true, "900", {900, 1600}},
+                        {false, "900", {506.25f, 900}},
+                        {true, "360.5", {360.5f, 640.8889f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     settings->ZoomDependencyOnWidth = c.byWidth;
@@ -184,8 +186,9 @@ TEST_F(PreviewButtons, TheFavouriteLookAndThePlatformVersion) {
   auto plain = settings->_FavTemplateSprite[0], marked = settings->_FavTemplateSprite[1];
   ASSERT_TRUE(plain && marked && plain != marked);
   EXPECT_TRUE(engine::Screen::fullScreen());
-  for (const auto* look : {&settings->_DefautparticleSprite, &settings->_Defautphoto_storySprite, &settings->_DefautdripSprite,
-                           &settings->_resetparticleSprite, &settings->_resetphoto_storySprite, &settings->_resetdripSprite})
+  for (const auto* look : {&settings->_DefautparticleSprite, &settings->_Defautphoto_storySprite,
+                           &settings->_DefautdripSprite, &settings->_resetparticleSprite,
+                           &settings->_resetphoto_storySprite, &settings->_resetdripSprite})
     EXPECT_NE(*look, nullptr);
   EXPECT_NE(TemplateLoader::instance->LayerObject.get(), nullptr);
   EXPECT_NE(TemplateLoader::instance->FullScreenView.get(), nullptr);
@@ -253,7 +256,8 @@ TEST_F(PreviewButtons, AToastIsKeptAndHandedToTheHost) {
   ShowToast::instance->showToastOnUiThread("Saved to Lumo");
   EXPECT_EQ(ShowToast::instance->toastString, "Saved to Lumo");
   ASSERT_NE(last("showToast"), nullptr);
-  EXPECT_EQ(last("showToast")->args, (std::vector<std::string>{"currentActivity", "Saved to Lumo"}));
+  EXPECT_EQ(last("showToast")->args,
+            (std::vector<std::string>{"currentActivity", "Saved to Lumo"}));
 }
 
 }  // namespace

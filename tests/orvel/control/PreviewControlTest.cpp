@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "Wait.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/doc/DocumentLoader.h"
@@ -12,17 +13,16 @@
 #include "engine/render/UiImage.h"
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
-#include "orvel/export/ApplyExportSetting.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
+#include "orvel/export/ApplyExportSetting.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
-#include "Wait.h"
 
 using namespace orvel;
 using control_test::PreviewScene;
@@ -34,7 +34,8 @@ std::shared_ptr<engine::AnimatorController> controller(std::vector<std::string> 
   for (auto& name : states) s.push_back({name, nullptr, false, 1});
   std::vector<engine::AnimatorParameter> params;
   for (int i = 0; i < 5; ++i) params.push_back({"Image" + std::to_string(i), false});
-  return std::make_shared<engine::AnimatorController>(s, params, std::vector<engine::AnimatorTransition>{});
+  return std::make_shared<engine::AnimatorController>(s, params,
+                                                      std::vector<engine::AnimatorTransition>{});
 }
 
 enum class TemplateKind { ParticleOnly, SingleImage, MultipleImage };
@@ -59,7 +60,8 @@ struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind>
     }
     if (kind == TemplateKind::SingleImage) {
       // The sample filters do not animate: one that does, as the photo loader leaves it.
-      engine::Object* root = core->world().createObject("Filter", loader->SingleImageTemplateParent.get());
+      engine::Object* root =
+          core->world().createObject("Filter", loader->SingleImageTemplateParent.get());
       auto* animator = root->addComponent<engine::Animator>();
       animator->controller = controller({"0", "1"});
       root->addComponent<FilterData>()->_MyAnimator = animator;
@@ -71,11 +73,13 @@ struct TemplateKinds : PreviewScene, ::testing::WithParamInterface<TemplateKind>
       r.imagesPath = {(control_test::kContent / "photos" / "landscape.jpg").string(),
                       (control_test::kContent / "photos" / "portrait.jpg").string()};
       r.IsUserPlusModual = "0";
-      r.TransitionBundlePath = (control_test::kContent / "bundles" / "transition_zoom.bundle").string();
+      r.TransitionBundlePath =
+          (control_test::kContent / "bundles" / "transition_zoom.bundle").string();
       r.TransitionPrefabName = "ZoomCut";
       send("TemplateLoader", "LoadWholeData", toJson(r));
-      engine::test::stepUntil([&] { return !loader->IsDataLoading && SettingController::instance->_CurrentParticle; },
-                              [&] { frames(1); });
+      engine::test::stepUntil(
+          [&] { return !loader->IsDataLoading && SettingController::instance->_CurrentParticle; },
+          [&] { frames(1); });
       engine::Object* transition = loader->CurrentMultipleImageTemplate.get();
       if (!transition) return nullptr;
       auto* manager = transition->getComponent<MultipleImageManager>();
@@ -129,7 +133,8 @@ TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
   if (GetParam() == TemplateKind::MultipleImage) {
     animator->play("Image1");
     animator->setBool("Image0", true);
-    TemplateLoader::instance->CurrentMultipleImageTemplate->getComponent<MultipleImageManager>()->_imageManager.CurrentImage = 2;
+    TemplateLoader::instance->CurrentMultipleImageTemplate->getComponent<MultipleImageManager>()
+        ->_imageManager.CurrentImage = 2;
   }
   send("SettingController", "OnReplayClick");
   frames(2);
@@ -145,7 +150,8 @@ TEST_P(TemplateKinds, PauseFreezesResumeContinuesAndReplayStartsOver) {
     // The photo stepping starts over with the first photo.
     EXPECT_EQ(animator->currentState(), "Image0");
     EXPECT_LT(animator->stateTime(), 0.15);
-    auto* manager = TemplateLoader::instance->CurrentMultipleImageTemplate->getComponent<MultipleImageManager>();
+    auto* manager = TemplateLoader::instance->CurrentMultipleImageTemplate
+                        ->getComponent<MultipleImageManager>();
     EXPECT_TRUE(manager->DataReceived);
     EXPECT_FALSE(manager->stop);
     EXPECT_EQ(manager->_imageManager.CurrentImage, 0);
@@ -158,9 +164,12 @@ INSTANTIATE_TEST_SUITE_P(Control, TemplateKinds,
                                            TemplateKind::MultipleImage),
                          [](const auto& info) {
                            switch (info.param) {
-                             case TemplateKind::ParticleOnly: return "ParticleOnly";
-                             case TemplateKind::SingleImage: return "SingleImage";
-                             default: return "MultipleImage";
+                             case TemplateKind::ParticleOnly:
+                               return "ParticleOnly";
+                             case TemplateKind::SingleImage:
+                               return "SingleImage";
+                             default:
+                               return "MultipleImage";
                            }
                          });
 
@@ -197,7 +206,8 @@ TEST_F(FinishedPreview, TheNextTemplateAfterAFinishedOnePausesInsteadOfReplaying
   frames(100);  // past the 2 s cut
   ASSERT_TRUE(SettingController::instance->isThemeComplate);
   send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
-  ASSERT_TRUE(engine::test::stepUntil([&] { return !TemplateLoader::instance->IsDataLoading; }, [&] { frames(1); }));
+  ASSERT_TRUE(engine::test::stepUntil([&] { return !TemplateLoader::instance->IsDataLoading; },
+                                      [&] { frames(1); }));
   frames(30);
   engine::AudioSource* song = SelectMusic::songPlayer();
   const double at = song->time();
@@ -266,7 +276,8 @@ using OtherCompositions = PreviewScene;
 TEST_F(OtherCompositions, ASlideshowReplayRebuildsOneThemeInstance) {
   ShowToast* state = ShowToast::instance;
   state->isPhotoSlideshow = true;
-  state->SpamMovieTheme = std::make_shared<engine::TemplateObject>(std::make_unique<engine::Object>("Theme"));
+  state->SpamMovieTheme =
+      std::make_shared<engine::TemplateObject>(std::make_unique<engine::Object>("Theme"));
   engine::Object* parent = core->world().find("PhotoslideshowTheme");
   ASSERT_NE(parent, nullptr);
   for (int i = 0; i < 3; ++i) {
@@ -358,7 +369,8 @@ TEST_F(AspectChange, AnotherAspectReloadsTheTemplateWithTheUsersTexts) {
   // The next template is a new one: its own placeholders, not the carried texts.
   send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20", "0"));
   frames(12);
-  EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+  EXPECT_EQ(ec->_myTextData_particle.data,
+            (std::vector<std::string>{"Happy Birthday", "With love"}));
 }
 
 using FailedParticle = PreviewScene;
@@ -366,12 +378,13 @@ using FailedParticle = PreviewScene;
 // A particle message whose bundle cannot be opened, or whose object is not in it: the sparkle
 // particle on screen stays the composition's, through an aspect change and into the export.
 TEST_F(FailedParticle, ThePreviousParticleStaysTheOneTheAspectChangeAndTheExportRebuild) {
-  for (const std::string& bad : {std::string("/nonexistent/nope.bundle?Nope"),
-                                (control_test::kContent / "bundles" / "particle_hearts.bundle").string() + "?Nope"}) {
+  for (const std::string& bad :
+       {std::string("/nonexistent/nope.bundle?Nope"),
+        (control_test::kContent / "bundles" / "particle_hearts.bundle").string() + "?Nope"}) {
     SCOPED_TRACE(bad);
     send("TemplateLoader", "LoadWholeData", record(true, "beat_20s.wav", "0", "20"));
-    ASSERT_TRUE(engine::test::stepUntil([&] { return SettingController::instance->_CurrentParticle.get(); },
-                                        [&] { frames(1); }));
+    ASSERT_TRUE(engine::test::stepUntil(
+        [&] { return SettingController::instance->_CurrentParticle.get(); }, [&] { frames(1); }));
     send("TemplateLoader", "LoadParticle", bad);
     frames(10);
     engine::Object* particle = SettingController::instance->_CurrentParticle.get();
@@ -383,7 +396,10 @@ TEST_F(FailedParticle, ThePreviousParticleStaysTheOneTheAspectChangeAndTheExport
     send("SettingController", "ChangeCanvas", "2");
     frames(2);  // the reload's reset
     ASSERT_TRUE(engine::test::stepUntil(
-        [&] { return !TemplateLoader::instance->IsDataLoading && SettingController::instance->_CurrentParticle.get(); },
+        [&] {
+          return !TemplateLoader::instance->IsDataLoading &&
+                 SettingController::instance->_CurrentParticle.get();
+        },
         [&] { frames(1); }));
     frames(5);
     ASSERT_NE(SettingController::instance->_CurrentParticle.get(), nullptr);
@@ -391,8 +407,11 @@ TEST_F(FailedParticle, ThePreviousParticleStaysTheOneTheAspectChangeAndTheExport
 
     send("SettingController", "OnSelectQuality", "360");
     ASSERT_TRUE(engine::test::stepUntil(
-        [&] { return Lumo::ApplyExportSetting::instance && (Lumo::ApplyExportSetting::instance->startCalculate ||
-                                                           Lumo::ApplyExportSetting::instance->exportFailed()); },
+        [&] {
+          return Lumo::ApplyExportSetting::instance &&
+                 (Lumo::ApplyExportSetting::instance->startCalculate ||
+                  Lumo::ApplyExportSetting::instance->exportFailed());
+        },
         [&] { frames(1); }));
     EXPECT_EQ(count("ExportFailed"), 0);
     ASSERT_NE(exportComposition().particle.get(), nullptr);

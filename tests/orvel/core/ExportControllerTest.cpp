@@ -15,14 +15,16 @@ const char* kScene = R"({"objects": [{"name": "ExportController", "components": 
 TEST(ExportController, TheFirstInstanceSurvivesSceneLoadsAndALaterCopyRemovesItself) {
   registerCoreTypes();
   engine::World world;
-  world.switchScene("_PreviewScreen", engine::DocumentLoader::buildFromText(kScene, "preview", nullptr));
+  world.switchScene("_PreviewScreen",
+                    engine::DocumentLoader::buildFromText(kScene, "preview", nullptr));
   ExportController* first = ExportController::instance;
   ASSERT_NE(first, nullptr);
   first->CurrentSize = "2";
   first->startTime = 12.5f;
   // The preview scene loaded again brings a second copy with it.
   world.switchScene("_ExportScene", {});
-  world.switchScene("_PreviewScreen", engine::DocumentLoader::buildFromText(kScene, "preview", nullptr));
+  world.switchScene("_PreviewScreen",
+                    engine::DocumentLoader::buildFromText(kScene, "preview", nullptr));
   world.step();
   EXPECT_EQ(ExportController::instance, first);
   EXPECT_EQ(world.findObjectsOfType<ExportController>().size(), 1u);

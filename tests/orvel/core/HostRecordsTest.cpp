@@ -50,12 +50,18 @@ TEST(HostRecords, APhotoListOverTheLimitRefusesTheRecordNamingTheField) {
     std::function<bool(const std::string&, std::string*)> parse;
   };
   const Case cases[] = {
-      {"imagesPath", [](const std::string& t, std::string* e) { return parseUserData(t, e).has_value(); }},
-      {"ImagesPath", [](const std::string& t, std::string* e) { return parseMultipleImagesData(t, e).has_value(); }},
-      {"ImagesPath", [](const std::string& t, std::string* e) { return parseFastTransitionImagesData(t, e).has_value(); }},
+      {"imagesPath",
+       [](const std::string& t, std::string* e) { return parseUserData(t, e).has_value(); }},
+      {"ImagesPath", [](const std::string& t,
+                        std::string* e) { return parseMultipleImagesData(t, e).has_value(); }},
+      {"ImagesPath",
+       [](const std::string& t, std::string* e) {
+         return parseFastTransitionImagesData(t, e).has_value();
+       }},
   };
   for (const Case& c : cases) {
-    for (std::size_t n : {engine::limits::kTemplateMaxPhotos, engine::limits::kTemplateMaxPhotos + 1}) {
+    for (std::size_t n :
+         {engine::limits::kTemplateMaxPhotos, engine::limits::kTemplateMaxPhotos + 1}) {
       SCOPED_TRACE(std::string(c.key) + " " + std::to_string(n));
       nlohmann::json record = {{c.key, std::vector<std::string>(n, "/p.jpg")}};
       std::string error;

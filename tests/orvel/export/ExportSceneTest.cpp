@@ -108,7 +108,8 @@ struct Export : ::testing::Test {
     bundles.push_back(b);
     return b;
   }
-  std::shared_ptr<engine::TemplateObject> object(const std::string& bundleName, const std::string& name) {
+  std::shared_ptr<engine::TemplateObject> object(const std::string& bundleName,
+                                                 const std::string& name) {
     return bundle(bundleName)->loadObject(name);
   }
   static std::shared_ptr<engine::Sprite> sprite() {
@@ -160,7 +161,8 @@ TEST_F(Export, ATemplateRebuildsTheParticleOnTheAspectTexturesRecordsAndStopsAtT
   // The preview's 4:5 texture carries the composition: particle camera, main camera, surfaces.
   auto rt = ec._RenderTexture_720X900;
   ASSERT_NE(rt, nullptr);
-  EXPECT_EQ(particle->findChild("ParticleCamera")->getComponent<engine::Camera>()->targetTexture, rt);
+  EXPECT_EQ(particle->findChild("ParticleCamera")->getComponent<engine::Camera>()->targetTexture,
+            rt);
   EXPECT_EQ(a._MainCamera->targetTexture, rt);
   EXPECT_EQ(a._VideoCamera->targetTexture, ec._myRenderTexture_720X900_Video);
   EXPECT_EQ(a._Projector->renderTexture, rt);
@@ -218,8 +220,9 @@ TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisp
   // over it: a frame's grey levels, read back independently, are dark on the whole with bright
   // spots.
   ASSERT_EQ(engine::test::runCommand("command -v ffmpeg").status, 0) << "ffmpeg must be on PATH";
-  auto grey = engine::test::runCommand("ffmpeg -v error -ss 0.8 -i '" + file.string() +
-                                       "' -frames:v 1 -vf scale=45:80 -pix_fmt gray -f rawvideo - | od -An -v -tu1");
+  auto grey = engine::test::runCommand(
+      "ffmpeg -v error -ss 0.8 -i '" + file.string() +
+      "' -frames:v 1 -vf scale=45:80 -pix_fmt gray -f rawvideo - | od -An -v -tu1");
   ASSERT_EQ(grey.status, 0);
   std::istringstream levels(grey.out);
   long sum = 0, pixels = 0, bright = 0;
@@ -244,17 +247,18 @@ TEST_F(RecordedExport, DripSlideshowsAndVideosEndByTheCountdownWithAFile) {
   };
   const fs::path video = kContent / "videos" / "portrait.mp4";
   for (const Case& c : {Case{"drip slideshow", 1,
-                              [&] {
-                                ShowToast::instance->isDripSlideshow = true;
-                                ShowToast::instance->SpamMovieTheme = object("export_frame", "Border");
-                                ShowToast::instance->totalThemeTime = 1;
-                              }},
-                         Case{"video", 0.5, [&] {
-                                ExportController& ec = state();
-                                ec.IsSelectedVideo = true;
-                                ec.OriginalVidePath = video.string();
-                                ec.TotalVideoLength = 0.5f;
-                              }}}) {
+                             [&] {
+                               ShowToast::instance->isDripSlideshow = true;
+                               ShowToast::instance->SpamMovieTheme =
+                                   object("export_frame", "Border");
+                               ShowToast::instance->totalThemeTime = 1;
+                             }},
+                        Case{"video", 0.5, [&] {
+                               ExportController& ec = state();
+                               ec.IsSelectedVideo = true;
+                               ec.OriginalVidePath = video.string();
+                               ec.TotalVideoLength = 0.5f;
+                             }}}) {
     SCOPED_TRACE(c.kind);
     c.setUp();
     send("SettingController", "OnSelectQuality", "360");
@@ -269,12 +273,15 @@ TEST_F(RecordedExport, DripSlideshowsAndVideosEndByTheCountdownWithAFile) {
     // takes "NAME-2.mp4" rather than replace the first.
     std::string name;
     for (const auto& call : calls->calls)
-      if (call.method == "createVideo" && call.args.size() > 3) name = call.args[3];
-      else if (call.method == "WithAudiocreateVideo" && call.args.size() > 2) name = call.args[2];
+      if (call.method == "createVideo" && call.args.size() > 3)
+        name = call.args[3];
+      else if (call.method == "WithAudiocreateVideo" && call.args.size() > 2)
+        name = call.args[2];
     ASSERT_FALSE(name.empty());
     const fs::path file = dataDir / name;
     ASSERT_TRUE(fs::exists(file));
-    auto probe = engine::test::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'");
+    auto probe = engine::test::runCommand(
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'");
     ASSERT_EQ(probe.status, 0) << "ffprobe must be on PATH";
     EXPECT_NEAR(std::stod(probe.out), c.seconds, 0.1);
     EXPECT_EQ(count("ExportFailed"), 0);
@@ -291,8 +298,10 @@ TEST_F(Export, LandscapeSetsUpTheTexturesButLeavesTheTemplateVariantsAndCamerasA
   frames(4);
   ApplyExportSetting& a = assembler();
   engine::Object* particle = find("ParticleSystem")->child(0);
-  for (const char* v : {"_720X1280", "_720X900", "_720X720"}) EXPECT_TRUE(particle->findChild(v)->activeSelf()) << v;
-  EXPECT_EQ(particle->findChild("ParticleCamera")->getComponent<engine::Camera>()->targetTexture, nullptr);
+  for (const char* v : {"_720X1280", "_720X900", "_720X720"})
+    EXPECT_TRUE(particle->findChild(v)->activeSelf()) << v;
+  EXPECT_EQ(particle->findChild("ParticleCamera")->getComponent<engine::Camera>()->targetTexture,
+            nullptr);
   auto rt = state()._RenderTexture_1280X720;
   EXPECT_EQ(a._MainCamera->targetTexture, rt);
   EXPECT_TRUE(a._FinalOutPut_16_9->object().activeSelf());
@@ -380,7 +389,8 @@ TEST_F(Export, TheSampleTransitionRestartsItsPhotoSteppingOverTheCutWhenRecordin
   ExportController& ec = state();
   ec._IsMultiTransaction = true;
   ec._CurrentMultipleTransaction =
-      engine::Bundle::open(kContent / "bundles" / "transition_slide.bundle")->loadObject("SlideLeft");
+      engine::Bundle::open(kContent / "bundles" / "transition_slide.bundle")
+          ->loadObject("SlideLeft");
   ec._UserImages = {sprite(), sprite(), sprite()};
   exportNow();
   frames(4);
@@ -461,7 +471,8 @@ TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
   ec.TotalVideoLength = 3;
   ec.RawImageWidth = 360;
   ec.RawImageHeight = 640;
-  ec.VideoEffect = engine::Bundle::open(kContent / "bundles" / "effect_warm.bundle")->loadObject("Warm");
+  ec.VideoEffect =
+      engine::Bundle::open(kContent / "bundles" / "effect_warm.bundle")->loadObject("Warm");
   exportNow();
   ApplyExportSetting& a = assembler();
   // The chosen effect replaces the default one and draws the video texture of the aspect.
@@ -470,7 +481,8 @@ TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
   EXPECT_EQ(effect->name(), "Warm");
   EXPECT_TRUE(effect->activeInHierarchy());
   EXPECT_FALSE(a.DefaultVideoEffct->activeSelf());
-  EXPECT_EQ(effect->getComponentInChildren<engine::Camera>(true)->targetTexture, ec._myRenderTexture_720X1280_Video);
+  EXPECT_EQ(effect->getComponentInChildren<engine::Camera>(true)->targetTexture,
+            ec._myRenderTexture_720X1280_Video);
   EXPECT_TRUE(a._VideoParent->activeSelf());
   EXPECT_TRUE(a._SetOriginal->object().activeSelf());
   EXPECT_EQ(a._SetOriginal->transform().rectSize(), (engine::Vec2{360, 640}));

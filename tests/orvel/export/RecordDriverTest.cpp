@@ -3,6 +3,7 @@
 // messages and frames in, host calls and MP4 files out, read back with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,14 +12,15 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "Command.h"
+#include "Wait.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioClipAsset.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/CameraInput.h"
 #include "engine/media/MovieRecorder.h"
+#include "engine/render/UiImage.h"
 #include "engine/render/UiText.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Register.h"
@@ -27,15 +29,13 @@
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
+#include "orvel/core/TextAccess.h"
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
 #include "orvel/export/StopCapturing.h"
-#include "orvel/core/TextAccess.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
-#include "engine/render/UiImage.h"
-#include "Wait.h"
 
 namespace fs = std::filesystem;
 using engine::test::runCommand;
@@ -81,7 +81,8 @@ std::tm at(int hour, int minute, int second) {
 
 void requireTools() {
   if (runCommand("command -v ffmpeg && command -v ffprobe").status != 0)
-    throw std::runtime_error("the ffmpeg and ffprobe tools must be on PATH for the recording tests");
+    throw std::runtime_error(
+        "the ffmpeg and ffprobe tools must be on PATH for the recording tests");
 }
 
 struct Probe {
@@ -91,7 +92,8 @@ struct Probe {
 };
 
 Probe probe(const fs::path& file) {
-  auto r = runCommand("ffprobe -v error -count_frames -show_streams -of json '" + file.string() + "'");
+  auto r =
+      runCommand("ffprobe -v error -count_frames -show_streams -of json '" + file.string() + "'");
   if (r.status != 0) throw std::runtime_error("ffprobe failed on " + file.string());
   Probe p;
   const nlohmann::json info = nlohmann::json::parse(r.out);
@@ -111,8 +113,9 @@ Probe probe(const fs::path& file) {
 // RMS of the recorded sound between two times, mono, full scale 1.
 double soundLevel(const fs::path& file, double from, double to) {
   fs::path raw = file.parent_path() / "level.raw";
-  auto r = runCommand("ffmpeg -v error -y -i '" + file.string() + "' -ss " + std::to_string(from) + " -t " +
-                      std::to_string(to - from) + " -f s16le -ac 1 -ar 44100 '" + raw.string() + "' 2>&1");
+  auto r = runCommand("ffmpeg -v error -y -i '" + file.string() + "' -ss " + std::to_string(from) +
+                      " -t " + std::to_string(to - from) + " -f s16le -ac 1 -ar 44100 '" +
+                      raw.string() + "' 2>&1");
   if (r.status != 0) throw std::runtime_error("ffmpeg could not decode the sound: " + r.out);
   std::ifstream in(raw, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -225,7 +228,8 @@ struct Record : ::testing::Test {
   // As the assembler does: start within a frame, then move the song to the cut's start.
   void startRecording(double cutStart = 0) {
     core->world().post([this, cutStart] {
-      ReplayCam::instance->StartRecording(ShowToast::instance->AudioPath, ReplayCam::persistentDataPath());
+      ReplayCam::instance->StartRecording(ShowToast::instance->AudioPath,
+                                          ReplayCam::persistentDataPath());
       song->setTime(cutStart);
       Lumo::CaptureController::instance->IsCapturing = true;
     });
@@ -273,21 +277,25 @@ TEST_P(RecordOnPlatform, TemplateExportRecordsHandsOverAndStopsOnce) {
     EXPECT_TRUE(prepare.empty());
   } else {
     ASSERT_EQ(prepare.size(), 1u);
-    EXPECT_EQ(prepare[0].args, (std::vector<std::string>{"currentActivity", songPath, data, name, "0", "2.5"}));
+    EXPECT_EQ(prepare[0].args,
+              (std::vector<std::string>{"currentActivity", songPath, data, name, "0", "2.5"}));
   }
 
   frames(60);
   song->stop();  // the assembler stops the song at the cut's end
-  ASSERT_TRUE(framesUntil([&] { return !named(p.api >= 24 ? "WithAudiocreateVideo" : "createVideo").empty(); }));
+  ASSERT_TRUE(framesUntil(
+      [&] { return !named(p.api >= 24 ? "WithAudiocreateVideo" : "createVideo").empty(); }));
   EXPECT_FALSE(cam->IsRecording);
   EXPECT_FALSE(Lumo::CaptureController::instance->isCapturedComplete);
   EXPECT_TRUE(ExportController::instance->_myTextData_particle.data.empty());
   EXPECT_TRUE(ExportController::instance->_myTextData_Title.data.empty());
   if (p.api >= 24) {
-    EXPECT_EQ(named("WithAudiocreateVideo")[0].args, (std::vector<std::string>{"currentActivity", data, name}));
+    EXPECT_EQ(named("WithAudiocreateVideo")[0].args,
+              (std::vector<std::string>{"currentActivity", data, name}));
     EXPECT_TRUE(named("createVideo").empty());
   } else {
-    EXPECT_EQ(named("createVideo")[0].args, (std::vector<std::string>{"currentActivity", songPath, data, name, "0"}));
+    EXPECT_EQ(named("createVideo")[0].args,
+              (std::vector<std::string>{"currentActivity", songPath, data, name, "0"}));
     EXPECT_TRUE(named("WithAudiocreateVideo").empty());
   }
   EXPECT_TRUE(assembler->NextButton->activeSelf());
@@ -315,7 +323,8 @@ TEST_P(RecordOnPlatform, TemplateExportRecordsHandsOverAndStopsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, RecordOnPlatform,
-                         ::testing::Values(Platform{23, "1", 480, 480, 600}, Platform{24, "3", 360, 640, 360}),
+                         ::testing::Values(Platform{23, "1", 480, 480, 600},
+                                           Platform{24, "3", 360, 640, 360}),
                          [](const auto& info) { return "Api" + std::to_string(info.param.api); });
 
 // Pause and resume only act on a running recording; regaining focus without a pause adds a
@@ -363,8 +372,10 @@ TEST_F(Record, PauseAndResumeKeepOnePicturePerFrame) {
 // StartRecording: the file's sound must begin at the cut, not at the song's start.
 TEST_F(Record, SoundBeginsAtTheCutStart) {
   fs::path cut = dir / "cut.wav";
-  auto made = runCommand("ffmpeg -v error -y -f lavfi -i \"aevalsrc='if(gte(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4\" '" +
-                         cut.string() + "' 2>&1");
+  auto made = runCommand(
+      "ffmpeg -v error -y -f lavfi -i "
+      "\"aevalsrc='if(gte(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4\" '" +
+      cut.string() + "' 2>&1");
   ASSERT_EQ(made.status, 0) << made.out;
   ASSERT_NO_FATAL_FAILURE(enterExport(24, "2", 360));
   std::string error;
@@ -415,13 +426,15 @@ TEST_F(Record, PhotoSlideshowLoopsItsSongAndEndsWithItsTheme) {
   EXPECT_FALSE(cam->IsRecording);
   EXPECT_FALSE(song->isPlaying());
   ASSERT_TRUE(framesUntil([&] { return !named("createVideo").empty(); }));
-  EXPECT_NEAR(probe(recordedFile()).frames, 1 + 10 + 8 + 3 + 1, 1);  // one picture a frame until the stop
+  EXPECT_NEAR(probe(recordedFile()).frames, 1 + 10 + 8 + 3 + 1,
+              1);  // one picture a frame until the stop
 }
 
 // In the preview scene the same call ends a slideshow preview: it holds on its last frame with
 // a full seek bar, the total time shown and the replay button, until replayed.
 TEST_F(Record, SlideshowPreviewEndHoldsWithTheReplayButton) {
-  fs::copy_file(orvel::Core::defaultScenesDir() / "_PreviewScreen.json", dir / "scenes" / "_PreviewScreen.json");
+  fs::copy_file(orvel::Core::defaultScenesDir() / "_PreviewScreen.json",
+                dir / "scenes" / "_PreviewScreen.json");
   ShowToast::instance->isPhotoSlideshow = true;
   ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
   frames(2);

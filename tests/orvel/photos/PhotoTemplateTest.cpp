@@ -32,8 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kContent = ORVEL_CONTENT_DIR;
 
-std::string bundle(const std::string& name) { return (kContent / "bundles" / (name + ".bundle")).string(); }
-std::shared_ptr<engine::Sprite> tinySprite() { return std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2)); }
+std::string bundle(const std::string& name) {
+  return (kContent / "bundles" / (name + ".bundle")).string();
+}
+std::shared_ptr<engine::Sprite> tinySprite() {
+  return std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(2, 2));
+}
 
 struct Photos : ::testing::Test {
   std::unique_ptr<Core> core;
@@ -64,9 +68,14 @@ struct Photos : ::testing::Test {
     return done();
   }
   bool applied() {
-    return until([] { return !TemplateLoader::instance->IsDataLoading && TemplateLoader::instance->isImagesOrVideoLoadedComplete; });
+    return until([] {
+      return !TemplateLoader::instance->IsDataLoading &&
+             TemplateLoader::instance->isImagesOrVideoLoadedComplete;
+    });
   }
-  void send(const std::string& method, const std::string& arg) { core->host().post({"TemplateLoader", method, arg}); }
+  void send(const std::string& method, const std::string& arg) {
+    core->host().post({"TemplateLoader", method, arg});
+  }
   int count(const std::string& method) const {
     int n = 0;
     for (auto& c : calls->calls) n += c.method == method;
@@ -77,7 +86,8 @@ struct Photos : ::testing::Test {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < names.size(); ++i) {
       fs::path to = dir / (std::to_string(i) + "_" + names[i] + ".jpg");
-      fs::copy_file(kContent / "photos" / (names[i] + ".jpg"), to, fs::copy_options::overwrite_existing);
+      fs::copy_file(kContent / "photos" / (names[i] + ".jpg"), to,
+                    fs::copy_options::overwrite_existing);
       out.push_back(to.string());
     }
     return out;
@@ -95,8 +105,12 @@ struct Photos : ::testing::Test {
     r.IsVideo = "0";
     return toJson(r);
   }
-  static engine::Object* transition() { return TemplateLoader::instance->CurrentMultipleImageTemplate.get(); }
-  static engine::Object* filter() { return TemplateLoader::instance->CurrentSingleImageTemplate.get(); }
+  static engine::Object* transition() {
+    return TemplateLoader::instance->CurrentMultipleImageTemplate.get();
+  }
+  static engine::Object* filter() {
+    return TemplateLoader::instance->CurrentSingleImageTemplate.get();
+  }
   static MultipleImageManager* manager() {
     engine::Object* t = transition();
     return t ? t->getComponent<MultipleImageManager>() : nullptr;
@@ -132,12 +146,14 @@ TEST_F(Photos, OnePhotoOutsideTheUserPlusModeFillsEverySlotOfTheTransition) {
   EXPECT_EQ(filter(), nullptr);
   EXPECT_FALSE(loadingShown());
   bool particleTheme = false;
-  for (auto& c : calls->calls) particleTheme |= c.method == "currentThemeType" && c.args.back() == "particle";
+  for (auto& c : calls->calls)
+    particleTheme |= c.method == "currentThemeType" && c.args.back() == "particle";
   EXPECT_TRUE(particleTheme);
 }
 
 TEST_F(Photos, SevenPhotosFillSevenSlotsInPathOrderAndTheEighthKeepsTheTemplateImage) {
-  auto paths = copies({"landscape", "portrait", "square", "upside_down", "tall_rotated", "portrait_rotated", "square"});
+  auto paths = copies({"landscape", "portrait", "square", "upside_down", "tall_rotated",
+                       "portrait_rotated", "square"});
   UserData r = *parseUserData(record(paths, "0"));
   r.TransitionBundlePath = bundle("transition_fade8");
   r.TransitionPrefabName = "FadeEight";
@@ -162,8 +178,8 @@ TEST(PhotoPadding, FewerThanSixPhotosRepeatFromTheStart) {
     List in, out;
   };
   for (const Case& k : {Case{{a}, {a, a, a, a, a, a}}, Case{{a, b}, {a, b, a, b, a, b}},
-                        Case{{a, b, c, d}, {a, b, c, d, a, b}}, Case{{a, b, c, d, a, b, c}, {a, b, c, d, a, b, c}},
-                        Case{{}, {}}}) {
+                        Case{{a, b, c, d}, {a, b, c, d, a, b}},
+                        Case{{a, b, c, d, a, b, c}, {a, b, c, d, a, b, c}}, Case{{}, {}}}) {
     List list = k.in;
     TemplateLoader::padPhotos(list);
     EXPECT_EQ(list, k.out) << k.in.size();
@@ -171,7 +187,10 @@ TEST(PhotoPadding, FewerThanSixPhotosRepeatFromTheStart) {
 }
 
 TEST_F(Photos, SixPhotosStepEveryFourSecondsAndStopAtTheLast) {
-  send("LoadWholeData", record(copies({"landscape", "portrait", "square", "upside_down", "tall_rotated", "portrait"}), "0"));
+  send(
+      "LoadWholeData",
+      record(copies({"landscape", "portrait", "square", "upside_down", "tall_rotated", "portrait"}),
+             "0"));
   ASSERT_TRUE(applied());
   auto* animator = manager()->animator("0");
   ASSERT_NE(animator, nullptr);
@@ -180,7 +199,8 @@ TEST_F(Photos, SixPhotosStepEveryFourSecondsAndStopAtTheLast) {
   for (int i = 0; i < 26 * 30 && !manager()->stop; ++i) {
     core->step();
     for (int k = 0; k < 6; ++k)
-      if (at[k] < 0 && animator->getBool("Image" + std::to_string(k))) at[k] = core->world().clock().time() - start;
+      if (at[k] < 0 && animator->getBool("Image" + std::to_string(k)))
+        at[k] = core->world().clock().time() - start;
   }
   // Each wait is 4 s counted down frame by frame, plus the frame that takes the step.
   EXPECT_NEAR(at[0], 4.0, 0.1);
@@ -227,7 +247,8 @@ TEST_F(Photos, ChangeImagesReturnsToPortraitWhateverTheAspect) {
   ExportController* ec = ExportController::instance;
   EXPECT_EQ(ec->CurrentSize, "0");
   EXPECT_EQ(TemplateLoader::instance->_UserData.CurrentSize, "0");
-  EXPECT_EQ(Projector::instance->MainCamera->targetTexture, Projector::instance->_myRenderTexture_720X1280);
+  EXPECT_EQ(Projector::instance->MainCamera->targetTexture,
+            Projector::instance->_myRenderTexture_720X1280);
   EXPECT_TRUE(manager()->PortraitObject->activeSelf());
   EXPECT_FALSE(manager()->SquareObject->activeSelf());
   ASSERT_EQ(ec->_UserImages.size(), 6u);
@@ -245,7 +266,9 @@ TEST_F(Photos, ChangeTemplateReappliesThePhotosWithoutReadingThemAgain) {
   fs::remove_all(dir);
   send("ChangeTemplate", bundle("transition_slide") + "?SlideLeft");
   frames(1);
-  ASSERT_TRUE(until([&] { return transition() && transition()->name() == "SlideLeft" && manager()->DataReceived; }));
+  ASSERT_TRUE(until([&] {
+    return transition() && transition()->name() == "SlideLeft" && manager()->DataReceived;
+  }));
   EXPECT_EQ(slotSprites("0"), before);
   EXPECT_EQ(core->world().find("MultipleImage")->childCount(), 1u);
   EXPECT_EQ(TemplateLoader::instance->multipleImagesData.TransitionPrefabName, "SlideLeft");
@@ -261,11 +284,13 @@ TEST_F(Photos, ChangeTransitionParticleReplacesBothWithOneOfEach) {
   send("LoadWholeData", toJson(r));
   ASSERT_TRUE(applied());
   ASSERT_TRUE(until([] { return SettingController::instance->_CurrentParticle.get() != nullptr; }));
-  send("changeTransitionParticle", bundle("transition_fade8") + "?FadeEight?" + bundle("particle_hearts") + "?Hearts");
+  send("changeTransitionParticle",
+       bundle("transition_fade8") + "?FadeEight?" + bundle("particle_hearts") + "?Hearts");
   frames(1);
   ASSERT_TRUE(until([&] {
     engine::Object* p = SettingController::instance->_CurrentParticle.get();
-    return transition() && transition()->name() == "FadeEight" && p && p->name() == "Hearts" && manager()->DataReceived;
+    return transition() && transition()->name() == "FadeEight" && p && p->name() == "Hearts" &&
+           manager()->DataReceived;
   }));
   EXPECT_EQ(core->world().find("MultipleImage")->childCount(), 1u);
   EXPECT_EQ(core->world().find("ParticleSystem")->childCount(), 1u);
@@ -320,9 +345,11 @@ TEST_F(Photos, APhotoTemplateThatCannotBeOpenedEndsTheLoadWithThePanelClosed) {
   struct Case {
     std::string userPlus, path, name;
   };
-  for (const Case& c : {Case{"1", "/no/such/filter.bundle", "FramedPhoto"}, Case{"1", bad.string(), "FramedPhoto"},
-                        Case{"1", bundle("filter_frame"), "NoSuchObject"}, Case{"0", "/no/such/transition.bundle", "X"},
-                        Case{"0", bundle("transition_zoom"), "NoSuchObject"}}) {
+  for (const Case& c :
+       {Case{"1", "/no/such/filter.bundle", "FramedPhoto"}, Case{"1", bad.string(), "FramedPhoto"},
+        Case{"1", bundle("filter_frame"), "NoSuchObject"},
+        Case{"0", "/no/such/transition.bundle", "X"},
+        Case{"0", bundle("transition_zoom"), "NoSuchObject"}}) {
     SCOPED_TRACE(c.path + "?" + c.name);
     UserData r = *parseUserData(record(copies({"square"}), c.userPlus));
     (c.userPlus == "1" ? r.FilterBundlePath : r.TransitionBundlePath) = c.path;
@@ -359,7 +386,8 @@ TEST_F(Photos, AnUnreadablePhotoIsLoggedOnceByItsPath) {
     ASSERT_TRUE(done);
     ASSERT_EQ(lines.size(), 1u);
     std::size_t seen = 0;
-    for (auto at = lines[0].find(path); at != std::string::npos; at = lines[0].find(path, at + 1)) ++seen;
+    for (auto at = lines[0].find(path); at != std::string::npos; at = lines[0].find(path, at + 1))
+      ++seen;
     EXPECT_EQ(seen, 1u) << lines[0];
   }
 }
@@ -368,16 +396,20 @@ TEST_F(Photos, TheResetIndicatorsShowOneKindAtATime) {
   SettingController* s = SettingController::instance;
   s->_DefautparticleSprite = tinySprite();
   s->_resetparticleSprite = tinySprite();
-  auto buttonSprite = [&] { return s->ResetTransitionButton->getComponent<engine::UiImage>()->sprite; };
+  auto buttonSprite = [&] {
+    return s->ResetTransitionButton->getComponent<engine::UiImage>()->sprite;
+  };
   auto shown = [&] {
     std::string out;
-    for (auto* o : {s->Intro_Particle_DefaultImage.get(), s->Intro_Particle_UserImage.get(), s->Intro_PhotoStory_DefaultImage.get(),
-                    s->Intro_PhotoStory_UserImage.get(), s->Intro_Drip_DefaultImage.get(), s->Intro_Drip_UserImage.get()})
+    for (auto* o : {s->Intro_Particle_DefaultImage.get(), s->Intro_Particle_UserImage.get(),
+                    s->Intro_PhotoStory_DefaultImage.get(), s->Intro_PhotoStory_UserImage.get(),
+                    s->Intro_Drip_DefaultImage.get(), s->Intro_Drip_UserImage.get()})
       out += o->activeSelf() ? "1" : "0";
     return out;
   };
   auto buttons = [&] {
-    return std::string(s->ResetTransitionButton->activeSelf() ? "1" : "0") + (s->ResetPhotoStoryButton->activeSelf() ? "1" : "0") +
+    return std::string(s->ResetTransitionButton->activeSelf() ? "1" : "0") +
+           (s->ResetPhotoStoryButton->activeSelf() ? "1" : "0") +
            (s->ResetDripButton->activeSelf() ? "1" : "0");
   };
   send("WithImage_withoutImage", "drip?with_img?CropTempImg");

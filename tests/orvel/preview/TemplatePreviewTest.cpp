@@ -31,7 +31,8 @@ struct Preview : ::testing::Test {
   void SetUp() override {
     CoreOptions o;
     o.dataDir = std::filesystem::temp_directory_path() /
-                ("orvel-preview-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("orvel-preview-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(o.dataDir);
     core = std::make_unique<Core>(o);
     core->host().setSink(calls);
@@ -49,12 +50,15 @@ struct Preview : ::testing::Test {
     for (auto& c : calls->calls) n += c.method == method;
     return n;
   }
-  static std::string record(const std::string& particle, const std::string& song, const std::string& start,
-                            const std::string& end, const std::string& size = "0") {
+  static std::string record(const std::string& particle, const std::string& song,
+                            const std::string& start, const std::string& end,
+                            const std::string& size = "0") {
     UserData r;
     if (!particle.empty()) {
       r.ParticleBundlePath = (kContent / "bundles" / (particle + ".bundle")).string();
-      r.PrefabName = particle == "particle_sparkle" ? "Sparkle" : particle == "particle_hearts" ? "Hearts" : "Night";
+      r.PrefabName = particle == "particle_sparkle"  ? "Sparkle"
+                     : particle == "particle_hearts" ? "Hearts"
+                                                     : "Night";
     }
     if (!song.empty()) r.SongPath = (kContent / "songs" / song).string();
     r.AudioStartTime = start;
@@ -70,7 +74,8 @@ struct Preview : ::testing::Test {
 };
 
 TEST_F(Preview, ATemplateWithAParticleAndASongPlaysTheCutAndPlacesTheParticle) {
-  send("TemplateLoader", "LoadWholeData", record("particle_sparkle", "beat_75s.wav", "10", "75", "1"));
+  send("TemplateLoader", "LoadWholeData",
+       record("particle_sparkle", "beat_75s.wav", "10", "75", "1"));
   frames(10);
   ExportController* ec = ExportController::instance;
   ASSERT_NE(ec, nullptr);
@@ -90,7 +95,8 @@ TEST_F(Preview, ATemplateWithAParticleAndASongPlaysTheCutAndPlacesTheParticle) {
   auto* cam = p->findChild("ParticleCamera")->getComponent<engine::Camera>();
   EXPECT_EQ(cam->targetTexture, Projector::instance->_myRenderTexture_720X900);
   EXPECT_EQ(ec->CurrentSize, "1");
-  EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Happy Birthday", "With love"}));
+  EXPECT_EQ(ec->_myTextData_particle.data,
+            (std::vector<std::string>{"Happy Birthday", "With love"}));
   EXPECT_FLOAT_EQ(SeekbarManager::instance->TotalSecond, 30);
   EXPECT_EQ(count("EnableFooter"), 1);
   frames(30);
@@ -200,7 +206,8 @@ TEST_F(Preview, AVideoEffectGoesOverTheVideoTextureAndRemovingItRestoresTheDefau
   send("TemplateLoader", "LoadWholeData", record("", "", "", "", "2"));
   frames(4);
   auto* loader = TemplateLoader::instance;
-  send("TemplateLoader", "LoadVideoEffect", (kContent / "bundles" / "effect_warm.bundle").string() + "?Warm");
+  send("TemplateLoader", "LoadVideoEffect",
+       (kContent / "bundles" / "effect_warm.bundle").string() + "?Warm");
   frames(4);
   engine::Object* effect = loader->CurrentVideoEffect.get();
   ASSERT_NE(effect, nullptr);
@@ -284,7 +291,8 @@ TEST_F(Preview, TheTemplatePreviewWindowIsLaidOutFromTheControlCanvasAndOpensOve
   // The 9:16 switch also shows the composition in the window.
   core->host().post({"PreviewManager", "PreviewLoader", "0"});
   frames(1);
-  EXPECT_EQ(Projector::instance->templetePreviewShow->renderTexture, Projector::instance->_myRenderTexture_720X1280);
+  EXPECT_EQ(Projector::instance->templetePreviewShow->renderTexture,
+            Projector::instance->_myRenderTexture_720X1280);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ struct TextureAddTest : ::testing::Test {
     engine::registerRenderTypes();
     registerCoreTypes();
     registerPreviewTypes();
-    world.switchScene("_ExportScene", engine::DocumentLoader::buildFromText(kExport, "export", nullptr));
+    world.switchScene("_ExportScene",
+                      engine::DocumentLoader::buildFromText(kExport, "export", nullptr));
     engine::Object* holder = nullptr;
     for (std::size_t i = 0; i < world.activeScene().rootCount(); ++i)
       if (world.activeScene().root(i)->name() == "TextureAdd") holder = world.activeScene().root(i);
@@ -61,7 +62,8 @@ TEST_F(TextureAddTest, RoutesTheCameraToTheShapeAndQualityAndShowsOnlyTheirPictu
   EXPECT_FALSE(active("Portrait480"));
   EXPECT_TRUE(active("PreviewSquare"));
   EXPECT_FALSE(active("PreviewPortrait"));
-  EXPECT_EQ(world.find("PreviewSquare")->getComponent<engine::UiRawImage>()->renderTexture, add->_Square_480);
+  EXPECT_EQ(world.find("PreviewSquare")->getComponent<engine::UiRawImage>()->renderTexture,
+            add->_Square_480);
 }
 
 TEST_F(TextureAddTest, FourByFiveAndUnknownQualitiesChangeNothing) {
