@@ -166,7 +166,7 @@ TEST_F(KillTest, SigkillNeverLeavesTheOutputAndTheNextRunSweepsWhatItLeft) {
   SCOPED_TRACE(::testing::Message() << "ORVEL_KILL_SEED=" << seed_);
   const double runSeconds = timeOneRun();
   int killed = 0, inRecording = 0, inSave = 0;
-  for (int i = 0; killed < 22 && i < 60; ++i) {
+  for (int i = 0; killed < 22 && i < 120; ++i) {
     SCOPED_TRACE(i);
     const int status = runAndKill(i, SIGKILL, runSeconds);
     if (status == -1) {  // finished first: a whole video, cleared for the next round
