@@ -20,6 +20,7 @@
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CoreTypes.h"
 #include "orvel/export/ExportTypes.h"
+#include "orvel/kinds/KindTable.h"
 #include "orvel/preview/PreviewTypes.h"
 
 namespace orvel {
@@ -70,6 +71,7 @@ void Core::registerTypes() {
   registerBeatsTypes();
   registerPreviewTypes();
   registerExportTypes();
+  registerCompositionKinds();
 }
 
 Core::Core(CoreOptions options)

@@ -25,6 +25,7 @@
 #include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CompositionClock.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -220,7 +221,7 @@ void ApplyExportSetting::start() {
   // export's own song player, so the recorded templates beat where the preview's did.
   if (auto* song = _Audio.get())
     orvel::switchSpectrumAnalysis(nullptr, &song->object(), "Export Spectrolizer class ex :");
-  dispatch(*ec);
+  orvel::currentKindRules().assembleExport(*this, *ec);
 }
 
 bool ApplyExportSetting::setUpTargets(ExportController& ec) {
@@ -262,23 +263,8 @@ bool ApplyExportSetting::setUpTargets(ExportController& ec) {
   return true;
 }
 
-void ApplyExportSetting::dispatch(ExportController& ec) {
-  ShowToast* state = ShowToast::instance;
-  if (ec._IsFastTransition) {
-    // The fast-transition builder is not part of this build: the export cannot go on.
-    engine::log::error("Fast transitions are not available in this build");
-    failExport("fast transitions are not available");
-    return;
-  }
-  if (state && (state->isPhotoSlideshow || state->isDripSlideshow)) {
-    startRoutine("LoadSlideshowTheme", LoadSlideshowTheme());
-    return;
-  }
-  if (!ec.IsSelectedVideo) {
-    LoadLumoMusic();
-    return;
-  }
-  videoBranch(ec);
+void ApplyExportSetting::assembleSlideshow() {
+  startRoutine("LoadSlideshowTheme", LoadSlideshowTheme());
 }
 
 // ---- Video branch ----
@@ -907,17 +893,19 @@ void ApplyExportSetting::update() {
   if (VideoReadyNow && !stopIssued_) {
     stopIssued_ = true;
     startCalculate = false;
-    if (state && state->isDripSlideshow) {
+    const orvel::CompositionKind kind = orvel::currentCompositionKind();
+    if (kind == orvel::CompositionKind::Drip) {
       if (auto* recorder = VarnexLumo::ReplayCam::instance)
         recorder->StopRecording(state->AudioPath, VarnexLumo::ReplayCam::persistentDataPath(),
                                 recorder->CurrentFileName);
-    } else if (ec && ec->IsSelectedVideo) {
+    } else if (kind == orvel::CompositionKind::UserVideo) {
       if (auto* capture = Lumo::CaptureController::instance) capture->StopCapture();
     }
   }
-  const bool photoSlideshow = state && state->isPhotoSlideshow;
-  const bool fastTransition = ec && ec->_IsFastTransition;
-  if (!photoSlideshow && !fastTransition && isSoundPlaying && ec) {
+  const orvel::CompositionKind kind = orvel::currentCompositionKind();
+  const bool ownTimer =
+      kind == orvel::CompositionKind::Slideshow || kind == orvel::CompositionKind::FastTransition;
+  if (!ownTimer && isSoundPlaying && ec) {
     // This frame's step counts before the comparison: the song has played it by now, and the
     // stop must come on the frame the cut ends, not one later (the recording would run over).
     if (!songCut_.done()) songCut_.advance(world()->clock().deltaTime());

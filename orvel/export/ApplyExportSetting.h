@@ -120,6 +120,10 @@ class ApplyExportSetting : public engine::Component {
   // Ends the export after a stage failed: logs, tells the host, stops the recording without a
   // file under the final name, and offers the Next button.
   void failExport(const std::string& reason);
+
+  // Assembly steps the composition kinds start from (orvel/kinds).
+  void videoBranch(orvel::ExportController& ec);
+  void assembleSlideshow();
   bool exportFailed() const { return failed_; }
 
   static void reflect(engine::TypeBuilder<ApplyExportSetting>& t);
@@ -142,8 +146,6 @@ class ApplyExportSetting : public engine::Component {
                                   std::shared_ptr<engine::Bundle> bundle, std::string name);
 
   bool setUpTargets(orvel::ExportController& ec);
-  void dispatch(orvel::ExportController& ec);
-  void videoBranch(orvel::ExportController& ec);
   void pointAtVideoTexture(engine::Object* effect);
   void onVideoFirstFrame(engine::VideoSource& source);
   void placeParticle(engine::Object& particle);

@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/media/AudioSource.h"
 #include "engine/scene/TypeBuilder.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/export/ApplyExportSetting.h"
@@ -44,7 +45,8 @@ void CaptureController::lateUpdate() {
 void CaptureController::StopCapture() {
   orvel::ShowToast* st = orvel::ShowToast::instance;
   // Slideshows end through their theme or the assembler's countdown.
-  if (st && (st->isPhotoSlideshow || st->isDripSlideshow)) return;
+  const orvel::CompositionKind kind = orvel::currentCompositionKind();
+  if (kind == orvel::CompositionKind::Slideshow || kind == orvel::CompositionKind::Drip) return;
   try {
     if (auto* cam = VarnexLumo::ReplayCam::instance)
       cam->StopRecording(st ? st->AudioPath : "", VarnexLumo::ReplayCam::persistentDataPath(),

@@ -13,6 +13,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
@@ -170,9 +171,9 @@ void SelectMusic::PlaySound() {
 
 void SelectMusic::update() {
   ExportController* ec = ExportController::instance;
-  ShowToast* state = ShowToast::instance;
   if (!isSoundPlaying || !ec || !ec->isStorageSound) return;
-  if (state && (state->isPhotoSlideshow || state->isDripSlideshow)) return;
+  const CompositionKind kind = currentCompositionKind();
+  if (kind == CompositionKind::Slideshow || kind == CompositionKind::Drip) return;
   if (CurrentSoundTime >= ec->endTime) {
     engine::log::info("AUDIO STOPED");
     isSoundPlaying = false;

@@ -12,6 +12,7 @@
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/ObjectAccess.h"
@@ -264,8 +265,8 @@ void SeekbarManager::update() {
   if (TotalSecond >= static_cast<float>(s)) setText(_CurrentTime.get(), minutesSeconds(m, s));
   if (run_.done()) {
     startTimeCalculation = false;
-    ShowToast* state = ShowToast::instance;
-    if (state && state->isPhotoSlideshow) return;  // the slideshow theme ends itself
+    // The slideshow theme ends itself.
+    if (currentCompositionKind() == CompositionKind::Slideshow) return;
     endPreview();
   }
 }

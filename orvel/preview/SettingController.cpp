@@ -21,6 +21,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Slider.h"
 #include "orvel/core/CompositionClock.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
@@ -43,12 +44,6 @@ namespace {
 constexpr float kDefaultBeats = 10;
 constexpr float kDefaultSimulation = 15;
 
-// The song is a file from the device rather than the built-in one.
-bool songIsDeviceFile() {
-  ShowToast* state = ShowToast::instance;
-  return state && state->SDCardorDefalt == "1";
-}
-
 // Sets a slider through its setter, so its change event runs the beat settings; a component that
 // is not a slider only gets its "value" field written.
 void setSlider(engine::Component* slider, float value) {
@@ -58,11 +53,16 @@ void setSlider(engine::Component* slider, float value) {
     engine::log::warning("Slider reset: the component has no value");
 }
 
-void startSeekBar(float seconds) {
-  if (auto* bar = SeekbarManager::instance) bar->StartSeekBaars(seconds);
+}  // namespace
+
+bool SettingController::songIsDeviceFile() {
+  ShowToast* state = ShowToast::instance;
+  return state && state->SDCardorDefalt == "1";
 }
 
-}  // namespace
+void SettingController::startSeekBar(float seconds) {
+  if (auto* bar = SeekbarManager::instance) bar->StartSeekBaars(seconds);
+}
 
 void SettingController::reflect(engine::TypeBuilder<SettingController>& t) {
   t.field("_MyLoadingPanel", &SettingController::_MyLoadingPanel)
@@ -173,15 +173,6 @@ void SettingController::start() {
   CleanMomory();
 }
 
-SettingController::Kind SettingController::kind() const {
-  ShowToast* state = ShowToast::instance;
-  ExportController* ec = ExportController::instance;
-  if (state && (state->isPhotoSlideshow || state->isDripSlideshow)) return Kind::Slideshow;
-  if (ec && ec->_IsFastTransition) return Kind::FastTransition;
-  if (ec && ec->IsSelectedVideo) return Kind::UserVideo;
-  return Kind::Template;
-}
-
 void SettingController::showReplayButtons(bool on) {
   setActive(ReplayButton_MainPreview, on);
   setActive(ReplayButton_Second, on);
@@ -189,29 +180,7 @@ void SettingController::showReplayButtons(bool on) {
 }
 
 void SettingController::update() {
-  auto& clock = world()->clock();
-  Kind k = kind();
-  if (k == Kind::Template) {
-    TemplateLoader* loader = TemplateLoader::instance;
-    if (loader && loader->IsDataLoading) {
-      clock.setTimeScale(1);
-    } else {
-      // A template preview runs exactly while its song plays and freezes on its last frame
-      // when the song stops.
-      engine::AudioSource* player = SelectMusic::songPlayer();
-      bool playing = player && player->isPlaying();
-      showReplayButtons(!playing);
-      clock.setTimeScale(playing ? 1 : 0);
-      _IsPaused = !playing;
-    }
-  }
-  if (k == Kind::UserVideo && isThemeComplate) {
-    // The background video itself belongs to the video loader, which this build does not have.
-    setActive(ReplayButton_MainPreview, true);
-    if (songIsDeviceFile())
-      if (auto* p = SelectMusic::songPlayer()) p->stop();
-    clock.setTimeScale(0);
-  }
+  currentKindRules().everyFrame(*this);
   if (auto* key = engine::BackKey::current(); key && key->pressedThisFrame()) {
     // The text editor panel, which would take the key first, does not exist in this build.
     OnBackClick();
@@ -222,108 +191,15 @@ void SettingController::update() {
 
 void SettingController::OnReplayClick() {
   isThemeComplate = false;
-  switch (kind()) {
-    case Kind::Slideshow:
-      replaySlideshow();
-      break;
-    case Kind::FastTransition:
-      replayFastTransition();
-      break;
-    case Kind::UserVideo:
-      replayUserVideo();
-      break;
-    case Kind::Template:
-      replayTemplate();
-      break;
-  }
-}
-
-void SettingController::replaySlideshow() {
-  world()->clock().setTimeScale(1);
-  ShowToast* state = ShowToast::instance;
-  if (!state) return;
-  engine::guarded("Slideshow theme not destroyed: ", [&] {
-    if (auto* old = state->showPreview.get()) world()->destroy(old);
-  });
-  engine::guarded("Slideshow theme not rebuilt: ", [&] {
-    if (!state->SpamMovieTheme || !state->SpamMovieTheme->root())
-      throw std::runtime_error("no slideshow theme loaded");
-    engine::Object* theme =
-        world()->instantiate(*state->SpamMovieTheme->root(), engine::Vec3{}, engine::Quat{});
-    if (!theme) throw std::runtime_error("the theme gave no instance");
-    if (auto* parent = world()->find("PhotoslideshowTheme")) theme->setParent(parent, false);
-    // Kept as the shown instance, so the next replay removes this one and not only the first.
-    state->showPreview = theme;
-  });
-  setActive(ReplayButton_MainPreview, false);
-  engine::log::error(
-      "Slideshow song player is not available in this build: the theme replays without its song");
-}
-
-void SettingController::replayFastTransition() {
-  world()->clock().setTimeScale(1);
-  showReplayButtons(false);
-  engine::log::error(
-      "Fast transitions are not available in this build: their song and template do not restart");
-  if (auto* ec = ExportController::instance) startSeekBar(ec->VideoLenght);
-}
-
-void SettingController::replayUserVideo() {
-  world()->clock().setTimeScale(1);
-  ExportController* ec = ExportController::instance;
-  engine::log::error("Background video is not available in this build: the video does not restart");
-  if (songIsDeviceFile()) {
-    if (auto* music = SelectMusic::instance) music->PlaySound();
-    if (auto* p = SelectMusic::songPlayer()) p->setMute(false);
-  } else if (auto* p = SelectMusic::songPlayer()) {
-    p->setMute(true);  // the video's own sound plays
-  }
-  if (ec) startSeekBar(ec->TotalVideoLength);
-  setActive(ReplayButton_MainPreview, false);
-}
-
-void SettingController::replayTemplate() {
-  world()->clock().setTimeScale(1);
-  ExportController* ec = ExportController::instance;
-  TemplateLoader* loader = TemplateLoader::instance;
-  if (auto* music = SelectMusic::instance) music->PlaySound();
-  // From its start: the particles too, as the export records them from the cut start.
-  restartParticles(_CurrentParticle.get());
-  if (loader) {
-    restartParticles(loader->CurrentSingleImageTemplate.get());
-    restartParticles(loader->CurrentMultipleImageTemplate.get());
-  }
-  if (ec && ec->_IsMultiTransaction) {
-    if (loader)
-      engine::guarded("Photo stepping restart failed: ",
-                      [&] { loader->RestartTransactionInPrafab(); });
-  } else if (engine::Object* single = loader ? loader->CurrentSingleImageTemplate.get() : nullptr) {
-    engine::guarded("Single-image template replay failed: ", [&] {
-      auto* data = single->getComponent<FilterData>();
-      auto* animator = data ? dynamic_cast<engine::Animator*>(data->_MyAnimator.get()) : nullptr;
-      if (!animator) throw std::runtime_error("the template has no animator");
-      animator->play("0");
-    });
-  }
-  if (ec) startSeekBar(ec->endTime - ec->startTime);
+  currentKindRules().replay(*this);
 }
 
 void SettingController::pauseToggle(engine::Object* replayButton) {
   auto& clock = world()->clock();
-  engine::AudioSource* player = SelectMusic::songPlayer();
-  Kind k = kind();
   if (clock.timeScale() != 0) {
     if (replayButton) replayButton->setActive(true);
     clock.setTimeScale(0);
-    if (k == Kind::Slideshow) {
-      engine::log::error("Slideshow song player is not available in this build: nothing to pause");
-    } else if (k == Kind::UserVideo) {
-      engine::log::error("Background video is not available in this build: only the song pauses");
-      if (player) player->pause();
-    } else {
-      if (player) player->pause();
-      if (auto* music = SelectMusic::instance) music->isSoundPlaying = false;
-    }
+    currentKindRules().pause(*this);
     return;
   }
   if (isThemeComplate) {
@@ -332,13 +208,16 @@ void SettingController::pauseToggle(engine::Object* replayButton) {
   }
   if (replayButton) replayButton->setActive(false);
   clock.setTimeScale(1);
-  if (k == Kind::Slideshow) {
-    engine::log::error("Slideshow song player is not available in this build: nothing to resume");
-    return;
-  }
-  if (k == Kind::UserVideo)
-    engine::log::error("Background video is not available in this build: only the song resumes");
-  if (player) {
+  currentKindRules().resume(*this);
+}
+
+void SettingController::pauseSong() {
+  if (auto* player = SelectMusic::songPlayer()) player->pause();
+  if (auto* music = SelectMusic::instance) music->isSoundPlaying = false;
+}
+
+void SettingController::resumeSong() {
+  if (auto* player = SelectMusic::songPlayer()) {
     if (player->isPaused())
       player->unPause();
     else

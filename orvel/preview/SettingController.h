@@ -84,6 +84,12 @@ class SettingController : public engine::Component {
   void pauseToggle(engine::Object* replayButton);
   void currentThemeType(std::string kind);
   void showReplayButtons(bool on);
+  // The song player's pause and resume, with the cut watch that follows it.
+  void pauseSong();
+  void resumeSong();
+  // The song is a file from the device rather than the built-in one.
+  static bool songIsDeviceFile();
+  static void startSeekBar(float seconds);
 
   // Host messages.
   void ChangeCanvas(std::string code);
@@ -115,12 +121,6 @@ class SettingController : public engine::Component {
   static void reflect(engine::TypeBuilder<SettingController>& t);
 
  private:
-  enum class Kind { Slideshow, FastTransition, UserVideo, Template };
-  Kind kind() const;
-  void replaySlideshow();
-  void replayFastTransition();
-  void replayUserVideo();
-  void replayTemplate();
   void FinalExport();
 };
 
