@@ -78,7 +78,9 @@ inline constexpr int kAnimationMaxLoopsPerFrame =
     16;  // loop passes (clip events, particle cycles) one frame runs
 // One system's live particles, and the particles it emits in one frame (rate and bursts
 // together; the excess is dropped, not carried over). Shipped templates use up to 600 and 120 a
-// second: the bounds keep a template at the clamp to a few milliseconds of a frame.
+// second. A template at the clamp still costs: its export takes about twice as long as at the
+// template's own settings, nearly all of it in rasterising the particles (their simulation and
+// draw list take about a millisecond a frame; docs/engine-particles.md).
 inline constexpr std::size_t kParticleMaxParticles = 5000;
 inline constexpr std::size_t kParticleMaxEmissionsPerStep = 1000;
 
