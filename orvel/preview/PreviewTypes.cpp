@@ -2,6 +2,8 @@
 
 #include "engine/scene/Register.h"
 #include "orvel/media/SelectMusic.h"
+#include "orvel/media/SelectVideo.h"
+#include "orvel/media/VCR.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
@@ -19,6 +21,8 @@ void registerPreviewTypes() {
   engine::registerComponent<SettingController>("SettingController");
   engine::registerComponent<TemplateLoader>("TemplateLoader");
   engine::registerComponent<SelectMusic>("SelectMusic");
+  engine::registerComponent<SelectVideo>("SelectVideo");
+  engine::registerComponent<VCR>("VCR");
   engine::registerComponent<TextureAdd>("TextureAdd");
 }
 

@@ -1,0 +1,212 @@
+// The background video in the real preview scene, driven by host messages as the app drives it:
+// the user's clip is shown under the template in the chosen mode and range, the zoom slider gets
+// its range, and a clip that cannot be played ends the load with the reason.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Command.h"
+#include "PictureCompare.h"
+#include "Wait.h"
+#include "engine/host/HostBridge.h"
+#include "engine/media/VideoSource.h"
+#include "engine/render/RenderTexture.h"
+#include "orvel/app/Core.h"
+#include "orvel/core/ExportController.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/media/VCR.h"
+#include "orvel/preview/Projector.h"
+#include "orvel/preview/SettingController.h"
+#include "orvel/preview/TemplateLoader.h"
+
+namespace fs = std::filesystem;
+using namespace orvel;
+
+namespace {
+
+// Clips made by the ffmpeg tool: a moving test pattern with a rising tone, 30 fps, 3 s.
+struct Clips {
+  fs::path dir;
+  fs::path landscape, sideways, audioOnly, corrupt, truncated;
+  Clips() {
+    dir = fs::temp_directory_path() / ("orvel-video-clips-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string src =
+        "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 "
+        "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+150*t)*t):s=44100:d=3\" ";
+    landscape = dir / "landscape.mp4";
+    make(src + "-c:v libx264 -pix_fmt yuv420p -g 30 -c:a aac '" + landscape.string() + "'");
+    // Stored 320 x 180 and shown turned a quarter clockwise, as phones store portrait clips.
+    sideways = dir / "sideways.mp4";
+    make("ffmpeg -v error -nostdin -y -i '" + landscape.string() +
+         "' -c copy -metadata:s:v:0 rotate=270 '" + sideways.string() + "'");
+    audioOnly = dir / "tone.mp4";
+    make("ffmpeg -v error -nostdin -y -i '" + landscape.string() + "' -vn -c:a copy '" +
+         audioOnly.string() + "'");
+    corrupt = dir / "corrupt.mp4";
+    std::ofstream(corrupt) << std::string(4096, 'x');
+    // The first half of a file whose index is at its end.
+    truncated = dir / "truncated.mp4";
+    auto size = fs::file_size(landscape);
+    fs::copy_file(landscape, truncated, fs::copy_options::overwrite_existing);
+    fs::resize_file(truncated, size / 2);
+  }
+  static void make(const std::string& command) {
+    auto r = engine::test::runCommand(command + " 2>&1");
+    if (r.status != 0) ADD_FAILURE() << command << ": " << r.out;
+  }
+};
+
+const Clips& clips() {
+  static Clips c;
+  return c;
+}
+
+struct BackgroundVideo : ::testing::Test {
+  std::unique_ptr<Core> core;
+  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
+
+  void SetUp() override {
+    if (!engine::test::onPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not on PATH";
+    clips();
+    CoreOptions o;
+    o.dataDir = fs::temp_directory_path() /
+                ("orvel-video-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(o.dataDir);
+    o.screenWidth = 720;
+    o.screenHeight = 1280;
+    core = std::make_unique<Core>(o);
+    core->host().setSink(calls);
+    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
+    frames(2);
+    // The template the video goes under: a cut of the sample song, no particle, so that the
+    // composition is the clip alone.
+    UserData r;
+    r.SongPath = (fs::path(ORVEL_CONTENT_DIR) / "songs" / "beat_20s.wav").string();
+    r.AudioStartTime = "0";
+    r.AudioEndTime = "5";
+    r.CurrentSize = "0";
+    r.IsVideo = "0";
+    send("TemplateLoader", "LoadWholeData", toJson(r));
+    engine::test::stepUntil([&] { return last("TemplateLoaded") != nullptr; }, [&] { frames(1); });
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) core->step();
+  }
+  void send(const std::string& object, const std::string& method, const std::string& arg) {
+    core->host().post({object, method, arg});
+  }
+  const engine::HostCall* last(const std::string& method) const {
+    const engine::HostCall* found = nullptr;
+    for (auto& c : calls->calls)
+      if (c.method == method) found = &c;
+    return found;
+  }
+  void loadVideo(const fs::path& clip, const std::string& start, const std::string& end) {
+    send("SelectVideo", "LoadVideoToLyrics", clip.string() + "?" + start + "?" + end);
+    engine::test::stepUntil([&] { return last("VideoZoomSliderValue") || last("LoadFailed"); },
+                            [&] { frames(1); });
+  }
+  engine::VideoSource* player() const { return VCR::instance->_mediaPlayer.get(); }
+  engine::PixelImage composition(const std::string& code) {
+    auto texture = Projector::instance->textureFor(code);
+    EXPECT_TRUE(texture);
+    return core->render()->readTexture(*texture);
+  }
+};
+
+TEST_F(BackgroundVideo, AFittedClipPlaysItsRangeUnderTheTemplateAndGetsItsZoomRange) {
+  loadVideo(clips().landscape, "500.0", "2500.0");
+  ASSERT_EQ(last("LoadFailed"), nullptr) << last("LoadFailed")->args[3];
+  ExportController& ec = *ExportController::instance;
+  EXPECT_TRUE(ec.IsSelectedVideo);
+  EXPECT_EQ(ec.OriginalVidePath, clips().landscape.string());
+  EXPECT_FLOAT_EQ(ec.TotalVideoLength, 2);
+  EXPECT_EQ(ec._ScaleMode, "ScaleToFit");
+  EXPECT_EQ(ec._VideoRendererHeightWight, (engine::Vec2{720, 405}));
+  EXPECT_EQ(ec._VideoRendererBackHeightWight, (engine::Vec2{320, 180}));
+  EXPECT_EQ(ec._VideoRendererBackScale, (engine::Vec3{8, 8, 8}));
+  // A 16:9 clip fitted in 9:16: widths equal, 405 below the canvas's 1280, by height.
+  const engine::HostCall* zoom = last("VideoZoomSliderValue");
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->args, (std::vector<std::string>{"currentActivity", "405", "1280"}));
+  EXPECT_FALSE(SettingController::instance->ZoomDependencyOnWidth);
+  EXPECT_FALSE(TemplateLoader::instance->IsDataLoading);
+  EXPECT_FALSE(SettingController::instance->_MyLoadingPanel->activeSelf());
+
+  // The range plays from its start: the shown picture is the clip's own at the player's time.
+  frames(15);
+  const double t = player()->currentTimeMs();
+  EXPECT_GE(t, 500);
+  EXPECT_LT(t, 1500);
+  engine::PixelImage shown = composition("0");
+  ASSERT_EQ(shown.width, 720);
+  ASSERT_EQ(shown.height, 1280);
+  engine::PixelImage source = engine::test::decodeFrame(clips().landscape, t / 1000, 720, 405);
+  const engine::test::Region picture{0, (1280 - 405) / 2, 720, 405};
+  EXPECT_GT(engine::test::blockPsnr(shown, picture, source, {0, 0, 720, 405}), 25);
+  // Another time of the clip is another picture: the comparison tells the times apart.
+  engine::PixelImage other = engine::test::decodeFrame(clips().landscape, 2.4, 720, 405);
+  EXPECT_LT(engine::test::blockPsnr(shown, picture, other, {0, 0, 720, 405}), 22);
+}
+
+TEST_F(BackgroundVideo, ASidewaysPhoneClipIsShownUprightAndFilled) {
+  send("SelectVideo", "Fill", "");  // chosen before: a new video starts in the mode last chosen
+  loadVideo(clips().sideways, "0", "2000");
+  ASSERT_EQ(last("LoadFailed"), nullptr) << last("LoadFailed")->args[3];
+  ExportController& ec = *ExportController::instance;
+  EXPECT_EQ(ec._ScaleMode, "ScaleAndCrop");
+  EXPECT_EQ(ec._VideoRendererBackHeightWight, (engine::Vec2{180, 320}));
+  // Fill of a 9:16 clip in 9:16: the whole frame.
+  EXPECT_EQ(ec._VideoRendererHeightWight, (engine::Vec2{720, 1280}));
+  frames(10);
+  const double t = player()->currentTimeMs();
+  engine::PixelImage shown = composition("0");
+  engine::PixelImage source = engine::test::decodeFrame(clips().sideways, t / 1000, 720, 1280);
+  EXPECT_GT(engine::test::blockPsnr(shown, {0, 0, 720, 1280}, source, {0, 0, 720, 1280}), 25);
+}
+
+TEST_F(BackgroundVideo, AClipThatCannotBePlayedEndsTheLoadWithTheReason) {
+  struct Case {
+    const char* what;
+    std::string descriptor;
+    std::string reason;  // a part of the LoadFailed reason
+  };
+  const Clips& c = clips();
+  const Case cases[] = {
+      {"missing file", (c.dir / "none.mp4").string() + "?0?1000", "none.mp4"},
+      {"corrupt file", c.corrupt.string() + "?0?1000", "corrupt.mp4"},
+      {"truncated file", c.truncated.string() + "?0?1000", "truncated.mp4"},
+      {"audio only", c.audioOnly.string() + "?0?1000", "tone.mp4"},
+      {"range past the clip's end", c.landscape.string() + "?0?9000", "videoEndPosition"},
+      {"start past the clip's end", c.landscape.string() + "?5000?9000", "videoStartPosition"},
+      {"start after end", c.landscape.string() + "?2000?1000", "videoEndPosition"},
+      {"start not a number", c.landscape.string() + "?abc?1000", "videoStartPosition"},
+      {"negative end", c.landscape.string() + "?0?-5", "videoEndPosition"},
+      {"two fields", c.landscape.string() + "?0", "path?videoStartPosition?videoEndPosition"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    calls->calls.clear();
+    send("SelectVideo", "LoadVideoToLyrics", k.descriptor);
+    engine::test::stepUntil([&] { return last("LoadFailed") != nullptr; }, [&] { frames(1); },
+                            std::chrono::seconds(20));
+    const engine::HostCall* failed = last("LoadFailed");
+    ASSERT_NE(failed, nullptr);
+    ASSERT_EQ(failed->args.size(), 4u);  // after the activity
+    EXPECT_EQ(failed->args[1], "video");
+    EXPECT_NE(failed->args[3].find(k.reason), std::string::npos) << failed->args[3];
+    // The load ended: the panel closed, the footer back, no video selected for an export.
+    EXPECT_NE(last("EnableFooter"), nullptr);
+    EXPECT_EQ(last("VideoZoomSliderValue"), nullptr);
+    EXPECT_FALSE(SettingController::instance->_MyLoadingPanel->activeSelf());
+    EXPECT_FALSE(TemplateLoader::instance->IsDataLoading);
+    EXPECT_FALSE(ExportController::instance->IsSelectedVideo);
+  }
+}
+
+}  // namespace
