@@ -1,8 +1,7 @@
-// A template over a range of the user's own video: only the song pauses; the video keeps its
-// own sound unless a song was picked.
+// A template over a range of the user's own video: the video and the song pause, resume and
+// start over together; the video keeps its own sound unless a song was picked.
 #include <memory>
 
-#include "engine/core/Log.h"
 #include "engine/media/AudioSource.h"
 #include "engine/scene/World.h"
 #include "orvel/core/CompositionKind.h"
@@ -10,6 +9,8 @@
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/media/SelectMusic.h"
+#include "orvel/media/SelectVideo.h"
+#include "orvel/media/VCR.h"
 #include "orvel/preview/SettingController.h"
 
 namespace orvel {
@@ -19,20 +20,21 @@ class UserVideoKind final : public KindRules {
  public:
   CompositionKind kind() const override { return CompositionKind::UserVideo; }
 
+  // The video's picture follows the clock, but its sound runs on samples: it is paused by hand.
   void pause(SettingController&) const override {
-    engine::log::error("Background video is not available in this build: only the song pauses");
+    if (VCR* vcr = VCR::instance) vcr->OnPauseButton();
     if (auto* player = SelectMusic::songPlayer()) player->pause();
   }
 
   void resume(SettingController& preview) const override {
-    engine::log::error("Background video is not available in this build: only the song resumes");
+    if (VCR* vcr = VCR::instance) vcr->OnPlayButton();
     preview.resumeSong();
   }
 
   void everyFrame(SettingController& preview) const override {
     if (!preview.isThemeComplate) return;
-    // The background video itself belongs to the video loader, which this build does not have.
     setActive(preview.ReplayButton_MainPreview, true);
+    if (VCR* vcr = VCR::instance) vcr->OnPauseButton();
     if (SettingController::songIsDeviceFile())
       if (auto* p = SelectMusic::songPlayer()) p->stop();
     preview.world()->clock().setTimeScale(0);
@@ -41,8 +43,11 @@ class UserVideoKind final : public KindRules {
   void replay(SettingController& preview) const override {
     preview.world()->clock().setTimeScale(1);
     ExportController* ec = ExportController::instance;
-    engine::log::error(
-        "Background video is not available in this build: the video does not restart");
+    if (SelectVideo* video = SelectVideo::instance) video->isPlayStart = true;
+    if (VCR* vcr = VCR::instance) {
+      vcr->OnVideoSeekSlider();
+      vcr->OnMuteChange();
+    }
     if (SettingController::songIsDeviceFile()) {
       if (auto* music = SelectMusic::instance) music->PlaySound();
       if (auto* p = SelectMusic::songPlayer()) p->setMute(false);

@@ -16,6 +16,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
@@ -145,10 +146,8 @@ void SelectVideo::LoadVideoProcess(std::string VideoData, bool isSoundPlayable) 
   if (*end <= *start)
     return VideoFailed(engine::cat("videoEndPosition ", parts[2],
                                    " ms is not after videoStartPosition ", parts[1], " ms"));
-  if (ec) {
-    ec->OriginalVidePath = path;
-    ec->IsSelectedVideo = true;
-  }
+  startComposition(CompositionKind::UserVideo);
+  if (ec) ec->OriginalVidePath = path;
   if (loader) {
     // The template record now says video, so a reload (an aspect change) loads it again.
     UserData copy = loader->_UserData;
@@ -345,7 +344,7 @@ void SelectVideo::DelayVideoPlay() {
 void SelectVideo::ClearVideo(std::string) {
   if (ExportController* ec = ExportController::instance) {
     ec->OriginalVidePath.clear();
-    ec->IsSelectedVideo = false;
+    if (ec->IsSelectedVideo) startComposition(CompositionKind::Template);
     ec->_ScaleMode = std::string(videoScaleModeName(VideoScaleMode::Fit));
   }
   setActive(VideoRenderer, false);
