@@ -121,6 +121,37 @@ void MultipleImageManager::reflect(engine::TypeBuilder<MultipleImageManager>& t)
   reflectThemeSynchronizers(t);
 }
 
+engine::Object* FilterData::variant(const std::string& code) const {
+  if (code == "0") return Portrait.get();
+  if (code == "1") return InstaPortrait.get();
+  if (code == "2") return Square.get();
+  return nullptr;
+}
+
+std::vector<UserImageList>* FilterData::imageLists(const std::string& code) {
+  if (code == "0") return &_ImageLists_Portrait;
+  if (code == "1") return &_ImageLists_InstaPortrait;
+  if (code == "2") return &_ImageLists_Square;
+  return nullptr;
+}
+
+namespace {
+template <class Root>
+bool showVariantOf(engine::Object& instance, const std::string& code) {
+  const Root* root = instance.getComponent<Root>();
+  if (!root) return false;
+  for (const char* c : {"0", "1", "2"})
+    if (engine::Object* v = root->variant(c)) v->setActive(code == c);
+  return true;
+}
+}  // namespace
+
+void showAspectVariant(engine::Object& instance, const std::string& code) {
+  if (!isTemplateAspect(code)) return;
+  showVariantOf<ParticleData>(instance, code) || showVariantOf<FilterData>(instance, code) ||
+      showVariantOf<MultipleImageManager>(instance, code);
+}
+
 std::vector<ImageData>* MultipleImageManager::slots(const std::string& code) {
   if (code == "0") return &_ImageDataPortrait;
   if (code == "1") return &_ImageDataInstaPortrait;

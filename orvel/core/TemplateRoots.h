@@ -87,6 +87,9 @@ class FilterData : public engine::Component, public ThemeSynchronizers {
   engine::Ref<engine::Component> _MyAnimator;
   engine::Ref<engine::Object> _Layer;
   bool AssignLight = false;
+  // By aspect code "0", "1", "2"; null for any other code.
+  engine::Object* variant(const std::string& code) const;
+  std::vector<UserImageList>* imageLists(const std::string& code);
   static void reflect(engine::TypeBuilder<FilterData>& t);
 };
 
@@ -125,6 +128,10 @@ class LineRendererPositionUpdater : public engine::Component {
   void update() override;
   static void reflect(engine::TypeBuilder<LineRendererPositionUpdater>& t);
 };
+
+// Shows the variant of aspect `code` of whichever template root `instance` carries (particle,
+// single-image or multiple-image) and hides the others; other codes leave the variants alone.
+void showAspectVariant(engine::Object& instance, const std::string& code);
 
 }  // namespace orvel
 

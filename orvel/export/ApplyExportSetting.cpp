@@ -30,6 +30,7 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/ObjectAccess.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
@@ -117,17 +118,6 @@ using orvel::ShowToast;
 
 namespace {
 
-// Fills its parent: local position 0, corner offsets 0, scale 1.
-void fillParent(engine::Object& o) {
-  auto& t = o.transform();
-  t.setLocalPosition({0, 0, 0});
-  t.setLocalScale(engine::Vec3::one());
-  if (t.isRect()) {
-    t.setOffsetMin({0, 0});
-    t.setOffsetMax({0, 0});
-  }
-}
-
 std::shared_ptr<engine::RenderTexture>* compositionTexture(ExportController& ec,
                                                            const std::string& code) {
   if (code == "0") return &ec._RenderTexture_720X1280;
@@ -150,15 +140,6 @@ std::shared_ptr<engine::RenderTexture> makeTarget(int width, int height) {
   // 16-bit colour with a depth buffer, like every preview and export target.
   return std::make_shared<engine::RenderTexture>(width, height, engine::ColorFormat::Rgb565,
                                                  engine::DepthFormat::Depth24);
-}
-
-// Only the variant of `code` active; other codes leave the variants alone.
-void showVariant(const std::string& code, engine::Object* portrait, engine::Object* insta,
-                 engine::Object* square) {
-  if (!orvel::isTemplateAspect(code)) return;
-  if (portrait) portrait->setActive(code == "0");
-  if (insta) insta->setActive(code == "1");
-  if (square) square->setActive(code == "2");
 }
 
 // Calls a reflected method on every component of `o` that has it.
@@ -320,12 +301,10 @@ void ApplyExportSetting::GenerateVideoEffect(std::shared_ptr<engine::TemplateObj
     engine::log::error("The video effect template is empty");
     return;
   }
-  engine::Object* effect = world()->instantiate(*root, VideoEffectParent.get(), false);
-  if (!effect) return;
-  fillParent(*effect);
-  effect->transform().setLocalRotation({});
-  effect->setActive(true);
-  pointAtVideoTexture(effect);
+  orvel::PlacementRequest how;
+  how.parent = VideoEffectParent.get();
+  if (engine::Object* effect = orvel::placeInstance(*world(), *root, how, {}))
+    pointAtVideoTexture(effect);
 }
 
 void ApplyExportSetting::LoadVideo(std::string path) {
@@ -446,16 +425,22 @@ void ApplyExportSetting::LoadMyParticle() {
   bool placed = engine::guarded("Particle set-up failed: ", [&] {
     engine::Object* prefab = ec->_CurrentParticlePrefab.get();
     if (!prefab) throw std::runtime_error("no particle template");
-    engine::Object* particle = world()->instantiate(*prefab, engine::Vec3{}, engine::Quat{});
+    engine::Object* particle =
+        orvel::placeInstance(*world(), *prefab, particlePlacement(), {&_CurrentParticle});
     if (!particle) throw std::runtime_error("the particle template gave no object");
-    particle->setActive(true);
-    placeParticle(*particle);
-    _CurrentParticle = particle;
+    setUpParticle(*particle);
   });
   if (placed)
     IsParticleInstantiated = true;
   else
     failExport("the particle template could not be placed");
+}
+
+orvel::PlacementRequest ApplyExportSetting::particlePlacement() const {
+  orvel::PlacementRequest how;
+  how.parent = _ParticleParent.get();
+  if (ExportController* ec = ExportController::instance) how.aspect = ec->CurrentSize;
+  return how;
 }
 
 engine::Routine ApplyExportSetting::loadBundleParticle(std::shared_ptr<engine::Bundle> bundle,
@@ -464,20 +449,21 @@ engine::Routine ApplyExportSetting::loadBundleParticle(std::shared_ptr<engine::B
     failExport(engine::cat("the particle bundle of '", name, "' is not open"));
     co_return;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load =
-      engine::BundleObjectOperation::start(bundle, name);
-  auto loaded = engine::request(load);
-  co_await loaded;
-  std::shared_ptr<engine::TemplateObject> tmpl = load->error().empty() ? load->object() : nullptr;
-  if (!rootOf(tmpl)) {
-    failExport(engine::cat("particle template '", name, "' not loaded: ", load->error()));
+  orvel::PlacementRequest request = particlePlacement();
+  request.bundle = bundle;
+  request.objectName = name;
+  orvel::Placement placement;
+  engine::Routine place = orvel::placeTemplate(world(), request, {}, &placement);
+  co_await place;
+  if (!placement.placed()) {
+    failExport(placement.failure == orvel::Placement::Failure::Object
+                   ? engine::cat("particle template '", name, "' not loaded: ", placement.detail)
+                   : engine::cat("particle template '", name, "' could not be placed"));
     co_return;
   }
   bool placed = engine::guarded("Particle set-up failed: ", [&] {
-    engine::Object* particle = world()->instantiate(*tmpl->root(), engine::Vec3{}, engine::Quat{});
-    if (!particle) throw std::runtime_error("the particle template gave no object");
-    placeParticle(*particle);
-    startRoutine("beatSetting", applyBeatSetting(particle));
+    setUpParticle(*placement.instance);
+    startRoutine("beatSetting", applyBeatSetting(placement.instance));
   });
   if (!placed) {
     failExport(engine::cat("particle template '", name, "' could not be placed"));
@@ -486,15 +472,12 @@ engine::Routine ApplyExportSetting::loadBundleParticle(std::shared_ptr<engine::B
   IsParticleInstantiated = true;
 }
 
-void ApplyExportSetting::placeParticle(engine::Object& particle) {
+void ApplyExportSetting::setUpParticle(engine::Object& particle) {
   ExportController* ec = ExportController::instance;
-  particle.setParent(_ParticleParent.get(), false);
-  fillParent(particle);
   orvel::exportComposition().particle = &particle;
   auto* data = particle.getComponent<orvel::ParticleData>();
   if (!data || !ec) return;
   const std::string code = ec->CurrentSize;
-  showVariant(code, data->_720X1280.get(), data->_720X900.get(), data->_720X720.get());
   ApplyTexts(data);
   if (orvel::isTemplateAspect(code))
     for (auto& cam : data->_Cameras)
@@ -540,37 +523,43 @@ void ApplyExportSetting::LoadMyFilterOrTransition() {
   }
 }
 
-engine::Routine ApplyExportSetting::resolveTemplate(std::shared_ptr<engine::TemplateObject>* out,
-                                                    std::shared_ptr<engine::Bundle> bundle,
-                                                    std::string name) {
+engine::Routine ApplyExportSetting::placeTheme(std::shared_ptr<engine::TemplateObject> object,
+                                               std::shared_ptr<engine::Bundle> bundle,
+                                               std::string name, engine::Ref<engine::Object>* slot,
+                                               orvel::Placement* out) {
   // The preview's template object when it is still whole; else the bundle it came from.
-  if (rootOf(*out) || !bundle || bundle->released() || name.empty()) co_return;
-  std::shared_ptr<engine::BundleObjectOperation> load =
-      engine::BundleObjectOperation::start(bundle, name);
-  auto loaded = engine::request(load);
-  co_await loaded;
-  if (load->error().empty())
-    *out = load->object();
-  else
-    engine::log::error(engine::cat("Template '", name, "' not loaded: ", load->error()));
+  orvel::PlacementRequest request;
+  request.object = std::move(object);
+  request.bundle = bundle && !bundle->released() ? bundle : nullptr;
+  request.objectName = name;
+  request.parent = _ThemeParent.get();
+  if (ExportController* ec = ExportController::instance) request.aspect = ec->CurrentSize;
+  if (!rootOf(request.object) && (!request.bundle || name.empty())) {
+    out->error = "no template object and no open bundle";
+    co_return;
+  }
+  engine::Routine place = orvel::placeTemplate(world(), request, {slot}, out);
+  co_await place;
+  if (out->failure == orvel::Placement::Failure::Object)
+    engine::log::error(engine::cat("Template '", name, "' not loaded: ", out->detail));
 }
 
 engine::Routine ApplyExportSetting::LoadFilter(std::shared_ptr<engine::TemplateObject> Filter) {
   co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
   if (!ec) co_return;
-  const bool chosen = Filter || !ec->_CurrentFilterPrefabName.empty();
-  auto resolve = resolveTemplate(&Filter, ec->_CurrentFilterBundle, ec->_CurrentFilterPrefabName);
-  co_await resolve;
-  if (chosen) {
-    const engine::Object* root = rootOf(Filter);
-    if (!root) {
+  if (Filter || !ec->_CurrentFilterPrefabName.empty()) {
+    orvel::Placement placement;
+    engine::Routine place = placeTheme(Filter, ec->_CurrentFilterBundle,
+                                       ec->_CurrentFilterPrefabName, &_CurrentTheme, &placement);
+    co_await place;
+    if (!placement.placed()) {
       failExport(
           engine::cat("the filter template '", ec->_CurrentFilterPrefabName, "' is not available"));
       co_return;
     }
-    bool placed = engine::guarded("Filter set-up failed: ", [&] { placeFilter(*root, *ec); });
-    if (!placed) {
+    if (!engine::guarded("Filter set-up failed: ",
+                         [&] { setUpFilter(*placement.instance, *ec); })) {
       failExport("the filter template could not be placed");
       co_return;
     }
@@ -580,27 +569,12 @@ engine::Routine ApplyExportSetting::LoadFilter(std::shared_ptr<engine::TemplateO
   IsFilterOrTransitionGenerated = true;
 }
 
-engine::Object& ApplyExportSetting::placeTheme(const engine::Object& root, const char* what) {
-  engine::Object* theme = world()->instantiate(root, engine::Vec3{}, engine::Quat{});
-  if (!theme) throw std::runtime_error(engine::cat("the ", what, " template gave no object"));
-  theme->setActive(true);
-  theme->setParent(_ThemeParent.get(), false);
-  fillParent(*theme);
-  return *theme;
-}
-
-void ApplyExportSetting::placeFilter(const engine::Object& root, ExportController& ec) {
-  engine::Object* theme = &placeTheme(root, "filter");
-  _CurrentTheme = theme;
-  orvel::exportComposition().theme = theme;
-  auto* data = theme->getComponent<orvel::FilterData>();
-  const std::string code = ec.CurrentSize;
-  if (!data || !orvel::isTemplateAspect(code)) return;
-  showVariant(code, data->Portrait.get(), data->InstaPortrait.get(), data->Square.get());
-  std::vector<orvel::UserImageList>& lists = code == "0"   ? data->_ImageLists_Portrait
-                                             : code == "1" ? data->_ImageLists_InstaPortrait
-                                                           : data->_ImageLists_Square;
-  for (auto& list : lists)
+void ApplyExportSetting::setUpFilter(engine::Object& theme, ExportController& ec) {
+  orvel::exportComposition().theme = &theme;
+  auto* data = theme.getComponent<orvel::FilterData>();
+  std::vector<orvel::UserImageList>* lists = data ? data->imageLists(ec.CurrentSize) : nullptr;
+  if (!lists) return;
+  for (auto& list : *lists)
     for (auto& ref : list._Images) {
       auto* image = dynamic_cast<engine::UiImage*>(ref.get());
       if (!image) continue;
@@ -614,17 +588,18 @@ engine::Routine ApplyExportSetting::LoadTransition(
   co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
   if (!ec) co_return;
-  auto resolve =
-      resolveTemplate(&Transition, ec->_CurrentTransitionBundle, ec->_CurrentTransitionPrefabname);
-  co_await resolve;
-  const engine::Object* root = rootOf(Transition);
-  if (!root) {
+  orvel::Placement placement;
+  engine::Routine place =
+      placeTheme(Transition, ec->_CurrentTransitionBundle, ec->_CurrentTransitionPrefabname,
+                 &CurrentMultipleImageTemplate, &placement);
+  co_await place;
+  if (!placement.placed()) {
     failExport(engine::cat("the transition template '", ec->_CurrentTransitionPrefabname,
                            "' is not available"));
     co_return;
   }
-  bool placed = engine::guarded("Transition set-up failed: ", [&] { placeTransition(*root, *ec); });
-  if (!placed) {
+  if (!engine::guarded("Transition set-up failed: ",
+                       [&] { setUpTransition(*placement.instance, *ec); })) {
     failExport("the transition template could not be placed");
     co_return;
   }
@@ -633,25 +608,16 @@ engine::Routine ApplyExportSetting::LoadTransition(
   IsFilterOrTransitionGenerated = true;
 }
 
-void ApplyExportSetting::placeTransition(const engine::Object& root, ExportController& ec) {
-  engine::Object* theme = &placeTheme(root, "transition");
-  CurrentMultipleImageTemplate = theme;
-  orvel::exportComposition().multiple = theme;
-  auto* manager = theme->getComponent<orvel::MultipleImageManager>();
+void ApplyExportSetting::setUpTransition(engine::Object& theme, ExportController& ec) {
+  orvel::exportComposition().multiple = &theme;
+  auto* manager = theme.getComponent<orvel::MultipleImageManager>();
   _manager = manager;
-  const std::string code = ec.CurrentSize;
-  if (manager && orvel::isTemplateAspect(code)) {
-    std::vector<orvel::ImageData>& slots = code == "0"   ? manager->_ImageDataPortrait
-                                           : code == "1" ? manager->_ImageDataInstaPortrait
-                                                         : manager->_ImageDataSquare;
+  if (std::vector<orvel::ImageData>* slots = manager ? manager->slots(ec.CurrentSize) : nullptr)
     // Slots beyond the user's photos keep their template images.
-    for (std::size_t i = 0; i < slots.size() && i < ec._UserImages.size(); ++i)
-      for (auto& ref : slots[i]._Image)
+    for (std::size_t i = 0; i < slots->size() && i < ec._UserImages.size(); ++i)
+      for (auto& ref : (*slots)[i]._Image)
         if (auto* image = dynamic_cast<engine::UiImage*>(ref.get()))
           image->sprite = ec._UserImages[i];
-    showVariant(code, manager->PortraitObject.get(), manager->InstaPortraitObject.get(),
-                manager->SquareObject.get());
-  }
   IsLoadedManager = true;
 }
 
@@ -671,22 +637,15 @@ engine::Routine ApplyExportSetting::loadFrame(std::shared_ptr<engine::Bundle> bu
     engine::log::error(engine::cat("Frame '", name, "': its bundle is not open"));
     co_return;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load =
-      engine::BundleObjectOperation::start(bundle, name);
-  auto loaded = engine::request(load);
-  co_await loaded;
-  std::shared_ptr<engine::TemplateObject> tmpl = load->error().empty() ? load->object() : nullptr;
-  if (!rootOf(tmpl)) {
-    engine::log::error(engine::cat("Frame '", name, "' not loaded: ", load->error()));
-    co_return;
-  }
-  engine::guarded("Frame set-up failed: ", [&] {
-    engine::Object* frame = world()->instantiate(*tmpl->root(), engine::Vec3{}, engine::Quat{});
-    if (!frame) return;
-    frame->setActive(true);
-    frame->setParent(FrameParent.get(), false);
-    fillParent(*frame);
-  });
+  orvel::PlacementRequest request;
+  request.bundle = bundle;
+  request.objectName = name;
+  request.parent = FrameParent.get();
+  orvel::Placement placement;
+  engine::Routine place = orvel::placeTemplate(world(), request, {}, &placement);
+  co_await place;
+  if (!placement.placed())
+    engine::log::error(engine::cat("Frame '", name, "' not loaded: ", placement.detail));
 }
 
 // ---- Texts, stickers, video placement ----

@@ -13,6 +13,7 @@
 #include "engine/scene/Routine.h"
 #include "orvel/core/CutTimer.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/Placement.h"
 
 namespace engine {
 class AudioClipAsset;
@@ -141,18 +142,19 @@ class ApplyExportSetting : public engine::Component {
   // Given the open bundle file and the object name, places the frame under FrameParent.
   engine::Routine loadFrame(std::shared_ptr<engine::Bundle> bundle, std::string name);
   engine::Routine LoadFrameIfSelected();
-  // Loads `name` from `bundle` into *out unless *out is already a whole template.
-  engine::Routine resolveTemplate(std::shared_ptr<engine::TemplateObject>* out,
-                                  std::shared_ptr<engine::Bundle> bundle, std::string name);
-
+  // Places a filter or transition template under `_ThemeParent`: the preview's object when whole,
+  // else `name` from the bundle when it is still open.
+  engine::Routine placeTheme(std::shared_ptr<engine::TemplateObject> object,
+                             std::shared_ptr<engine::Bundle> bundle, std::string name,
+                             engine::Ref<engine::Object>* slot, orvel::Placement* out);
   bool setUpTargets(orvel::ExportController& ec);
   void pointAtVideoTexture(engine::Object* effect);
   void onVideoFirstFrame(engine::VideoSource& source);
-  void placeParticle(engine::Object& particle);
-  // Instantiates a filter or transition template under `_ThemeParent`, active and filling it.
-  engine::Object& placeTheme(const engine::Object& root, const char* what);
-  void placeFilter(const engine::Object& root, orvel::ExportController& ec);
-  void placeTransition(const engine::Object& root, orvel::ExportController& ec);
+  orvel::PlacementRequest particlePlacement() const;
+  // What each template needs once placed: texts, cameras, photos.
+  void setUpParticle(engine::Object& particle);
+  void setUpFilter(engine::Object& theme, orvel::ExportController& ec);
+  void setUpTransition(engine::Object& theme, orvel::ExportController& ec);
   // Throw on a scene without the holder or parent: the text and sticker steps fail as a whole.
   engine::Object* makeHolder(engine::Object* parent);
   engine::Object* placeInHolder(const std::shared_ptr<engine::TemplateObject>& tmpl,

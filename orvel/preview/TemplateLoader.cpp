@@ -24,6 +24,7 @@
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ObjectAccess.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
@@ -68,27 +69,10 @@ void hideSideControls(SetResolution& layout) {
   hide(layout._LeftSideObject, {0, 1, 2});
 }
 
-// Releasing what is already released or absent is harmless.
 void releaseKeeping(std::shared_ptr<engine::Bundle>& b) {
-  if (b) engine::guarded("Bundle release failed: ", [&] { b->release(false); });
+  releaseBundle(b, BundleRelease::KeepObjects);
 }
-void releaseAll(std::shared_ptr<engine::Bundle>& b) {
-  if (b) engine::guarded("Bundle release failed: ", [&] { b->release(true); });
-}
-
-// Fills its parent: local position 0, corner offsets 0, scale 1, no rotation.
-void fillParent(engine::Object& o) {
-  auto& t = o.transform();
-  t.setLocalPosition({0, 0, 0});
-  t.setLocalRotation({});
-  t.setLocalScale(engine::Vec3::one());
-  if (t.isRect()) {
-    t.setAnchorMin({0, 0});
-    t.setAnchorMax({1, 1});
-    t.setOffsetMin({0, 0});
-    t.setOffsetMax({0, 0});
-  }
-}
+void releaseAll(std::shared_ptr<engine::Bundle>& b) { releaseBundle(b, BundleRelease::Everything); }
 
 }  // namespace
 
@@ -451,42 +435,36 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
   if (!std::filesystem::exists(path, err))
     engine::log::error(
         engine::cat("TEMPLATE LOADER Particle Asset Bundle Not Exists On Path === ", path));
-  std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
-  auto opened = engine::request(open);
-  co_await opened;
-  bool placed = false;
-  if (open->ok()) {
-    std::shared_ptr<engine::Bundle> bundle = open->bundle();
-    std::shared_ptr<engine::BundleObjectOperation> load =
-        engine::BundleObjectOperation::start(bundle, name);
-    auto loaded = engine::request(load);
-    co_await loaded;
-    if (load->error().empty() && load->object() && load->object()->root()) {
-      // Only a particle that came replaces the previous one, its bundle and its names: until
-      // then the export and an aspect change still rebuild the one on screen.
-      if (settings) {
-        releaseAll(settings->_CurrentLoadedAssetBundle);
-        settings->_CurrentLoadedAssetBundle = bundle;
-      }
-      if (ec) {
-        ec->_IsBundle = true;
-        ec->_particleObjectName = name;
-        ec->_currentParticleAssetBundle = bundle;
-        ec->IsParticleRemove = false;
-      }
-      _UserData.ParticleBundlePath = path;
-      _UserData.PrefabName = name;
-      engine::guarded("Particle instantiation failed: ",
-                      [&] { instantiateParticle(*load->object()); });
-      placed = true;
-    } else {
-      reportLoadFailure("particle", path,
-                        engine::cat("template object '", name, "' not loaded: ", load->error()));
-      releaseAll(bundle);
+  // Only a particle that came replaces the previous one, its bundle and its names: until then
+  // the export and an aspect change still rebuild the one on screen.
+  PlacementRequest request;
+  request.bundlePath = path;
+  request.objectName = name;
+  request.parent = world()->find("ParticleSystem");
+  request.activate = false;
+  request.aspect = _UserData.CurrentSize;
+  PlacementSlot slot;
+  if (settings)
+    slot = {&settings->_CurrentParticle, &settings->_CurrentLoadedAssetBundle,
+            BundleRelease::Everything};
+  Placement placement;
+  engine::Routine place = placeTemplate(world(), request, slot, &placement);
+  co_await place;
+  const bool placed = placement.placed();
+  if (placed) {
+    if (ec) {
+      ec->_IsBundle = true;
+      ec->_particleObjectName = name;
+      ec->_currentParticleAssetBundle = placement.bundle;
+      ec->IsParticleRemove = false;
     }
+    _UserData.ParticleBundlePath = path;
+    _UserData.PrefabName = name;
+    engine::guarded("Particle set-up failed: ", [&] { setUpParticle(*placement.instance); });
   } else {
-    engine::log::error("TEMPLATE LOADER Bundle file loaded from storage but cannot generate.");
-    reportLoadFailure("particle", path, open->error());
+    if (placement.failure == Placement::Failure::Open)
+      engine::log::error("TEMPLATE LOADER Bundle file loaded from storage but cannot generate.");
+    reportLoadFailure("particle", path, placement.error);
   }
   // A template whose particle did not come plays without one, and so does its export.
   if (!placed && !particleOnly && ec) ec->IsParticleRemove = true;
@@ -505,24 +483,9 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
   }
 }
 
-void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
-  const engine::Object* root = tmpl.root();
-  if (!root) return;
-  engine::Object* instance = world()->instantiate(*root, engine::Vec3{}, engine::Quat{});
-  if (!instance) return;
-  SettingController* settings = SettingController::instance;
+void TemplateLoader::setUpParticle(engine::Object& instance) {
   ExportController* ec = ExportController::instance;
-  engine::guarded("", [&] {
-    if (settings)
-      if (auto* old = settings->_CurrentParticle.get(); old && old != instance)
-        world()->destroy(old);
-  });
-  engine::Object* parent = world()->find("ParticleSystem");
-  if (parent) instance->setParent(parent, false);
-  fillParent(*instance);
-  if (settings) settings->_CurrentParticle = instance;
-
-  auto* data = instance->getComponent<ParticleData>();
+  auto* data = instance.getComponent<ParticleData>();
   if (!data) return;
   startRoutine("BeatSetting", applyBeatSettingsSoon(data));
   if (ec) {
@@ -548,9 +511,6 @@ void TemplateLoader::instantiateParticle(const engine::TemplateObject& tmpl) {
       for (auto& cam : data->_Cameras)
         if (auto* c = cam.get()) c->targetTexture = texture;
   if (auto* pm = PreviewManager::instance) pm->PreviewLoader(code);
-  if (isTemplateAspect(code))
-    for (const char* c : {"0", "1", "2"})
-      if (engine::Object* v = data->variant(c)) v->setActive(code == c);
 }
 
 // ---- Particle swap and removal ----
@@ -601,33 +561,27 @@ void TemplateLoader::LoadVideoEffect(std::string bundleAndName) {
 }
 
 engine::Routine TemplateLoader::effectRoutine(std::string path, std::string name) {
-  std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
-  auto opened = engine::request(open);
-  co_await opened;
-  engine::guarded("ERROR : ", [&] {
-    if (auto* o = CurrentVideoEffect.get()) world()->destroy(o);
-  });
   ExportController* ec = ExportController::instance;
-  if (open->ok()) {
-    if (ec) ec->VideoeffectAssetbundle = open->bundle();
-    std::shared_ptr<engine::BundleObjectOperation> load =
-        engine::BundleObjectOperation::start(open->bundle(), name);
-    auto loaded = engine::request(load);
-    co_await loaded;
-    if (load->error().empty() && load->object() && load->object()->root()) {
-      engine::Object* effect = world()->instantiate(*load->object()->root());
-      CurrentVideoEffect = effect;
-      if (ec) ec->VideoEffect = load->object();
-      if (auto* parent = VideoEffectParent.get()) effect->setParent(parent, false);
-      fillParent(*effect);
-      effect->setActive(true);
-      pointEffectAtVideoTexture(effect);
-    } else {
-      engine::log::error(engine::cat("Video effect '", name, "' not loaded: ", load->error()));
-      setActive(VideoEffectDefault, true);
-    }
+  PlacementRequest request;
+  request.bundlePath = path;
+  request.objectName = name;
+  request.parent = VideoEffectParent.get();
+  PlacementSlot slot{&CurrentVideoEffect, ec ? &ec->VideoeffectAssetbundle : nullptr};
+  Placement placement;
+  engine::Routine place = placeTemplate(world(), request, slot, &placement);
+  co_await place;
+  if (placement.placed()) {
+    if (ec) ec->VideoEffect = placement.object;
+    pointEffectAtVideoTexture(placement.instance);
   } else {
-    engine::log::error(engine::cat("Video effect bundle not loaded: ", open->error()));
+    // The effect that was on screen goes too: the default one shows instead.
+    engine::guarded("ERROR : ", [&] {
+      if (auto* o = CurrentVideoEffect.get()) world()->destroy(o);
+    });
+    engine::log::error(
+        placement.failure == Placement::Failure::Open
+            ? engine::cat("Video effect bundle not loaded: ", placement.error)
+            : engine::cat("Video effect '", name, "' not loaded: ", placement.detail));
     setActive(VideoEffectDefault, true);
   }
   showLoadingPanels(false);
@@ -771,53 +725,35 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
   ExportController* ec = ExportController::instance;
   logFileExists("Filter bundle", path);
   if (ec) ec->_CurrentFilterBundlePath = path;
-  std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
-  auto opened = engine::request(open);
-  co_await opened;
-  if (!open->ok()) {
-    reportLoadFailure("filter", path, open->error());
-    endFailedPhotoLoad(engine::cat("Filter bundle cannot be opened: ", open->error()));
+  PlacementRequest request;
+  request.bundlePath = path;
+  request.objectName = name;
+  request.parent = SingleImageTemplateParent.get();
+  request.activate = false;
+  request.aspect = ec ? ec->CurrentSize : "0";
+  Placement placement;
+  engine::Routine place =
+      placeTemplate(world(), request,
+                    {&CurrentSingleImageTemplate, &CurrentSingleImageTemplateBundle}, &placement);
+  co_await place;
+  if (!placement.placed()) {
+    reportLoadFailure("filter", path, placement.error);
+    endFailedPhotoLoad(
+        placement.failure == Placement::Failure::Open
+            ? engine::cat("Filter bundle cannot be opened: ", placement.detail)
+            : engine::cat("Filter template '", name, "' not loaded: ", placement.detail));
     co_return;
   }
-  std::shared_ptr<engine::Bundle> bundle = open->bundle();
-  CurrentSingleImageTemplateBundle = bundle;
   if (ec) {
-    ec->_CurrentFilterBundle = bundle;
+    ec->_CurrentFilterBundle = placement.bundle;
     ec->_CurrentFilterPrefabName = name;
+    ec->_CurrentThemePrefab = placement.object;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load =
-      engine::BundleObjectOperation::start(bundle, name);
-  auto loaded = engine::request(load);
-  co_await loaded;
-  if (!load->error().empty() || !load->object() || !load->object()->root()) {
-    reportLoadFailure("filter", path,
-                      engine::cat("template object '", name, "' not loaded: ", load->error()));
-    endFailedPhotoLoad(engine::cat("Filter template '", name, "' not loaded: ", load->error()));
-    co_return;
-  }
-  engine::guarded("Filter template not placed: ", [&] {
-    engine::Object* instance =
-        world()->instantiate(*load->object()->root(), engine::Vec3{}, engine::Quat{});
-    if (!instance) return;
-    if (auto* old = CurrentSingleImageTemplate.get(); old && old != instance) world()->destroy(old);
-    if (auto* parent = SingleImageTemplateParent.get()) instance->setParent(parent, false);
-    fillParent(*instance);
-    CurrentSingleImageTemplate = instance;
-    // The beat slider reaches the templates the settings name.
-    if (auto* settings = SettingController::instance) settings->_CurrentTheme = instance;
-    if (ec) ec->_CurrentThemePrefab = load->object();
-    // The main camera draws the photo template: it goes to the aspect's preview texture now,
-    // not only once a particle template comes (a template may have none).
-    if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
-    if (auto* data = instance->getComponent<FilterData>()) {
-      std::string code = ec ? ec->CurrentSize : "0";
-      if (isTemplateAspect(code)) {
-        setActive(data->Portrait, code == "0");
-        setActive(data->InstaPortrait, code == "1");
-        setActive(data->Square, code == "2");
-      }
-    }
-  });
+  // The beat slider reaches the templates the settings name.
+  if (auto* settings = SettingController::instance) settings->_CurrentTheme = placement.instance;
+  // The main camera draws the photo template: it goes to the aspect's preview texture now, not
+  // only once a particle template comes (a template may have none).
+  if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
   ISLoadingTemplate = true;
   if (applyPhoto) {
     std::shared_ptr<engine::Sprite> photo;
@@ -951,56 +887,38 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
   releaseAll(CurrentMultipleImageTemplateBundle);
   co_await engine::nextFrame();
   logFileExists("Transition bundle", path);
-  std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
-  auto opened = engine::request(open);
-  co_await opened;
-  if (!open->ok()) {
-    engine::log::error("Bundle file loaded from storage but cannot generate.");
-    reportLoadFailure("transition", path, open->error());
-    endFailedPhotoLoad(engine::cat("Transition bundle cannot be opened: ", open->error()));
+  PlacementRequest request;
+  request.bundlePath = path;
+  request.objectName = name;
+  request.parent = world()->find("MultipleImage");
+  if (!request.parent) request.parent = MultipleImageTemplateParent.get();
+  request.aspect = ec ? ec->CurrentSize : "0";
+  Placement placement;
+  engine::Routine place =
+      placeTemplate(world(), request,
+                    {&CurrentMultipleImageTemplate, &CurrentMultipleImageTemplateBundle,
+                     BundleRelease::Everything},
+                    &placement);
+  co_await place;
+  if (!placement.placed()) {
+    const bool opened = placement.failure != Placement::Failure::Open;
+    if (!opened) engine::log::error("Bundle file loaded from storage but cannot generate.");
+    reportLoadFailure("transition", path, placement.error);
+    endFailedPhotoLoad(
+        opened ? engine::cat("Transition template '", name, "' not loaded: ", placement.detail)
+               : engine::cat("Transition bundle cannot be opened: ", placement.detail));
     co_return;
   }
-  std::shared_ptr<engine::Bundle> bundle = open->bundle();
-  releaseAll(CurrentMultipleImageTemplateBundle);
-  CurrentMultipleImageTemplateBundle = bundle;
   if (ec) {
-    ec->_CurrentTransitionBundle = bundle;
+    ec->_CurrentTransitionBundle = placement.bundle;
     ec->_CurrentTransitionPrefabname = name;
+    ec->_CurrentMultipleTransaction = placement.object;
   }
-  std::shared_ptr<engine::BundleObjectOperation> load =
-      engine::BundleObjectOperation::start(bundle, name);
-  auto loaded = engine::request(load);
-  co_await loaded;
-  if (!load->error().empty() || !load->object() || !load->object()->root()) {
-    reportLoadFailure("transition", path,
-                      engine::cat("template object '", name, "' not loaded: ", load->error()));
-    endFailedPhotoLoad(engine::cat("Transition template '", name, "' not loaded: ", load->error()));
-    co_return;
-  }
-  if (ec) ec->_CurrentMultipleTransaction = load->object();
-  engine::guarded("Transition template not placed: ", [&] {
-    engine::Object* instance =
-        world()->instantiate(*load->object()->root(), engine::Vec3{}, engine::Quat{});
-    if (!instance) return;
-    if (auto* old = CurrentMultipleImageTemplate.get(); old && old != instance)
-      world()->destroy(old);
-    engine::Object* parent = world()->find("MultipleImage");
-    if (!parent) parent = MultipleImageTemplateParent.get();
-    if (parent) instance->setParent(parent, false);
-    fillParent(*instance);
-    CurrentMultipleImageTemplate = instance;
-    if (auto* settings = SettingController::instance)
-      settings->_CurrentMultipleTransaction = instance;
-    instance->setActive(true);
-    if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
-    if (auto* m = instance->getComponent<MultipleImageManager>()) {
-      std::string code = ec ? ec->CurrentSize : "0";
-      if (isTemplateAspect(code))
-        for (const char* c : {"0", "1", "2"})
-          if (engine::Object* v = m->variant(c)) v->setActive(code == c);
-      if (auto* settings = SettingController::instance) settings->currentThemeType("particle");
-    }
-  });
+  if (auto* settings = SettingController::instance)
+    settings->_CurrentMultipleTransaction = placement.instance;
+  if (auto* pm = PreviewManager::instance; pm && ec) pm->PreviewLoader(ec->CurrentSize);
+  if (placement.instance->getComponent<MultipleImageManager>())
+    if (auto* settings = SettingController::instance) settings->currentThemeType("particle");
   if (restartable)
     LoadPhotosToTransactionPrefab(transactionList(ec ? ec->_UserImages.size() : 0));
   else

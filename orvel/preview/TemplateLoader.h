@@ -103,7 +103,8 @@ class TemplateLoader : public engine::Component {
   void DisableFooter();
   void EnableFooter();
   // Places a particle template instance (the instantiation step of a particle load).
-  void instantiateParticle(const engine::TemplateObject& tmpl);
+  // The particle template's own set-up once placed: beat settings, texts, cameras.
+  void setUpParticle(engine::Object& instance);
   void showLoadingPanels(bool on);
 
   static void reflect(engine::TypeBuilder<TemplateLoader>& t);
