@@ -202,7 +202,7 @@ TEST_F(KillTest, SigintAndSigtermLeaveNothingAtAll) {
   const double runSeconds = timeOneRun();
   for (int signal : {SIGINT, SIGTERM}) {
     int ended = 0;
-    for (int i = 0; ended < 10 && i < 30; ++i) {
+    for (int i = 0; ended < 10 && i < 60; ++i) {
       SCOPED_TRACE(::testing::Message() << "signal " << signal << " round " << i);
       const int status = runAndKill(i, signal, runSeconds);
       if (status == -1) {
