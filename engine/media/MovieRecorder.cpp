@@ -24,6 +24,7 @@ MovieRecorder::MovieRecorder(const MovieRecorder& other)
       sampleRate(other.sampleRate),
       channels(other.channels),
       bitrate(other.bitrate),
+      crf(other.crf),
       keyframeInterval(other.keyframeInterval),
       fileName(other.fileName),
       folder(other.folder),
@@ -41,6 +42,7 @@ void MovieRecorder::reflect(TypeBuilder<MovieRecorder>& b) {
       .field("sampleRate", &MovieRecorder::sampleRate)
       .field("channels", &MovieRecorder::channels)
       .field("bitrate", &MovieRecorder::bitrate)
+      .field("crf", &MovieRecorder::crf)
       .field("keyframeInterval", &MovieRecorder::keyframeInterval)
       .field("fileName", &MovieRecorder::fileName)
       .field("folder", &MovieRecorder::folder)
@@ -98,6 +100,7 @@ bool MovieRecorder::startRecording() {
     config.sampleRate = audio ? audio->sampleRate() : 44100;
   }
   config.videoBitrate = bitrate;
+  config.crf = crf;
   config.keyframeIntervalSeconds = keyframeInterval;
   config.outputPath = outputPath();
   // The recorder's callback runs from poll() on this thread; it hands over to complete().

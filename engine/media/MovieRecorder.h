@@ -38,7 +38,8 @@ class MovieRecorder : public Component {
   int frameRate = 30;
   int sampleRate = 0;              // Hz; 0: the AudioSystem's rate
   int channels = 0;                // 0: no sound track
-  std::int64_t bitrate = 5909760;  // bit/s
+  std::int64_t bitrate = 5909760;  // bit/s: the average, or with `crf` the ceiling
+  int crf = -1;                    // 0 to 51: constant quality under `bitrate`; -1: average rate
   int keyframeInterval = 3;        // seconds
   std::string fileName = "recording.mp4";
   std::string folder;  // created when missing; empty: the working directory

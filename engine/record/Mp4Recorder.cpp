@@ -70,6 +70,7 @@ std::string checkConfig(const RecorderConfig& c) {
   if (c.fps < 1 || c.fps > 240) return cat("frame rate ", c.fps, " is out of range");
   if (c.keyframeIntervalSeconds < 1) return "keyframe interval must be at least one second";
   if (c.videoBitrate <= 0) return "video bitrate must be positive";
+  if (c.crf < -1 || c.crf > 51) return cat("constant quality ", c.crf, " is out of range");
   if (c.channels < 0 || c.channels > limits::kAudioMaxChannels)
     return cat("channel count ", c.channels, " is out of range");
   if (c.channels > 0 && (c.sampleRate <= 0 || c.audioBitrate <= 0))

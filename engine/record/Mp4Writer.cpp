@@ -1,6 +1,7 @@
 #include "engine/record/detail/Mp4Writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -57,7 +58,13 @@ void Mp4Writer::openVideo(const RecorderConfig& config) {
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->time_base = AVRational{1, config.fps};
   c->framerate = AVRational{config.fps, 1};
-  c->bit_rate = config.videoBitrate;
+  if (config.crf >= 0) {
+    // Quality decides, the ceiling only bites on pictures that would cost more than it.
+    c->rc_max_rate = config.videoBitrate;
+    c->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(config.videoBitrate * 2, INT_MAX));
+  } else {
+    c->bit_rate = config.videoBitrate;
+  }
   c->gop_size = config.fps * config.keyframeIntervalSeconds;
   // The converter produces BT.709 limited range; tag it so players do not assume BT.601.
   c->color_primaries = AVCOL_PRI_BT709;
@@ -70,6 +77,7 @@ void Mp4Writer::openVideo(const RecorderConfig& config) {
 
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "preset", config.preset.c_str(), 0);
+  if (config.crf >= 0) av_dict_set_int(&opts, "crf", config.crf, 0);
   const int opened = avcodec_open2(c, codec, &opts);
   const bool unknownOption = av_dict_count(opts) > 0;
   av_dict_free(&opts);

@@ -18,12 +18,15 @@ struct RecorderConfig {
   int fps = 30;                         // fixed frame rate; frame n is shown at n / fps seconds
   int sampleRate = 44100;               // Hz; only used when channels > 0
   int channels = 0;                     // 0 = no sound track
-  std::int64_t videoBitrate = 5909760;  // bit/s, average
-  std::int64_t audioBitrate = 128000;   // bit/s
-  int keyframeIntervalSeconds = 3;      // at most this long between keyframes
-  std::filesystem::path outputPath;     // final file; its folder is created when missing
-  std::string preset = "veryfast";      // H.264 encoder speed/size trade-off
-  int threads = 0;                      // encoder threads; 0 = the measured best for this machine
+  std::int64_t videoBitrate = 5909760;  // bit/s: the average, or with `crf` the ceiling
+  // 0 to 51: constant quality (lower is better; 0 is lossless), the rate held under
+  // videoBitrate over any two seconds. -1: an average bitrate of videoBitrate.
+  int crf = -1;
+  std::int64_t audioBitrate = 128000;  // bit/s
+  int keyframeIntervalSeconds = 3;     // at most this long between keyframes
+  std::filesystem::path outputPath;    // final file; its folder is created when missing
+  std::string preset = "veryfast";     // H.264 encoder speed/size trade-off
+  int threads = 0;                     // encoder threads; 0 = the measured best for this machine
   VideoThreading threading = VideoThreading::Frame;
 };
 

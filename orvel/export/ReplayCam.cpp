@@ -104,9 +104,13 @@ std::int64_t ReplayCam::videoBitrate(int quality, bool capable, std::int64_t arg
 }
 
 bool ReplayCam::capableDevice() {
-  // A desktop has no gyroscope, and the renderer asks for nothing past GLES 3.0 (level 30).
+  // A desktop has no gyroscope, and the renderer asks for nothing past GLES 3.0 (level 30). The
+  // column is the ceiling of a constant-quality encode, and the lower one would hold the sample
+  // template under 40 dB (bench/export/NOTES.md).
   return false;
 }
+
+ReplayCam::VideoRate ReplayCam::videoRate;
 
 std::string ReplayCam::fileNameFor(const std::tm& t) {
   int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
@@ -200,7 +204,9 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
     rec.frameRate = kFrameRate;
     rec.sampleRate = sampleRate;
     rec.channels = channels;
-    rec.bitrate = videoBitrate(quality, capableDevice(), kBitrateArgument);
+    rec.bitrate = videoRate.bitrate > 0 ? videoRate.bitrate
+                                        : videoBitrate(quality, capableDevice(), kBitrateArgument);
+    rec.crf = videoRate.crf;
     rec.keyframeInterval = kKeyframeInterval;
     rec.fileName = CurrentFileName;
     rec.folder = persistentDataPath();

@@ -82,6 +82,17 @@ class ReplayCam : public engine::Component {
   static std::int64_t videoBitrate(int quality, bool capableDevice, std::int64_t argument);
   // What this platform reports for the device test (false on a desktop, see docs/decisions.md).
   static bool capableDevice();
+  // Measured on the sample template at 720 (bench/export/NOTES.md): 41.5 dB against the
+  // uncompressed pictures at about half the ceiling (3.1 of 5.9 Mbit/s).
+  static constexpr int kDefaultCrf = 20;
+  // How the video's rate is held. By default at constant quality `crf`, never above the
+  // quality's bitrate; `bitrate` > 0 replaces that ceiling; crf -1 asks for an average of the
+  // ceiling instead. The desktop tool sets it from its options before a run.
+  struct VideoRate {
+    int crf = kDefaultCrf;
+    std::int64_t bitrate = 0;
+  };
+  static VideoRate videoRate;
   // "Orvel music video-ddMMyy-hhmmss.mp4", the hour on the 12-hour clock without a marker.
   static std::string fileNameFor(const std::tm& local);
   // The local time the next file name is made from; tests replace it.

@@ -481,3 +481,56 @@ TEST_F(RenderCommand, AMinusAsOutputStreamsTheSameVideoToStandardOutput) {
 }
 
 }  // namespace
+
+TEST_F(RenderCommand, TheRateOptionsTradeSizeForPictureQualityAndBadValuesAreRefused) {
+  nlohmann::json r = record("0", "2");
+  r["TransitionBundlePath"] = "bundles/transition_slide.bundle";
+  r["TransitionPrefabName"] = "SlideLeft";
+  for (const char* p : {"photos/landscape.jpg", "photos/portrait.jpg", "photos/square.jpg"})
+    r["imagesPath"].push_back(p);
+  r["ParticleBundlePath"] = "bundles/particle_sparkle.bundle";
+  r["PrefabName"] = "Sparkle";
+  const std::string req = quote(request({{"template", r}})) + " --quality 360 -o ";
+
+  for (const char* bad : {"--crf 52", "--crf 1.5", "--crf x", "--bitrate 1000", "--bitrate 1e9"}) {
+    SCOPED_TRACE(bad);
+    const fs::path out = dir_ / "bad.mp4";
+    Rendered refused = render(req + quote(out) + " " + bad, false);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.errors.find(std::string(bad).substr(0, std::string(bad).find(' '))),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_FALSE(fs::exists(out));
+  }
+
+  // The lossless picture is the yardstick; each encode is read back and compared with it.
+  const fs::path lossless = dir_ / "lossless.mp4";
+  ASSERT_EQ(render(req + quote(lossless) + " --crf 0 --bitrate 500000000", false).status, 0);
+  auto psnr = [&](const fs::path& file) {
+    auto run =
+        engine::test::runCommand("ffmpeg -nostats -i " + quote(file) + " -i " + quote(lossless) +
+                                 " -lavfi '[0:v][1:v]psnr' -f null - 2>&1");
+    std::smatch m;
+    if (!std::regex_search(run.out, m, std::regex("average:([0-9.]+|inf)"))) return -1.0;
+    return m[1] == "inf" ? 1000.0 : std::stod(m[1]);
+  };
+  struct Case {
+    const char* options;
+    double minDb, maxDb;
+  };
+  const Case cases[] = {{"", 38, 60}, {"--crf 45", 15, 34}, {"--bitrate 200000", 15, 38}};
+  std::uintmax_t defaultBytes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const fs::path out = dir_ / "out.mp4";
+    Rendered done = render(req + quote(out) + " -y " + c.options, false);
+    ASSERT_EQ(done.status, 0) << done.errors;
+    const double db = psnr(out);
+    EXPECT_GE(db, c.minDb);
+    EXPECT_LE(db, c.maxDb);
+    const auto bytes = fs::file_size(out);
+    if (!*c.options) defaultBytes = bytes;
+    EXPECT_LE(bytes, defaultBytes);
+    EXPECT_LT(bytes, fs::file_size(lossless));
+  }
+}

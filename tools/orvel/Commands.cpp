@@ -154,6 +154,12 @@ std::vector<CommandSpec> makeCommands() {
         {"api-level", 0, "N",
          "the platform level the host reports, 1 to 1000 (default 24; below 24 the host joins the "
          "song)"},
+        {"crf", 0, "N",
+         "the picture's constant quality, 0 (lossless) to 51, never above the quality's bitrate "
+         "(default 20)"},
+        {"bitrate", 0, "BIT/S",
+         "the video's average bitrate instead of constant quality, 100000 to 500000000; with --crf "
+         "the ceiling instead of the quality's"},
         kHostCalls,
         {"progress", 0, "FILE|-",
          "write machine-readable progress (frame=, out_time=, speed=, progress=) to FILE, - for "

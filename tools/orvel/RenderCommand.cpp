@@ -23,6 +23,7 @@
 #include "engine/doc/Json.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/export/ReplayCam.h"
 
 namespace orvel::cli {
 
@@ -186,6 +187,16 @@ int renderCommand(const Args& args) {
   if (aspect && *aspect != "0" && *aspect != "1" && *aspect != "2" && *aspect != "3")
     throw UsageError("--aspect must be 0 (9:16), 1 (4:5), 2 (1:1) or 3 (16:9)");
   const int apiLevel = static_cast<int>(args.number("api-level", 24, 1, 1000));
+  VarnexLumo::ReplayCam::VideoRate rate;
+  if (args.get("bitrate")) {
+    rate.bitrate = static_cast<std::int64_t>(args.number("bitrate", 0, 1e5, 5e8));
+    rate.crf = -1;
+  }
+  if (args.get("crf")) {
+    const double crf = args.number("crf", VarnexLumo::ReplayCam::kDefaultCrf, 0, 51);
+    if (crf != std::floor(crf)) throw UsageError("--crf must be a whole number from 0 to 51");
+    rate.crf = static_cast<int>(crf);
+  }
 
   // The progress file is opened before the work starts, so a bad path fails at once.
   std::unique_ptr<std::ofstream> progressFile;
@@ -251,6 +262,7 @@ int renderCommand(const Args& args) {
     };
   core.host().setSink(host);
 
+  VarnexLumo::ReplayCam::videoRate = rate;
   const auto started = std::chrono::steady_clock::now();
   ExportRun run(core, *host, request.record);
   // Wall time per phase, for the closing line: where a slow render spent its time.
