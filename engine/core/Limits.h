@@ -43,6 +43,8 @@ inline constexpr int kImageMaxLargeDecodes = 2;
 // Photos in one template load (imagesPath, ImagesPath, ChangeImages); docs/limits.md gives the
 // memory an export needs at this count.
 inline constexpr std::size_t kTemplateMaxPhotos = 100;
+// Free texts in one slideshow text record (EditText).
+inline constexpr std::size_t kSlideshowMaxTexts = 100;
 
 // Audio and video.
 inline constexpr double kAudioMaxSeconds = 20.0 * 60.0;  // one decoded song

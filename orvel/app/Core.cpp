@@ -21,6 +21,7 @@
 #include "orvel/core/CoreTypes.h"
 #include "orvel/export/ExportTypes.h"
 #include "orvel/kinds/KindTable.h"
+#include "orvel/slideshow/SlideshowTypes.h"
 #include "orvel/preview/PreviewTypes.h"
 
 namespace orvel {
@@ -71,6 +72,7 @@ void Core::registerTypes() {
   registerBeatsTypes();
   registerPreviewTypes();
   registerExportTypes();
+  registerSlideshowTypes();
   registerCompositionKinds();
 }
 

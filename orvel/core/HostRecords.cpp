@@ -163,4 +163,43 @@ std::string toJson(const EditableTextData& r) {
       .dump();
 }
 
+std::optional<moviedetails> parseMoviedetails(const std::string& text, std::string* error) {
+  auto j = parseObject(text, "moviedetails", error);
+  if (!j) return std::nullopt;
+  moviedetails r;
+  r.Bdate = str(*j, "Bdate");
+  r.Bmonth = str(*j, "Bmonth");
+  if (auto it = j->find("data"); it != j->end() && it->is_array()) {
+    r.data = strings(*j, "data");
+    if (r.data->size() > engine::limits::kSlideshowMaxTexts) {
+      if (error)
+        *error = engine::cat("data: ", r.data->size(), " texts, over the limit of ",
+                             engine::limits::kSlideshowMaxTexts);
+      return std::nullopt;
+    }
+  }
+  return r;
+}
+
+std::string toJson(const moviedetails& r) {
+  json j{{"Bdate", r.Bdate}, {"Bmonth", r.Bmonth}};
+  if (r.data) j["data"] = *r.data;
+  return j.dump();
+}
+
+std::optional<SlideShowUserData> parseSlideShowUserData(const std::string& text,
+                                                        std::string* error) {
+  auto j = parseObject(text, "SlideShowUserData", error);
+  if (!j) return std::nullopt;
+  return SlideShowUserData{str(*j, "DripBundlePath"), str(*j, "DripPrefabName"),
+                           str(*j, "SongPath")};
+}
+
+std::string toJson(const SlideShowUserData& r) {
+  return json{{"DripBundlePath", r.DripBundlePath},
+              {"DripPrefabName", r.DripPrefabName},
+              {"SongPath", r.SongPath}}
+      .dump();
+}
+
 }  // namespace orvel

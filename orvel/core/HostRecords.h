@@ -42,6 +42,18 @@ struct EditableTextData {
   TextData _myTextData_Title;
 };
 
+// The slideshow text record: the day and month texts ("0" in a new record) and the free texts,
+// absent until a theme's texts were collected or edited.
+struct moviedetails {
+  std::string Bdate = "0", Bmonth = "0";
+  std::optional<std::vector<std::string>> data;
+};
+
+// The drip record the host starts a drip theme with.
+struct SlideShowUserData {
+  std::string DripBundlePath, DripPrefabName, SongPath;
+};
+
 // Parse: std::nullopt and `error` set when the text is not a JSON object (or too large/deep).
 // A key whose value has the wrong type reads as empty, like a missing one. A photo list longer
 // than limits::kTemplateMaxPhotos refuses the record, naming the key.
@@ -54,7 +66,14 @@ std::optional<TextData> parseTextData(const std::string& json, std::string* erro
 std::optional<EditableTextData> parseEditableTextData(const std::string& json,
                                                       std::string* error = nullptr);
 
+std::optional<moviedetails> parseMoviedetails(const std::string& json,
+                                             std::string* error = nullptr);
+std::optional<SlideShowUserData> parseSlideShowUserData(const std::string& json,
+                                                        std::string* error = nullptr);
+
 std::string toJson(const UserData& r);
+std::string toJson(const moviedetails& r);
+std::string toJson(const SlideShowUserData& r);
 std::string toJson(const MultipleImagesData& r);
 std::string toJson(const FastTransitionImagesData& r);
 std::string toJson(const TextData& r);
