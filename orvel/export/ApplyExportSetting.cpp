@@ -38,6 +38,8 @@
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/EditTextData.h"
 #include "orvel/export/ReplayCam.h"
+#include "orvel/slideshow/SlideshowTheme.h"
+#include "orvel/slideshow/VideoProgressManager.h"
 
 namespace Lumo {
 
@@ -794,19 +796,12 @@ void ApplyExportSetting::StartCapturing() {
 engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
   co_await engine::nextFrame();
   ShowToast* state = ShowToast::instance;
-  const engine::Object* root = state ? rootOf(state->SpamMovieTheme) : nullptr;
-  if (!root) {
+  if (!state || !state->SpamMovieTheme) {
     failExport("the slideshow theme is not available");
     co_return;
   }
-  bool placed = engine::guarded("Slideshow theme set-up failed: ", [&] {
-    engine::Object* theme = world()->instantiate(*root, engine::Vec3{}, engine::Quat{});
-    if (!theme) throw std::runtime_error("the slideshow theme gave no object");
-    state->showPreview = theme;
-    if (engine::Object* parent = world()->find("PhotoslideshowTheme"))
-      theme->setParent(parent, false);
-  });
-  if (!placed) {
+  // The theme computes its running time and places the photos as it is built.
+  if (!orvel::rebuildSlideshowTheme(*world())) {
     failExport("the slideshow theme could not be placed");
     co_return;
   }
@@ -821,6 +816,7 @@ engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
   countdown_.start(TotalLength);
   startCalculate = true;
   reportedPercent_ = -1;
+  if (auto* progress = VideoProgressManager::instance) progress->begin(TotalLength);
 }
 
 // ---- Each frame ----

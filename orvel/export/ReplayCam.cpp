@@ -20,6 +20,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/ShowToast.h"
@@ -240,7 +241,10 @@ void ReplayCam::StartMicrophone() {
   ExportController* ec = ExportController::instance;
   // No microphone is ever opened, so its recording position is 0.
   constexpr std::int64_t kMicrophonePosition = 0;
-  if (st && st->isPhotoSlideshow) {
+  // A drip theme records its own song too, as a photo slideshow does (its export has no
+  // template song to play).
+  const orvel::CompositionKind kind = orvel::currentCompositionKind();
+  if (st && (kind == orvel::CompositionKind::Slideshow || kind == orvel::CompositionKind::Drip)) {
     mic->setClip(st->FinalAudioClip);
     mic->setTimeSamples(kMicrophonePosition);
     mic->setLoop(true);

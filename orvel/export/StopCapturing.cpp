@@ -14,6 +14,7 @@
 #include "orvel/export/ReplayCam.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
+#include "orvel/slideshow/MusicSelectFromSDCard.h"
 
 namespace Memora {
 
@@ -52,7 +53,11 @@ void StopCapturing::stopCaptur() {
   // The preview scene: a slideshow preview reached its end, and holds there until replayed.
   w->clock().setTimeScale(0);
   engine::guarded("Audio Ex : ", [] {
-    throw std::runtime_error("the photo slideshow song player is not available");
+    orvel::MusicSelectFromSDCard* music = orvel::MusicSelectFromSDCard::instance;
+    if (!music) throw std::runtime_error("no slideshow song player in the scene");
+    music->isSoundPlaying = false;
+    music->CurrentSoundTime = 0;
+    music->stopPlayer();
   });
   engine::guarded("Slideshow StopAnim : ", [] {
     orvel::SettingController* settings = orvel::SettingController::instance;

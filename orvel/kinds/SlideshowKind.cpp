@@ -1,16 +1,17 @@
-// Photo slideshow and drip themes: the theme object runs the photos and ends the run itself.
+// Photo slideshow, grid and drip themes: the theme object runs the photos and ends the run
+// itself; the slideshow song player is the kind's player.
 #include <memory>
-#include <stdexcept>
 
 #include "engine/core/Guard.h"
-#include "engine/core/Log.h"
-#include "engine/doc/DocumentLoader.h"
+#include "engine/media/AudioSource.h"
 #include "engine/scene/World.h"
 #include "orvel/core/CompositionKind.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/preview/SettingController.h"
+#include "orvel/slideshow/MusicSelectFromSDCard.h"
+#include "orvel/slideshow/SlideshowTheme.h"
 
 namespace orvel {
 namespace {
@@ -21,34 +22,43 @@ class SlideshowKind final : public KindRules {
   CompositionKind kind() const override { return kind_; }
 
   void pause(SettingController&) const override {
-    engine::log::error("Slideshow song player is not available in this build: nothing to pause");
+    if (engine::AudioSource* p = MusicSelectFromSDCard::player()) {
+      p->setMute(true);
+      p->pause();
+    }
   }
   void resume(SettingController&) const override {
-    engine::log::error("Slideshow song player is not available in this build: nothing to resume");
+    if (engine::AudioSource* p = MusicSelectFromSDCard::player()) {
+      p->setMute(false);
+      if (p->isPaused())
+        p->unPause();
+      else
+        p->play();
+    }
   }
 
   void replay(SettingController& preview) const override {
     engine::World& world = *preview.world();
     world.clock().setTimeScale(1);
-    ShowToast* state = ShowToast::instance;
-    if (!state) return;
-    engine::guarded("Slideshow theme not destroyed: ", [&] {
-      if (auto* old = state->showPreview.get()) world.destroy(old);
-    });
-    engine::guarded("Slideshow theme not rebuilt: ", [&] {
-      if (!state->SpamMovieTheme || !state->SpamMovieTheme->root())
-        throw std::runtime_error("no slideshow theme loaded");
-      engine::Object* theme =
-          world.instantiate(*state->SpamMovieTheme->root(), engine::Vec3{}, engine::Quat{});
-      if (!theme) throw std::runtime_error("the theme gave no instance");
-      if (auto* parent = world.find("PhotoslideshowTheme")) theme->setParent(parent, false);
-      // Kept as the shown instance, so the next replay removes this one and not only the first.
-      state->showPreview = theme;
-    });
+    rebuildSlideshowTheme(world);
     setActive(preview.ReplayButton_MainPreview, false);
-    engine::log::error(
-        "Slideshow song player is not available in this build: the theme replays without its "
-        "song");
+    engine::guarded("Slideshow song replay ex: ", [] {
+      MusicSelectFromSDCard* music = MusicSelectFromSDCard::instance;
+      if (!music) throw std::runtime_error("no slideshow song player");
+      music->PlayAudio();
+    });
+  }
+
+  // A drip preview ends by the seek bar, which freezes the clock: its song stops with it and
+  // starts over with the replay.
+  void everyFrame(SettingController& preview) const override {
+    if (kind_ != CompositionKind::Drip || !preview.isThemeComplate) return;
+    MusicSelectFromSDCard* music = MusicSelectFromSDCard::instance;
+    engine::AudioSource* p = music ? music->MovieMusicSource.get() : nullptr;
+    if (!p || !p->isPlaying()) return;
+    p->stop();
+    p->setMute(false);
+    if (ShowToast* state = ShowToast::instance) music->CurrentSoundTime = state->AudiostartTime;
   }
 
   void assembleExport(Lumo::ApplyExportSetting& assembler, ExportController&) const override {

@@ -10,6 +10,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ObjectAccess.h"
@@ -50,10 +51,7 @@ void LoadDripData::LoadDripTheme(std::string record) {
   if (TemplateLoader* loader = TemplateLoader::instance) loader->BackToHome("");
   ShowToast* state = ShowToast::instance;
   SettingController* settings = SettingController::instance;
-  if (state) {
-    state->isDripSlideshow = true;
-    state->isPhotoSlideshow = false;
-  }
+  startComposition(CompositionKind::Drip);
   if (settings) settings->BackToMain = false;
   if (SetResolution* layout = SetResolution::instance) {
     setActive(layout->_BackSupport, false);

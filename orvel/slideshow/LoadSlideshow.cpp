@@ -19,6 +19,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Toggle.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
@@ -182,7 +183,7 @@ void LoadSlideshow::ChangeImages(std::string paths) {
   isImageLoding = true;
   if (engine::AudioSource* p = MusicSelectFromSDCard::player()) p->setMute(true);
   stopSeekBar();
-  if (ShowToast* state = ShowToast::instance) state->isPhotoSlideshow = true;
+  startComposition(CompositionKind::Slideshow);
   world()->clock().setTimeScale(1);
   hideTemplateControls(true);
   showLoadingPanels(true);
@@ -199,7 +200,7 @@ void LoadSlideshow::reselectImage(std::string paths) {
   if (MusicSelectFromSDCard* music = MusicSelectFromSDCard::instance) music->stopPlayer();
   showLoadingPanels(true);
   loaderEnable();
-  if (ShowToast* state = ShowToast::instance) state->isPhotoSlideshow = true;
+  startComposition(CompositionKind::Slideshow);
   hideTemplateControls(false);
   VideoMakerData::Card_GetImages.clear();
   VideoMakerData::TempLoadedImages.clear();
@@ -279,10 +280,7 @@ void LoadSlideshow::LoadThemeFromStorage(std::string descriptor) {
     for (auto& sprite : VideoMakerData::TempLoadedImages) VideoMakerData::Card_GetImages.push_back(sprite);
     AllImageLoadingDone = true;
   }
-  if (ShowToast* state = ShowToast::instance) {
-    state->isPhotoSlideshow = true;
-    state->isDripSlideshow = false;
-  }
+  startComposition(CompositionKind::Slideshow);
   stopRoutine("prepareRoutine");
   stopRoutine("loadRoutine");
   startRoutine("prepareRoutine", prepareRoutine());

@@ -13,6 +13,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
@@ -106,7 +107,8 @@ engine::Routine MusicSelectFromSDCard::loadRoutine(std::string path) {
     }
   });
   if (!ok) co_return;
-  if (state && (state->isPhotoSlideshow || state->isDripSlideshow)) {
+  if (const CompositionKind kind = currentCompositionKind();
+      state && (kind == CompositionKind::Slideshow || kind == CompositionKind::Drip)) {
     isSoundLoaded = true;
     if (SettingController* s = SettingController::instance) setActive(s->_MyLoadingPanel, false);
   }

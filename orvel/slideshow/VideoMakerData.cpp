@@ -12,6 +12,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Toggle.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
@@ -191,11 +192,10 @@ void VideoMakerData::ResetSoundAndTheme() {
     if (auto* p = music->MovieMusicSource.get()) p->setEnabled(false);
   }
   ShowToast* state = ShowToast::instance;
-  if (state) {
-    state->isPhotoSlideshow = false;
-    state->isDripSlideshow = false;
-    state->SpamMovieTheme = nullptr;
-  }
+  const CompositionKind kind = currentCompositionKind();
+  if (kind == CompositionKind::Slideshow || kind == CompositionKind::Drip)
+    startComposition(CompositionKind::Template);
+  if (state) state->SpamMovieTheme = nullptr;
   LoadSlideshow::DripSpriteImage.clear();
   LoadSlideshow::DripSplitPath.clear();
   destroySlideshowTheme(*world());

@@ -67,10 +67,18 @@ bool DesktopHost::footerEnabledSinceLoad() const {
 }
 
 std::optional<double> DesktopHost::templateLoadedSinceLoad() const {
+  return loadedSinceLoad("TemplateLoaded");
+}
+
+std::optional<double> DesktopHost::loadedSinceLoad(std::string_view method) const {
   for (std::size_t i = loadMark_; i < calls_.size(); ++i)
-    if (calls_[i].method == "TemplateLoaded")
-      return engine::parseDouble(arg(calls_[i], 1)).value_or(0);
+    if (calls_[i].method == method) return engine::parseDouble(arg(calls_[i], 1)).value_or(0);
   return std::nullopt;
+}
+
+void DesktopHost::markLoad() {
+  loadMark_ = calls_.size();
+  photosShown_.reset();
 }
 
 void DesktopHost::send(engine::HostMessage message) {
@@ -275,8 +283,15 @@ std::string checkSavedVideo(const fs::path& file, double expectedSeconds) {
 
 // ---- ExportRun ----
 
+CompositionMessages CompositionMessages::of(const UserData& record) {
+  return {{{{kLoader, "LoadWholeData", toJson(record)}}}, "TemplateLoaded"};
+}
+
 ExportRun::ExportRun(Core& core, DesktopHost& host, UserData request)
-    : core_(core), host_(host), request_(std::move(request)) {}
+    : ExportRun(core, host, CompositionMessages::of(request)) {}
+
+ExportRun::ExportRun(Core& core, DesktopHost& host, CompositionMessages composition)
+    : core_(core), host_(host), composition_(std::move(composition)) {}
 
 std::nullopt_t ExportRun::fail(std::string why) {
   error_ = std::move(why);
@@ -317,27 +332,37 @@ std::optional<fs::path> ExportRun::run() {
       }))
     return timedOut("the preview scene did not open", limits.launchFrames);
 
-  // The template, as the app sends it; ready once the core says every step is done
-  // (TemplateLoaded) and the footer is back (the song plays, the photos are in). A piece that
-  // could not be loaded (LoadFailed) ends the wait at once with its reason.
-  host_.send({kLoader, "LoadWholeData", toJson(request_)});
-  if (!stepUntil(limits.previewFrames, Phase::Preview, [&] {
-        return host_.footerEnabledSinceLoad() && host_.templateLoadedSinceLoad().has_value();
-      })) {
-    if (host_.failure()) return fail(*host_.failure());
-    return fail(
-        engine::cat("the preview did not get ready within ", limits.previewFrames, " frames (",
-                    limits.previewFrames / 30, " s) and ", limits.workerSeconds,
-                    " s more: no failure was reported, but the core never said TemplateLoaded",
-                    host_.templateLoadedSinceLoad() ? " (it did)" : "", " and EnableFooter",
-                    host_.footerEnabledSinceLoad() ? " (it did)" : "",
-                    " after LoadWholeData; see the log above"));
+  // The composition, as the app sends it; ready once the core says every step is done (its
+  // ready call) and the footer is back (the song plays, the photos are in). A piece that could
+  // not be loaded (LoadFailed) ends the wait at once with its reason.
+  const std::string& ready = composition_.readyCall;
+  std::optional<double> length;
+  for (std::size_t stage = 0; stage < composition_.stages.size(); ++stage) {
+    host_.markLoad();
+    for (const engine::HostMessage& m : composition_.stages[stage]) host_.send(m);
+    const bool first = stage == 0;
+    if (!stepUntil(limits.previewFrames, Phase::Preview, [&] {
+          return host_.footerEnabledSinceLoad() &&
+                 (!first || host_.loadedSinceLoad(ready).has_value());
+        })) {
+      if (host_.failure()) return fail(*host_.failure());
+      return fail(engine::cat(
+          "the preview did not get ready within ", limits.previewFrames, " frames (",
+          limits.previewFrames / 30, " s) and ", limits.workerSeconds,
+          " s more: no failure was reported, but the core never said ",
+          first ? ready + (host_.loadedSinceLoad(ready) ? " (it did)" : "") + " and " : "",
+          "EnableFooter", host_.footerEnabledSinceLoad() ? " (it did)" : "", " after ",
+          composition_.stages[stage].empty() ? "nothing" : composition_.stages[stage][0].method,
+          "; see the log above"));
+    }
+    if (first) length = host_.loadedSinceLoad(ready);
   }
+  if (!length) return fail("nothing was sent to the preview");
   core_.step();
   if (onPreviewReady) onPreviewReady(core_);
 
   // The save button; the host answers ExportVideo with the quality.
-  const double seconds = *host_.templateLoadedSinceLoad();
+  const double seconds = *length;
   host_.send({kSettings, "SaveVideo", ""});
   const int exportFrames = static_cast<int>(seconds * 30) + limits.extraExportFrames;
   const bool recorded = stepUntil(exportFrames, Phase::Export, [&] {

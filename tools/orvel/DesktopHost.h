@@ -61,6 +61,10 @@ class DesktopHost : public engine::HostSink {
   bool footerEnabledSinceLoad() const;
   // The cut's length in seconds from TemplateLoaded since the last LoadWholeData sent.
   std::optional<double> templateLoadedSinceLoad() const;
+  // The first argument of the first `method` call since the last load, as seconds.
+  std::optional<double> loadedSinceLoad(std::string_view method) const;
+  // The calls from here on are the current load's (a composition sent in several messages).
+  void markLoad();
   // The last PhotosShown: the template's places for photos and the photos it was given.
   struct PhotoPlaces {
     int places = 0, photos = 0;
@@ -138,9 +142,21 @@ struct ExportProgress {
   double recordedSeconds = 0;  // of the video, so far
 };
 
+// What the app sends to put a composition on the preview: stages of host messages. The first
+// stage is ready once the core made `readyCall` (its argument: the video's length in seconds)
+// and an EnableFooter call after it was sent; every later stage (a variant, the user's texts)
+// once an EnableFooter follows it.
+struct CompositionMessages {
+  std::vector<std::vector<engine::HostMessage>> stages;
+  std::string readyCall = "TemplateLoaded";
+  // The template record, as LoadWholeData.
+  static CompositionMessages of(const UserData& record);
+};
+
 class ExportRun {
  public:
   ExportRun(Core& core, DesktopHost& host, UserData request);
+  ExportRun(Core& core, DesktopHost& host, CompositionMessages composition);
 
   // Called once the preview plays the template, before the save button is pressed.
   std::function<void(Core&)> onPreviewReady;
@@ -158,7 +174,7 @@ class ExportRun {
 
   Core& core_;
   DesktopHost& host_;
-  UserData request_;
+  CompositionMessages composition_;
   std::string error_;
   ExportProgress progress_;
 };

@@ -171,7 +171,53 @@ NamedInputs requestInputs(const std::string& file, const RenderRequest& r) {
                      {"the catalogue song", r.catalogueSong}};
   if (file != "-") inputs.emplace_back("the request", fs::absolute(file));
   for (const std::string& p : t.imagesPath) inputs.emplace_back("a photo", p);
+  if (const auto& s = r.slideshow) {
+    inputs.emplace_back("the theme bundle", s->bundle);
+    inputs.emplace_back("the theme's song", s->song);
+    for (const std::string& p : s->photos) inputs.emplace_back("a photo", p);
+  }
+  if (const auto& d = r.drip) {
+    inputs.emplace_back("the drip bundle", d->record.DripBundlePath);
+    inputs.emplace_back("the drip song", d->record.SongPath);
+    for (const std::string& p : d->photos) inputs.emplace_back("a photo", p);
+    for (const std::string& p : d->dripPhotos) inputs.emplace_back("a drip photo", p);
+  }
   return inputs;
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += (out.empty() ? "" : "?") + p;
+  return out;
+}
+
+// The messages the app sends for the request: a template record, or a theme's photos, theme,
+// variant and texts (docs/host-interface.md).
+CompositionMessages compositionOf(const RenderRequest& r) {
+  if (const auto& s = r.slideshow) {
+    CompositionMessages c;
+    c.readyCall = "SlideshowLoaded";
+    std::vector<engine::HostMessage> load;
+    if (!s->photos.empty()) load.push_back({"LoadSlideshow", "ChangeImages", joined(s->photos)});
+    load.push_back({"LoadSlideshow", "LoadThemeFromStorage", s->descriptor()});
+    c.stages.push_back(load);
+    if (s->variant)
+      c.stages.push_back({{"LoadSlideshow", "changeThemeOriantaionAndColor", *s->variant}});
+    if (s->texts) c.stages.push_back({{"VideoMakerData", "EditText", toJson(*s->texts)}});
+    return c;
+  }
+  if (const auto& d = r.drip) {
+    CompositionMessages c;
+    c.readyCall = "SlideshowLoaded";
+    std::vector<engine::HostMessage> load;
+    if (!d->photos.empty()) load.push_back({"LoadSlideshow", "ChangeImages", joined(d->photos)});
+    load.push_back({"LoadDripData", "LoadDripTheme", toJson(d->record)});
+    c.stages.push_back(load);
+    if (!d->dripPhotos.empty())
+      c.stages.push_back({{"LoadSlideshow", "DripSetPath", joined(d->dripPhotos)}});
+    return c;
+  }
+  return CompositionMessages::of(r.record);
 }
 
 }  // namespace
@@ -264,7 +310,7 @@ int renderCommand(const Args& args) {
 
   VarnexLumo::ReplayCam::videoRate = rate;
   const auto started = std::chrono::steady_clock::now();
-  ExportRun run(core, *host, request.record);
+  ExportRun run(core, *host, compositionOf(request));
   // Wall time per phase, for the closing line: where a slow render spent its time.
   double phaseSeconds[5] = {};
   auto phaseStart = started;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <system_error>
 
 #include "engine/bundle/Bundle.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/doc/Json.h"
@@ -177,7 +179,158 @@ void checkTemplate(UserData& r, std::string UserData::*bundleField, const char* 
   }
 }
 
+// A bundle path and an object name of a theme: the bundle of `kind`, the object in it.
+std::string checkBundleObject(const std::string& bundlePath, const std::string& object,
+                              const std::string& bundleWhere, const std::string& objectWhere,
+                              const char* kind, const Resolver& resolve) {
+  if (bundlePath.empty()) refuse(bundleWhere, "is empty");
+  if (object.empty()) refuse(objectWhere, "is empty");
+  const std::string path = resolve.file(bundlePath, bundleWhere).string();
+  std::shared_ptr<engine::Bundle> bundle;
+  try {
+    bundle = engine::Bundle::open(path);
+  } catch (const std::exception& e) {
+    refuse(bundleWhere, engine::cat("is not a bundle the core reads: ", e.what()));
+  }
+  const std::string& actual = bundle->manifest().kind;
+  if (actual != kind)
+    refuse(bundleWhere, engine::cat("'", path, "' is a ", actual.empty() ? "kindless" : actual,
+                                    " bundle, not a ", kind, " bundle"));
+  const auto names = bundle->objectNames();
+  if (std::find(names.begin(), names.end(), object) == names.end()) {
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    refuse(objectWhere,
+           engine::cat("'", object, "' is not an object of ", path, " (it has ", list, ")"));
+  }
+  return path;
+}
+
+// A list of photo paths: every one a photo the core reads; absolute in the result.
+std::vector<std::string> photoList(const json& value, const std::string& where,
+                                   const Resolver& resolve) {
+  if (!value.is_array())
+    refuse(where, engine::cat("must be an array of photo paths, not ", typeName(value)));
+  if (value.size() > engine::limits::kTemplateMaxPhotos)
+    refuse(where, engine::cat("has ", value.size(), " photos, over the limit of ",
+                              engine::limits::kTemplateMaxPhotos));
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string at = engine::cat(where, "[", i, "]");
+    if (!value[i].is_string()) refuse(at, engine::cat("must be a path, not ", typeName(value[i])));
+    const std::string path = value[i].get<std::string>();
+    const fs::path photo = resolve.file(path, at);
+    auto info = engine::ImageDecoder::probeFile(photo);
+    if (!info)
+      refuse(at, engine::cat("'", path,
+                             "' is not a photo the core reads (JPEG, PNG, WebP, HEIC): ",
+                             info.error()));
+    out.push_back(photo.string());
+  }
+  return out;
+}
+
+// Text the host sends; a number is taken as its decimal text.
+std::string textOf(const json& value, const std::string& where) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) return value.dump();
+  refuse(where, engine::cat("must be text (or a number), not ", typeName(value)));
+}
+
+void onlyMembers(const json& j, const std::string& where, const std::vector<std::string>& known) {
+  if (!j.is_object()) refuse(where, engine::cat("must be an object, not ", typeName(j)));
+  for (const auto& [key, value] : j.items())
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      refuse(where + ":", unknownKey(key, known));
+}
+
+// Today's day and month name, as the core's fresh text record has them.
+std::pair<std::string, std::string> today() {
+  static const char* const months[] = {"January", "February", "March",     "April",
+                                       "May",     "June",     "July",      "August",
+                                       "September", "October", "November", "December"};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {engine::cat(local.tm_mday), months[local.tm_mon]};
+}
+
+SlideshowRequest readSlideshow(const json& j, const Resolver& resolve) {
+  onlyMembers(j, "slideshow", {"photos", "theme", "variant", "texts"});
+  SlideshowRequest r;
+  if (j.contains("photos")) r.photos = photoList(j["photos"], "slideshow.photos", resolve);
+  if (!j.contains("theme")) refuse("slideshow", "needs a \"theme\": BUNDLE?OBJECT?SONG?ORIENTATION?SLOTS");
+  const std::string theme = textOf(j["theme"], "slideshow.theme");
+  const auto fields = engine::split(theme, '?');
+  if (fields.size() != 5)
+    refuse("slideshow.theme", engine::cat("'", theme, "' has ", fields.size(),
+                                          " fields, not 5 (BUNDLE?OBJECT?SONG?ORIENTATION?SLOTS)"));
+  r.bundle = checkBundleObject(fields[0], fields[1], "slideshow.theme (bundle)",
+                               "slideshow.theme (object)", "slideshow", resolve);
+  r.object = fields[1];
+  const fs::path song = resolve.file(fields[2], "slideshow.theme (song)");
+  checkSong(song, "slideshow.theme (song)");
+  r.song = song.string();
+  r.orientation = fields[3];
+  if (r.orientation != "0" && r.orientation != "1" && r.orientation != "2")
+    refuse("slideshow.theme (orientation)",
+           engine::cat("'", r.orientation, "' must be 0 (square), 1 (portrait) or 2 (landscape)"));
+  auto slots = engine::parseInt(fields[4]);
+  if (!slots || *slots < 0 || *slots > static_cast<long long>(engine::limits::kTemplateMaxPhotos))
+    refuse("slideshow.theme (slots)",
+           engine::cat("'", fields[4], "' must be a whole number from 0 to ",
+                       engine::limits::kTemplateMaxPhotos));
+  r.slots = fields[4];
+  if (j.contains("variant")) {
+    const std::string v = textOf(j["variant"], "slideshow.variant");
+    if (v.size() != 1 || v[0] < '0' || v[0] > '5')
+      refuse("slideshow.variant",
+             engine::cat("'", v, "' must be 0 to 5 (square, portrait, landscape; white, black)"));
+    r.variant = v;
+  }
+  if (j.contains("texts")) {
+    const json& t = j["texts"];
+    onlyMembers(t, "slideshow.texts", {"name", "day", "month"});
+    auto [day, month] = today();
+    moviedetails texts;
+    texts.Bdate = t.contains("day") ? textOf(t["day"], "slideshow.texts.day") : day;
+    texts.Bmonth = t.contains("month") ? textOf(t["month"], "slideshow.texts.month") : month;
+    if (t.contains("name"))
+      texts.data = std::vector<std::string>{textOf(t["name"], "slideshow.texts.name")};
+    r.texts = texts;
+  }
+  return r;
+}
+
+DripRequest readDrip(const json& j, const Resolver& resolve) {
+  onlyMembers(j, "drip", {"record", "photos", "dripPhotos"});
+  DripRequest r;
+  if (!j.contains("record")) refuse("drip", "needs a \"record\" (the drip record)");
+  const json& rec = j["record"];
+  onlyMembers(rec, "drip.record", {"DripBundlePath", "DripPrefabName", "SongPath"});
+  auto field = [&](const char* key) {
+    return rec.contains(key) ? textOf(rec[key], engine::cat("drip.record.", key)) : std::string{};
+  };
+  r.record.DripPrefabName = field("DripPrefabName");
+  r.record.DripBundlePath =
+      checkBundleObject(field("DripBundlePath"), r.record.DripPrefabName,
+                        "drip.record.DripBundlePath", "drip.record.DripPrefabName", "drip", resolve);
+  const std::string songPath = field("SongPath");
+  if (songPath.empty()) refuse("drip.record.SongPath", "is empty");
+  const fs::path song = resolve.file(songPath, "drip.record.SongPath");
+  checkSong(song, "drip.record.SongPath");
+  r.record.SongPath = song.string();
+  if (j.contains("photos")) r.photos = photoList(j["photos"], "drip.photos", resolve);
+  if (j.contains("dripPhotos"))
+    r.dripPhotos = photoList(j["dripPhotos"], "drip.dripPhotos", resolve);
+  return r;
+}
+
 }  // namespace
+
+std::string SlideshowRequest::descriptor() const {
+  return engine::cat(bundle, "?", object, "?", song, "?", orientation, "?", slots);
+}
 
 RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& places) {
   json doc;
@@ -198,10 +351,25 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   }
   if (!doc.is_object()) refuse("", "must be a JSON object {\"template\": {...}}");
   for (const auto& [key, value] : doc.items())
-    if (key != "template" && key != "catalogueSong")
-      refuse("", engine::cat("has an unknown member \"", key, "\" (template, catalogueSong)"));
+    if (key != "template" && key != "catalogueSong" && key != "slideshow" && key != "drip")
+      refuse("", engine::cat("has an unknown member \"", key,
+                             "\" (template, catalogueSong, slideshow, drip)"));
+  const int kinds = doc.contains("template") + doc.contains("slideshow") + doc.contains("drip");
+  if (kinds > 1) refuse("", "names more than one of template, slideshow and drip");
+  if (doc.contains("slideshow") || doc.contains("drip")) {
+    if (doc.contains("catalogueSong"))
+      refuse("catalogueSong", "is for a template's built-in song; themes bring their own");
+    if (places.aspect)
+      throw std::runtime_error(
+          "--aspect: a theme has its own layout (a grid theme's variant chooses it)");
+    const Resolver resolve(base, places.catalogue);
+    RenderRequest out;
+    if (doc.contains("slideshow")) out.slideshow = readSlideshow(doc["slideshow"], resolve);
+    if (doc.contains("drip")) out.drip = readDrip(doc["drip"], resolve);
+    return out;
+  }
   if (!doc.contains("template") || !doc["template"].is_object())
-    refuse("", "needs a \"template\" object (a template record)");
+    refuse("", "needs a \"template\" object (a template record), or a \"slideshow\" or \"drip\"");
   std::string error;
   auto parsed = parseUserData(normalisedRecord(doc["template"]).dump(), &error);
   if (!parsed) refuse("template", error);
