@@ -21,8 +21,8 @@
 #include "orvel/core/CoreTypes.h"
 #include "orvel/export/ExportTypes.h"
 #include "orvel/kinds/KindTable.h"
-#include "orvel/slideshow/SlideshowTypes.h"
 #include "orvel/preview/PreviewTypes.h"
+#include "orvel/slideshow/SlideshowTypes.h"
 
 namespace orvel {
 

@@ -67,7 +67,7 @@ std::optional<EditableTextData> parseEditableTextData(const std::string& json,
                                                       std::string* error = nullptr);
 
 std::optional<moviedetails> parseMoviedetails(const std::string& json,
-                                             std::string* error = nullptr);
+                                              std::string* error = nullptr);
 std::optional<SlideShowUserData> parseSlideShowUserData(const std::string& json,
                                                         std::string* error = nullptr);
 

@@ -15,9 +15,7 @@ namespace orvel {
 
 namespace {
 
-std::vector<std::shared_ptr<engine::Sprite>>& photos() {
-  return VideoMakerData::Card_GetImages;
-}
+std::vector<std::shared_ptr<engine::Sprite>>& photos() { return VideoMakerData::Card_GetImages; }
 
 }  // namespace
 

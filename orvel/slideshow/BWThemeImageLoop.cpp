@@ -119,8 +119,8 @@ void BWThemeImageLoop::StartStoryTheme() {
     }
   });
   if (SeekbarManager* bar = SeekbarManager::instance)
-    bar->StartSeekBaars(static_cast<float>(ShowToast::instance ? ShowToast::instance->totalThemeTime
-                                                               : 0));
+    bar->StartSeekBaars(
+        static_cast<float>(ShowToast::instance ? ShowToast::instance->totalThemeTime : 0));
 }
 
 void BWThemeImageLoop::GridCardAnimPause() {

@@ -14,6 +14,7 @@
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ObjectAccess.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
@@ -82,8 +83,8 @@ void LoadDripData::LoadDripTheme(std::string record) {
   destroySlideshowTheme(*world());
   if (DripSlideshowData.SongPath.empty() && DripSlideshowData.DripBundlePath.empty()) {
     // Nothing to load: the host hears why instead of waiting on the loading panel.
-    reportLoadFailure("drip", "", error.empty() ? "the drip record names no song and no theme"
-                                                : error);
+    reportLoadFailure("drip", "",
+                      error.empty() ? "the drip record names no song and no theme" : error);
     return;
   }
   if (state) state->AudioPath = DripSlideshowData.SongPath;
@@ -99,8 +100,8 @@ void LoadDripData::changeDripTheme(std::string bundleAndName) {
   if (LoadSlideshow* loader = LoadSlideshow::instance) loader->loaderEnable();
   auto fields = engine::split(bundleAndName, '?');
   stopRoutine("loadDripBundle");
-  startRoutine("loadDripBundle", loadDripBundle(fields.empty() ? "" : fields[0],
-                                                fields.size() > 1 ? fields[1] : ""));
+  startRoutine("loadDripBundle",
+               loadDripBundle(fields.empty() ? "" : fields[0], fields.size() > 1 ? fields[1] : ""));
 }
 
 engine::Routine LoadDripData::loadDripBundle(std::string bundlePath, std::string bundleName) {
@@ -110,39 +111,24 @@ engine::Routine LoadDripData::loadDripBundle(std::string bundlePath, std::string
     co_await engine::nextFrame();
     music = MusicSelectFromSDCard::instance;
   }
-  std::shared_ptr<engine::BundleOpenOperation> open =
-      engine::BundleOpenOperation::start(bundlePath);
-  if (!open) {
-    engine::log::error(engine::cat(" Error 7 assetBundleCreateRequest = null: ", bundlePath));
-    co_return;
-  }
-  auto opened = engine::request(open);
-  co_await opened;
-  std::shared_ptr<engine::Bundle> bundle;
+  PlacementRequest how = themePlacement(*world());
+  how.bundlePath = bundlePath;
+  how.objectName = bundleName;
+  destroySlideshowTheme(*world());
+  Placement placed;
+  engine::Routine placing = placeTemplate(world(), how, themeSlot(), &placed);
+  co_await placing;
   ShowToast* state = ShowToast::instance;
-  if (open->ok()) {
-    bundle = open->bundle();
-    std::shared_ptr<engine::BundleObjectOperation> load =
-        engine::BundleObjectOperation::start(bundle, bundleName);
-    auto loaded = engine::request(load);
-    co_await loaded;
-    if (load->error().empty() && load->object() && load->object()->root() && state) {
-      state->SpamMovieTheme = load->object();
-      engine::guarded(" Theme EX:", [&] {
-        if (!rebuildSlideshowTheme(*world())) throw std::runtime_error("no drip theme instance");
-      });
-    } else {
-      engine::log::error(engine::cat(" EX Re Download Theme: ", bundleName, " ", load->error()));
-      reportLoadFailure("drip", bundlePath,
-                        engine::cat("theme object '", bundleName, "' not loaded: ", load->error()));
-    }
-    if (music) music->PlayAudio();
+  if (placed.placed()) {
+    if (state) state->SpamMovieTheme = placed.object;
   } else {
-    engine::log::error(engine::cat("Theme Load Error: ", open->error()));
-    reportLoadFailure("drip", bundlePath, open->error());
+    engine::log::error(engine::cat(" EX Re Download Theme: ", placed.error));
+    reportLoadFailure("drip", bundlePath, placed.error);
   }
+  if (placed.failure != Placement::Failure::Open)
+    if (music) music->PlayAudio();
   if (PreviewManager* pm = PreviewManager::instance) pm->Load_9_16();
-  if (bundle) engine::guarded("Bundle release failed: ", [&] { bundle->release(false); });
+  releaseBundle(placed.bundle, BundleRelease::KeepObjects);
   if (LoadSlideshow* loader = LoadSlideshow::instance) loader->LoaderDisable();
   if (state && state->showPreview)
     hostCall("SlideshowLoaded", {engine::cat(state->totalThemeTime)});

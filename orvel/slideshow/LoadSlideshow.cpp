@@ -24,6 +24,7 @@
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ObjectAccess.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
@@ -146,14 +147,15 @@ void LoadSlideshow::showProgress(const std::string& text) {
 // ---- Photos ----
 
 void LoadSlideshow::startPhotoRequest(const std::string& paths) {
-  std::vector<std::string> split = paths.empty() ? std::vector<std::string>{}
-                                                 : engine::split(paths, '?');
+  std::vector<std::string> split =
+      paths.empty() ? std::vector<std::string>{} : engine::split(paths, '?');
   if (split.size() > engine::limits::kTemplateMaxPhotos) {
     // Loading only some of them would make another slideshow than the one asked for.
     engine::log::error(engine::cat("ChangeImages: ", split.size(), " photos, over the limit of ",
                                    engine::limits::kTemplateMaxPhotos));
-    reportLoadFailure("photo", "", engine::cat(split.size(), " photos, over the limit of ",
-                                               engine::limits::kTemplateMaxPhotos));
+    reportLoadFailure("photo", "",
+                      engine::cat(split.size(), " photos, over the limit of ",
+                                  engine::limits::kTemplateMaxPhotos));
     split.clear();
   }
   ImageCounter = 0;
@@ -226,7 +228,8 @@ engine::Routine LoadSlideshow::photoRoutine(std::string path) {
   }
   ++ImageCounter;
   showProgress(progressText(ImageCounter, TotalNoOfImagePath));
-  const auto& paths = VideoMakerData::MovieSplitPath ? *VideoMakerData::MovieSplitPath : std::vector<std::string>{};
+  const auto& paths =
+      VideoMakerData::MovieSplitPath ? *VideoMakerData::MovieSplitPath : std::vector<std::string>{};
   if (ImageCounter < TotalNoOfImagePath && static_cast<std::size_t>(ImageCounter) < paths.size()) {
     CleanMomory();
     startRoutine("photoRoutine", photoRoutine(paths[static_cast<std::size_t>(ImageCounter)]));
@@ -253,18 +256,19 @@ void LoadSlideshow::LoadThemeFromStorage(std::string descriptor) {
   if (settings) settings->BackToMain = false;
   CleanMomory();
   if (TemplateLoader* loader = TemplateLoader::instance) loader->BackToHome("");
-  if (VideoMakerData::Card_GetImages.empty() && VideoMakerData::MovieSplitPath && !ISLoadingTemplate)
+  if (VideoMakerData::Card_GetImages.empty() && VideoMakerData::MovieSplitPath &&
+      !ISLoadingTemplate)
     if (TemplateLoader* loader = TemplateLoader::instance) loader->resetPhotoStoryImages(false);
   auto fields = engine::split(descriptor, '?');
   auto slots = fields.size() >= 5 ? engine::parseInt(fields[4]) : std::nullopt;
   if (!slots || *slots < 0 || *slots > static_cast<long long>(engine::limits::kTemplateMaxPhotos)) {
     // Nothing is loaded: the host hears why instead of waiting for a theme.
     const std::string why =
-        fields.size() < 5 ? engine::cat("the theme descriptor has ", fields.size(),
-                                        " fields, not 5 (bundle?object?song?orientation?slots)")
-                          : engine::cat("the theme descriptor's slot count '", fields[4],
-                                        "' is not a whole number from 0 to ",
-                                        engine::limits::kTemplateMaxPhotos);
+        fields.size() < 5
+            ? engine::cat("the theme descriptor has ", fields.size(),
+                          " fields, not 5 (bundle?object?song?orientation?slots)")
+            : engine::cat("the theme descriptor's slot count '", fields[4],
+                          "' is not a whole number from 0 to ", engine::limits::kTemplateMaxPhotos);
     engine::log::error(engine::cat("LoadThemeFromStorage: ", why));
     reportLoadFailure("slideshow", fields.empty() ? "" : fields[0], why);
     return;
@@ -272,12 +276,14 @@ void LoadSlideshow::LoadThemeFromStorage(std::string descriptor) {
   themeVal = fields;
   VideoMakerData::slideshowThemeNoOfImages = static_cast<int>(*slots);
   if (themeVal.size() >= 4 &&
-      VideoMakerData::Card_GetImages.size() <= static_cast<std::size_t>(VideoMakerData::slideshowThemeNoOfImages) &&
+      VideoMakerData::Card_GetImages.size() <=
+          static_cast<std::size_t>(VideoMakerData::slideshowThemeNoOfImages) &&
       !ISLoadingTemplate) {
     VideoMakerData::Card_GetImages.clear();
     ImageCounter = 0;
     ISLoadingTemplate = true;
-    for (auto& sprite : VideoMakerData::TempLoadedImages) VideoMakerData::Card_GetImages.push_back(sprite);
+    for (auto& sprite : VideoMakerData::TempLoadedImages)
+      VideoMakerData::Card_GetImages.push_back(sprite);
     AllImageLoadingDone = true;
   }
   startComposition(CompositionKind::Slideshow);
@@ -315,8 +321,9 @@ engine::Routine LoadSlideshow::prepareRoutine() {
   moveAnalysisToSlideshow();
 
   while (isImageLoding && !AllImageLoadingDone) co_await engine::nextFrame();
-  hostCall("currentThemeImages",
-           {VideoMakerData::MovieSplitPath ? engine::cat(VideoMakerData::MovieSplitPath->size()) : "0"});
+  hostCall(
+      "currentThemeImages",
+      {VideoMakerData::MovieSplitPath ? engine::cat(VideoMakerData::MovieSplitPath->size()) : "0"});
   if (SetResolution* layout = SetResolution::instance) {
     engine::Canvas* canvas = layout->_ControlCanvas.get();
     const float w = canvas ? canvas->transform().rectSize().x : 0;
@@ -383,43 +390,27 @@ engine::Routine LoadSlideshow::loadRoutine() {
     music = MusicSelectFromSDCard::instance;
   }
   co_await engine::seconds(0.1);
-  const std::string path = themeVal.empty() ? "" : themeVal[0];
-  const std::string name = themeVal.size() > 1 ? themeVal[1] : "";
-  std::shared_ptr<engine::BundleOpenOperation> open = engine::BundleOpenOperation::start(path);
-  if (!open) {
-    engine::log::error(engine::cat(" Error 7 assetBundleCreateRequest = null: ", path));
-    ISLoadingTemplate = false;
-    co_return;
-  }
-  auto opened = engine::request(open);
-  co_await opened;
-  std::shared_ptr<engine::TemplateObject> theme;
-  std::shared_ptr<engine::Bundle> bundle;
-  if (open->ok()) {
-    bundle = open->bundle();
-    std::shared_ptr<engine::BundleObjectOperation> load =
-        engine::BundleObjectOperation::start(bundle, name);
-    auto loaded = engine::request(load);
-    co_await loaded;
-    if (load->error().empty() && load->object() && load->object()->root())
-      theme = load->object();
-    else {
-      engine::log::error(engine::cat(" EX Re Download Theme: ", name, " ", load->error()));
-      reportLoadFailure("slideshow", path,
-                        engine::cat("theme object '", name, "' not loaded: ", load->error()));
-    }
-  } else {
-    engine::log::error(engine::cat("Theme Load Error: ", open->error()));
-    reportLoadFailure("slideshow", path, open->error());
-  }
+  PlacementRequest how = themePlacement(*world());
+  how.bundlePath = themeVal.empty() ? "" : themeVal[0];
+  how.objectName = themeVal.size() > 1 ? themeVal[1] : "";
+  // The previous theme goes whether or not the new one comes.
   destroySlideshowTheme(*world());
+  Placement placed;
+  engine::Routine placing = placeTemplate(world(), how, themeSlot(), &placed);
+  co_await placing;
+  if (!placed.placed()) {
+    engine::log::error(engine::cat(placed.failure == Placement::Failure::Open
+                                       ? "Theme Load Error: "
+                                       : " EX Re Download Theme: ",
+                                   placed.error));
+    reportLoadFailure("slideshow", how.bundlePath, placed.error);
+  }
   ShowToast* state = ShowToast::instance;
   VideoMakerData* data = VideoMakerData::instance;
-  if (theme && state) {
-    state->SpamMovieTheme = theme;
+  if (placed.placed() && state) {
+    state->SpamMovieTheme = placed.object;
     engine::guarded("Theme Load Error: ", [&] {
-      engine::Object* shown = rebuildSlideshowTheme(*world());
-      if (!shown) return;
+      engine::Object* shown = placed.instance;
       if (auto* loop = shown->getComponentInChildren<VideoImageLoop>(true)) loop->MovieAnimPause();
       PreviewManager* pm = PreviewManager::instance;
       if (auto* grid = shown->getComponentInChildren<BWThemeImageLoop>(true)) {
@@ -441,7 +432,7 @@ engine::Routine LoadSlideshow::loadRoutine() {
       }
     });
   }
-  if (bundle) engine::guarded("Bundle release failed: ", [&] { bundle->release(false); });
+  releaseBundle(placed.bundle, BundleRelease::KeepObjects);
   if (music) music->PlayAudio();
   co_await engine::seconds(0.3);
   if (state)
@@ -452,9 +443,9 @@ engine::Routine LoadSlideshow::loadRoutine() {
   ISLoadingTemplate = false;
   // The host's sign that the slideshow plays: its running time, as the seek bar has it.
   if (state && state->showPreview)
-    hostCall("SlideshowLoaded", {engine::cat(ExportController::instance
-                                                 ? ExportController::instance->TotalVideoLength
-                                                 : 0.0f)});
+    hostCall("SlideshowLoaded",
+             {engine::cat(ExportController::instance ? ExportController::instance->TotalVideoLength
+                                                     : 0.0f)});
   co_await engine::nextFrame();
   CleanMomory();
 }

@@ -24,7 +24,7 @@ class LoadSlideshow : public engine::Component {
  public:
   static LoadSlideshow* instance;
 
-  std::vector<std::string> themeVal;  // the last theme descriptor, split at '?'
+  std::vector<std::string> themeVal;                 // the last theme descriptor, split at '?'
   engine::Ref<engine::Component> _ImageLoadingText;  // UI text: " 03/12"
   engine::Ref<engine::Object> ImageLoadingMessage;
   bool isImageLoding = false;  // a photo set was requested since start; never cleared

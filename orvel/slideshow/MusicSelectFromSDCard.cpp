@@ -140,7 +140,8 @@ void MusicSelectFromSDCard::GetSelectedMusicPath(std::string song) {
   });
   if (!parsed) {
     // The old theme is gone and the loading state stays: the host hears why.
-    reportLoadFailure("song", fields.empty() ? "" : fields[0], "the song descriptor is not path?start?end");
+    reportLoadFailure("song", fields.empty() ? "" : fields[0],
+                      "the song descriptor is not path?start?end");
     return;
   }
   moviemusicDir = fields[0];

@@ -103,7 +103,8 @@ void SlideshowHandler::SetImageOnAnimation() {
   const std::size_t n = VideoMakerData::MovieSplitPath ? VideoMakerData::MovieSplitPath->size() : 0;
   if (n > 0 && !VideoMakerData::Card_GetImages.empty())
     for (auto& group : Image_Portrait) {
-      const auto& photo = VideoMakerData::Card_GetImages.at(static_cast<std::size_t>(imageCounter) % n);
+      const auto& photo =
+          VideoMakerData::Card_GetImages.at(static_cast<std::size_t>(imageCounter) % n);
       for (auto& image : group.images) VideoImageLoop::showSprite(image.get(), photo);
       ++imageCounter;
     }

@@ -5,10 +5,23 @@
 #include "engine/doc/DocumentLoader.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/World.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/slideshow/BWThemeImageLoop.h"
 
 namespace orvel {
+
+PlacementRequest themePlacement(engine::World& world) {
+  PlacementRequest how;
+  how.parent = world.find("PhotoslideshowTheme");
+  return how;
+}
+
+PlacementSlot themeSlot() {
+  PlacementSlot slot;
+  if (ShowToast* state = ShowToast::instance) slot.instance = &state->showPreview;
+  return slot;
+}
 
 void destroySlideshowTheme(engine::World& world) {
   ShowToast* state = ShowToast::instance;
@@ -28,13 +41,11 @@ engine::Object* rebuildSlideshowTheme(engine::World& world) {
     engine::log::error("Theme Load Error: no slideshow theme is kept");
     return nullptr;
   }
-  engine::Object* theme = world.instantiate(*root, engine::Vec3{}, engine::Quat{});
+  engine::Object* theme = placeInstance(world, *root, themePlacement(world), themeSlot());
   if (!theme) {
     engine::log::error("Theme Load Error: the slideshow theme gave no object");
     return nullptr;
   }
-  state->showPreview = theme;
-  if (engine::Object* parent = world.find("PhotoslideshowTheme")) theme->setParent(parent, false);
   if (auto* grid = theme->getComponentInChildren<BWThemeImageLoop>())
     engine::guarded("", [&] { grid->showVariant(state->videoSizeNumber); });
   return theme;

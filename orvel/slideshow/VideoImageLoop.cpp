@@ -97,8 +97,8 @@ void VideoImageLoop::onEnable() {
   }
   if (isSpecialTheme) {
     auto& photos = VideoMakerData::Card_GetImages;
-    for (int i = static_cast<int>(photos.size()) - 1; i >= VideoMakerData::slideshowThemeNoOfImages && i >= 0;
-         --i) {
+    for (int i = static_cast<int>(photos.size()) - 1;
+         i >= VideoMakerData::slideshowThemeNoOfImages && i >= 0; --i) {
       if (static_cast<std::size_t>(i) >= photos.size()) continue;
       auto sprite = photos[static_cast<std::size_t>(i)];
       for (auto it = photos.begin(); it != photos.end(); ++it)

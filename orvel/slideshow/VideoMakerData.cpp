@@ -28,8 +28,7 @@ namespace orvel {
 
 VideoMakerData* VideoMakerData::instance = nullptr;
 std::optional<moviedetails> VideoMakerData::moviedata;
-std::optional<std::vector<std::string>> VideoMakerData::MovieSplitPath =
-    std::vector<std::string>{};
+std::optional<std::vector<std::string>> VideoMakerData::MovieSplitPath = std::vector<std::string>{};
 std::vector<std::shared_ptr<engine::Sprite>> VideoMakerData::TempLoadedImages;
 std::vector<std::shared_ptr<engine::Sprite>> VideoMakerData::Card_GetImages;
 int VideoMakerData::slideshowThemeNoOfImages = 0;
@@ -168,8 +167,9 @@ void VideoMakerData::EditText(std::string json) {
     }
   });
   if (!filled)
-    reportLoadFailure("texts", "", engine::cat("the record has ", data.size(),
-                                                " free texts, fewer than the theme shows"));
+    reportLoadFailure(
+        "texts", "",
+        engine::cat("the record has ", data.size(), " free texts, fewer than the theme shows"));
   if (loader) loader->LoaderDisable();
 }
 

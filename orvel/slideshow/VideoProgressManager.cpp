@@ -44,8 +44,8 @@ void VideoProgressManager::update() {
   CurrentTime = static_cast<float>(countdown_.remaining());
   const bool done = TotalLength <= 0 || countdown_.done();
   // The allowance keeps the double sum of frame times from truncating a whole percent away.
-  const int p = done ? 100
-                     : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
+  const int p =
+      done ? 100 : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
   const std::string text = engine::cat(p, "%");
   for (auto* label : {&PercentageViewPortrait, &PercentageViewSquare, &PercentageViewLandscape})
     orvel::setText(label->get(), text);

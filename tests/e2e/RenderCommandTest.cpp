@@ -534,3 +534,93 @@ TEST_F(RenderCommand, TheRateOptionsTradeSizeForPictureQualityAndBadValuesAreRef
     EXPECT_LT(bytes, fs::file_size(lossless));
   }
 }
+
+namespace {
+
+// One frame of `video` at `seconds`, as RGB bytes of width x height.
+std::vector<unsigned char> frameAt(const fs::path& video, double seconds, const fs::path& scratch) {
+  const fs::path raw = scratch / "frame.rgb";
+  auto r = engine::test::runCommand("ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i " +
+                                    quote(video) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                                    quote(raw));
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::ifstream in(raw, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The rows of column x between `from` and `to` that show the photo (brighter than the darkened
+// backdrop), and the colour of its upper and lower quarter.
+struct PhotoColumn {
+  int top = -1, bottom = -1;
+  double upperBlue = 0, upperGreen = 0, lowerBlue = 0, lowerGreen = 0;
+};
+PhotoColumn photoColumn(const std::vector<unsigned char>& rgb, int width, int x, int from, int to) {
+  PhotoColumn c;
+  auto at = [&](int y, int ch) { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + ch]; };
+  for (int y = from; y < to; ++y)
+    if (at(y, 0) + at(y, 1) + at(y, 2) > 150) {
+      if (c.top < 0) c.top = y;
+      c.bottom = y;
+    }
+  if (c.top < 0) return c;
+  const int quarter = (c.bottom - c.top) / 4;
+  for (int y = c.top; y < c.top + quarter; ++y) c.upperBlue += at(y, 2), c.upperGreen += at(y, 1);
+  for (int y = c.bottom - quarter; y < c.bottom; ++y)
+    c.lowerBlue += at(y, 2), c.lowerGreen += at(y, 1);
+  return c;
+}
+
+}  // namespace
+
+TEST_F(RenderCommand, ASlideshowRecordsItsThemeForItsRunningTimeWithItsSongAndUprightPhotos) {
+  const fs::path req =
+      fs::path(ORVEL_SOURCE_DIR) / "content" / "requests" / "slideshow-birthday.json";
+  const fs::path out = dir_ / "slideshow.mp4";
+  Rendered r = render(quote(req) + " -o " + quote(out) + " --quality 360");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  // The running time a theme designer reads for five photos.
+  auto inspect = engine::test::runCommand(
+      std::string(ORVEL_EXE) + " bundle inspect " +
+      quote(kContent / "bundles" / "slideshow_memories.bundle") + " --photos 5");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(inspect.out, m, std::regex("running time: ([0-9.]+) s")))
+      << inspect.out;
+  const double running = std::stod(m[1]);
+  EXPECT_NEAR(running, 17.0, 0.01);
+
+  const nlohmann::json info = probe(out);
+  const auto* v = streamOf(info, "video");
+  ASSERT_NE(v, nullptr) << info.dump();
+  EXPECT_EQ((*v)["r_frame_rate"], "30/1");
+  EXPECT_NEAR(std::stod((*v)["nb_read_packets"].get<std::string>()) / 30, running, 1.0 / 30);
+  ASSERT_NE(streamOf(info, "audio"), nullptr);
+
+  // The sound is the theme's song from its start.
+  const std::vector<float> song =
+      engine::test::decodeMono(kContent / "songs" / "beat_20s.wav", dir_ / "song.pcm", 0, 12);
+  const std::vector<float> sound = engine::test::decodeMono(out, dir_ / "sound.pcm", 0, 12);
+  auto [lag, match] = bestLag(song, sound, 4410);
+  EXPECT_GT(match, 0.9);
+  EXPECT_LT(std::abs(lag), 2205) << "samples";
+
+  // Each slot shows its photo upright, sky above grass: the landscape one, one stored sideways
+  // and one stored upside down, both turned by their EXIF orientation. The sideways one stands
+  // taller than the landscape one.
+  struct Slot {
+    const char* photo;
+    double at;
+  };
+  PhotoColumn shown[3];
+  const Slot slots[] = {{"landscape", 1.5}, {"portrait_rotated", 4.0}, {"upside_down", 6.5}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(slots[i].photo);
+    const auto rgb = frameAt(out, slots[i].at, dir_);
+    ASSERT_EQ(rgb.size(), 360u * 640 * 3);
+    // The photo's box, below the name and above the date.
+    shown[i] = photoColumn(rgb, 360, 180, 90, 540);
+    ASSERT_GE(shown[i].top, 0);
+    EXPECT_GT(shown[i].upperBlue, shown[i].upperGreen);
+    EXPECT_GT(shown[i].lowerGreen, shown[i].lowerBlue);
+  }
+  EXPECT_GT(shown[1].bottom - shown[1].top, (shown[0].bottom - shown[0].top) * 3 / 2);
+}

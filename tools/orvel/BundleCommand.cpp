@@ -7,9 +7,15 @@
 #include "engine/archive/ZipReader.h"
 #include "engine/archive/ZipWriter.h"
 #include "engine/bundle/Bundle.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/doc/Json.h"
+#include "engine/scene/Object.h"
 #include "orvel/app/Core.h"
+#include "orvel/slideshow/BWThemeImageLoop.h"
+#include "orvel/slideshow/SlideshowHandler.h"
+#include "orvel/slideshow/VideoImageLoop.h"
 
 namespace orvel::cli {
 
@@ -32,6 +38,29 @@ int pack(const Args& args) {
   return 0;
 }
 
+// What a theme's own component computes when it starts with `photos` photos (variant `variant`
+// for a grid theme), seconds.
+double themeRunningTime(engine::Bundle& bundle, std::size_t photos, int variant) {
+  Core::registerTypes();
+  const auto& m = bundle.manifest();
+  std::vector<std::string> names = bundle.objectNames();
+  if (!m.main.empty()) names.insert(names.begin(), m.main);
+  for (const std::string& name : names) {
+    auto t = bundle.loadObject(name);
+    const engine::Object* root = t ? t->root() : nullptr;
+    if (!root) continue;
+    if (auto* loop = root->getComponentInChildren<VideoImageLoop>(true))
+      return loop->runningTime(photos);
+    if (auto* grid = root->getComponentInChildren<BWThemeImageLoop>(true))
+      return grid->runningTime(variant);
+    if (auto* drip = root->getComponentInChildren<SlideshowHandler>(true))
+      return drip->AnimDuration;
+  }
+  throw std::runtime_error(engine::cat("--photos: ", m.name,
+                                       " is not a slideshow, grid or drip theme (no object has "
+                                       "VideoImageLoop, BWThemeImageLoop or SlideshowHandler)"));
+}
+
 int inspect(const Args& args) {
   if (args.positional().size() != 1) throw UsageError("bundle inspect FILE");
   auto b = engine::Bundle::open(args.positional()[0]);
@@ -43,6 +72,16 @@ int inspect(const Args& args) {
   auto zip = engine::ZipReader::open(args.positional()[0]);
   for (auto& e : zip.entries())
     if (!e.isDirectory) std::cout << "  " << e.name << "  " << e.size << " bytes\n";
+  if (args.get("photos")) {
+    const auto photos = static_cast<std::size_t>(
+        args.number("photos", 0, 0, static_cast<double>(engine::limits::kTemplateMaxPhotos)));
+    const int variant = static_cast<int>(args.number("variant", 1, 0, 5));
+    if (args.number("photos", 0, 0, 1e9) != static_cast<double>(photos))
+      throw UsageError("--photos must be a whole number");
+    std::cout << "running time: " << themeRunningTime(*b, photos, variant) << " s\n";
+  } else if (args.get("variant")) {
+    throw UsageError("--variant goes with --photos");
+  }
   return 0;
 }
 

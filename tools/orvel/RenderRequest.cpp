@@ -222,8 +222,7 @@ std::vector<std::string> photoList(const json& value, const std::string& where,
     const fs::path photo = resolve.file(path, at);
     auto info = engine::ImageDecoder::probeFile(photo);
     if (!info)
-      refuse(at, engine::cat("'", path,
-                             "' is not a photo the core reads (JPEG, PNG, WebP, HEIC): ",
+      refuse(at, engine::cat("'", path, "' is not a photo the core reads (JPEG, PNG, WebP, HEIC): ",
                              info.error()));
     out.push_back(photo.string());
   }
@@ -246,9 +245,9 @@ void onlyMembers(const json& j, const std::string& where, const std::vector<std:
 
 // Today's day and month name, as the core's fresh text record has them.
 std::pair<std::string, std::string> today() {
-  static const char* const months[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+  static const char* const months[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -259,7 +258,8 @@ SlideshowRequest readSlideshow(const json& j, const Resolver& resolve) {
   onlyMembers(j, "slideshow", {"photos", "theme", "variant", "texts"});
   SlideshowRequest r;
   if (j.contains("photos")) r.photos = photoList(j["photos"], "slideshow.photos", resolve);
-  if (!j.contains("theme")) refuse("slideshow", "needs a \"theme\": BUNDLE?OBJECT?SONG?ORIENTATION?SLOTS");
+  if (!j.contains("theme"))
+    refuse("slideshow", "needs a \"theme\": BUNDLE?OBJECT?SONG?ORIENTATION?SLOTS");
   const std::string theme = textOf(j["theme"], "slideshow.theme");
   const auto fields = engine::split(theme, '?');
   if (fields.size() != 5)
@@ -312,9 +312,9 @@ DripRequest readDrip(const json& j, const Resolver& resolve) {
     return rec.contains(key) ? textOf(rec[key], engine::cat("drip.record.", key)) : std::string{};
   };
   r.record.DripPrefabName = field("DripPrefabName");
-  r.record.DripBundlePath =
-      checkBundleObject(field("DripBundlePath"), r.record.DripPrefabName,
-                        "drip.record.DripBundlePath", "drip.record.DripPrefabName", "drip", resolve);
+  r.record.DripBundlePath = checkBundleObject(field("DripBundlePath"), r.record.DripPrefabName,
+                                              "drip.record.DripBundlePath",
+                                              "drip.record.DripPrefabName", "drip", resolve);
   const std::string songPath = field("SongPath");
   if (songPath.empty()) refuse("drip.record.SongPath", "is empty");
   const fs::path song = resolve.file(songPath, "drip.record.SongPath");

@@ -16,7 +16,7 @@ namespace orvel::cli {
 // A photo slideshow or grid theme: the photos, the theme descriptor's five fields, and what the
 // user may change after the theme is up.
 struct SlideshowRequest {
-  std::vector<std::string> photos;  // absolute
+  std::vector<std::string> photos;                       // absolute
   std::string bundle, object, song, orientation, slots;  // bundle and song absolute
   std::optional<std::string> variant;                    // "0".."5"
   std::optional<moviedetails> texts;
@@ -30,11 +30,11 @@ struct DripRequest {
 };
 
 struct RenderRequest {
-  UserData record;                      // paths absolute, numbers as the host's decimal text
+  UserData record;                            // paths absolute, numbers as the host's decimal text
   std::optional<SlideshowRequest> slideshow;  // instead of the template record
   std::optional<DripRequest> drip;            // instead of the template record
-  std::filesystem::path catalogueSong;  // optional: the file of the built-in song
-  std::vector<std::string> notes;       // what was done instead of what was asked, one line each
+  std::filesystem::path catalogueSong;        // optional: the file of the built-in song
+  std::vector<std::string> notes;  // what was done instead of what was asked, one line each
 };
 
 struct RequestPlaces {
