@@ -30,6 +30,16 @@ void ExportController::awake() {
   }
   instance = this;
   world()->dontDestroyOnLoad(&object());
+  resetStep_ = ResetStep(ResetStage::ExportState, "export state", [this] {
+    _IsMultiTransaction = false;
+    // Moved in: copying a literal here trips g++ 12's -Wrestrict false positive.
+    CurrentSize = std::string("0");
+    isStorageSound = false;
+    AudioPath.clear();
+    IsSelectedVideo = false;
+    _UserImages.clear();
+    _myTextData_Title = TextData{};
+  });
 }
 
 void ExportController::onDestroy() {

@@ -12,6 +12,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class AudioClipAsset;
@@ -127,6 +128,9 @@ class ExportController : public engine::Component {
   void awake() override;
   void onDestroy() override;
   static void reflect(engine::TypeBuilder<ExportController>& t);
+
+ private:
+  ResetStep resetStep_;
 };
 
 }  // namespace orvel

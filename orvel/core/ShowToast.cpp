@@ -20,6 +20,10 @@ void ShowToast::awake() {
   }
   instance = this;
   world()->dontDestroyOnLoad(&object());
+  resetStep_ = ResetStep(ResetStage::ExportState, "preview state", [this] {
+    AudioPath.clear();
+    SDCardorDefalt = "0";
+  });
   isGotoPlayer = false;
   isFirstTimeLaunch = true;
   SDCardorDefalt = "0";

@@ -11,6 +11,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class AudioClipAsset;
@@ -76,6 +77,9 @@ class ShowToast : public engine::Component {
   // `showToast`); it is also logged, so a host that shows nothing still leaves a trace.
   void showToastOnUiThread(const std::string& text);
   static void reflect(engine::TypeBuilder<ShowToast>& t);
+
+ private:
+  ResetStep resetStep_;
 };
 
 }  // namespace orvel

@@ -46,6 +46,21 @@ void SelectMusic::reflect(engine::TypeBuilder<SelectMusic>& t) {
 void SelectMusic::awake() {
   instance = this;
   _ClipLength = lengthOf(_myClip);
+  resetStep_ = ResetStep(ResetStage::Song, "song", [this] {
+    isSoundLoaded = false;
+    engine::AudioSource* player = songPlayer();
+    if (player) {
+      player->stop();
+      player->object().setActive(false);
+      player->setLoop(false);
+    }
+    if (ExportController* ec = ExportController::instance) ec->_CurrentAudioClip = _myClipDefault;
+    if (player) {
+      player->setClip(_myClipDefault);
+      // Silent until the next template's song is loaded.
+      player->setMute(true);
+    }
+  });
 }
 
 void SelectMusic::onDestroy() {

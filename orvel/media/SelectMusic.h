@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class AudioClipAsset;
@@ -45,6 +46,7 @@ class SelectMusic : public engine::Component {
   static void reflect(engine::TypeBuilder<SelectMusic>& t);
 
  private:
+  ResetStep resetStep_;
   engine::Routine loadRoutine(std::string path, bool playNow);
   bool enabledOnce_ = false;
 };

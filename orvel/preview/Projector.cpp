@@ -222,6 +222,17 @@ void SeekbarManager::reflect(engine::TypeBuilder<SeekbarManager>& t) {
       .field("_Point", &SeekbarManager::_Point);
 }
 
+void SeekbarManager::awake() {
+  instance = this;
+  resetStep_ = ResetStep(ResetStage::SeekBar, "seek bar", [this] {
+    startTimeCalculation = false;
+    if (auto* fill = VideoBar.get()) {
+      fill->object().setActive(true);
+      fill->fillAmount = 0;
+    }
+  });
+}
+
 void SeekbarManager::onDestroy() {
   if (instance == this) instance = nullptr;
 }

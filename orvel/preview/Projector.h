@@ -10,6 +10,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/core/CutTimer.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class Camera;
@@ -98,7 +99,7 @@ class SeekbarManager : public engine::Component {
   engine::Ref<engine::Object> _Point;
   bool FooterManage = false;
 
-  void awake() override { instance = this; }
+  void awake() override;
   void onDestroy() override;
   void update() override;
 
@@ -110,6 +111,7 @@ class SeekbarManager : public engine::Component {
   void showTexts(bool on);
   void endPreview();
   CutTimer run_;
+  ResetStep resetStep_;
 };
 
 }  // namespace orvel

@@ -50,6 +50,21 @@ void SetResolution::awake() {
   instance = this;
   float w = static_cast<float>(engine::Screen::width());
   Native_9_16 = {w, w * 177.778f / 100.0f};
+  resetStep_ = ResetStep(ResetStage::Layout, "layout", [this] {
+    if (auto* back = _BackSupport.get()) back->setActive(false);
+    hideSideControls();
+  });
+}
+
+void SetResolution::hideSideControls() {
+  auto hide = [](std::vector<engine::Ref<engine::Object>>& list,
+                 std::initializer_list<std::size_t> entries) {
+    for (std::size_t i : entries)
+      if (i < list.size())
+        if (auto* o = list[i].get()) o->setActive(false);
+  };
+  hide(_RightSideObject, {0, 5});
+  hide(_LeftSideObject, {0, 1, 2});
 }
 
 void SetResolution::onDestroy() {

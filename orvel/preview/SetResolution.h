@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class Canvas;
@@ -38,10 +39,15 @@ class SetResolution : public engine::Component {
   void awake() override;
   void start() override;
   void onDestroy() override;
+  // Hides every side control a template message may show.
+  void hideSideControls();
 
   // Lays the preview out at `Percentage` percent of the control canvas's height.
   void CalculatePreview(float Percentage);
   static void reflect(engine::TypeBuilder<SetResolution>& t);
+
+ private:
+  ResetStep resetStep_;
 };
 
 }  // namespace orvel

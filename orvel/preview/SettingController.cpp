@@ -154,6 +154,14 @@ void SettingController::awake() {
     engine::guarded("Preference write failed: ", [prefs] { prefs->setInt("GoToMain", 0); });
     hostCall("LuanchApp", {});
   }
+  resetStep_ = ResetStep(ResetStage::Settings, "settings", [this] {
+    // A finished preview's flag would make the next template's first pause replay it.
+    isThemeComplate = false;
+    setActive(_BackButton, true);
+    setActive(ResetDripButton, false);
+    setActive(ResetTransitionButton, false);
+  });
+  backToMainStep_ = ResetStep(ResetStage::AfterAll, "back to main", [this] { BackToMain = false; });
 }
 
 void SettingController::onDestroy() {

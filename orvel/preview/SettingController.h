@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class Bundle;
@@ -121,6 +122,7 @@ class SettingController : public engine::Component {
   static void reflect(engine::TypeBuilder<SettingController>& t);
 
  private:
+  ResetStep resetStep_, backToMainStep_;
   void FinalExport();
 };
 

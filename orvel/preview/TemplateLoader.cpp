@@ -57,18 +57,6 @@ void showSideControls(bool filter) {
   set(layout->_LeftSideObject, 1, false);
 }
 
-// The reset hides every side control the template message may show.
-void hideSideControls(SetResolution& layout) {
-  auto hide = [](std::vector<engine::Ref<engine::Object>>& list,
-                 std::initializer_list<std::size_t> entries) {
-    for (std::size_t i : entries)
-      if (i < list.size())
-        if (auto* o = list[i].get()) o->setActive(false);
-  };
-  hide(layout._RightSideObject, {0, 5});
-  hide(layout._LeftSideObject, {0, 1, 2});
-}
-
 void releaseKeeping(std::shared_ptr<engine::Bundle>& b) {
   releaseBundle(b, BundleRelease::KeepObjects);
 }
@@ -118,7 +106,12 @@ void TemplateLoader::reflect(engine::TypeBuilder<TemplateLoader>& t) {
       .method("LoadSinglePhotoWithBundle", &TemplateLoader::LoadSinglePhotoWithBundle);
 }
 
-void TemplateLoader::awake() { instance = this; }
+void TemplateLoader::awake() {
+  instance = this;
+  resetSteps_[0] = ResetStep(ResetStage::Templates, "templates", [this] { resetTemplates(); });
+  resetSteps_[1] =
+      ResetStep(ResetStage::BackToMain, "back to main", [this] { resetAfterGoingHome(); });
+}
 
 void TemplateLoader::onDestroy() {
   if (instance == this) instance = nullptr;
@@ -231,94 +224,48 @@ void TemplateLoader::BackToHome(std::string) {
 }
 
 void TemplateLoader::reset() {
-  ExportController* ec = ExportController::instance;
-  ShowToast* state = ShowToast::instance;
-  SettingController* settings = SettingController::instance;
-  SelectMusic* music = SelectMusic::instance;
-  isDataLoad = false;
-  if (ec) {
-    ec->_IsMultiTransaction = false;
-    ec->CurrentSize = "0";
-  }
-  if (settings) {
-    // A finished preview's flag would make the next template's first pause replay it.
-    settings->isThemeComplate = false;
-    setActive(settings->_BackButton, true);
-    setActive(settings->ResetDripButton, false);
-    setActive(settings->ResetTransitionButton, false);
-  }
-  setActive(LayerObject, false);
-  if (music) music->isSoundLoaded = false;
+  runResetSteps();
+  CleanMomory();
+}
 
-  if (auto* p = SelectMusic::songPlayer()) {
-    p->stop();
-    p->object().setActive(false);
-    p->setLoop(false);
-  }
+void TemplateLoader::resetTemplates() {
+  ExportController* ec = ExportController::instance;
+  isDataLoad = false;
+  setActive(LayerObject, false);
   _UserData.SongPath.clear();
   _UserData.AudioStartTime.clear();
   _UserData.AudioEndTime.clear();
-  if (ec) {
-    ec->isStorageSound = false;
-    ec->AudioPath.clear();
-  }
-  if (state) {
-    state->AudioPath.clear();
-    state->SDCardorDefalt = "0";
-  }
-  if (music) {
-    if (ec) ec->_CurrentAudioClip = music->_myClipDefault;
-    if (auto* p = SelectMusic::songPlayer()) p->setClip(music->_myClipDefault);
-  }
-
   showLoadingPanels(true);
-  if (auto* bar = SeekbarManager::instance) {
-    bar->startTimeCalculation = false;
-    if (auto* fill = bar->VideoBar.get())
-      engine::guarded("", [&] {
-        fill->object().setActive(true);
-        fill->fillAmount = 0;
-      });
-  }
   IsDataLoading = true;
-  if (auto* p = SelectMusic::songPlayer()) p->setMute(true);
-  if (ec) ec->IsSelectedVideo = false;
-  if (SetResolution* layout = SetResolution::instance) {
-    setActive(layout->_BackSupport, false);
-    hideSideControls(*layout);
-  }
   world()->clock().setTimeScale(1);
-
   multipleImagesData.ImagesPath.clear();
   DestroyParticle("");
   engine::guarded("", [&] {
     if (auto* o = CurrentMultipleImageTemplate.get()) world()->destroy(o);
     if (auto* o = CurrentSingleImageTemplate.get()) world()->destroy(o);
   });
-  if (ec) {
-    ec->_UserImages.clear();
-    ec->_myTextData_Title = TextData{};
-    if (!IsCanvasChange) ec->_myTextData_particle = TextData{};
+  // An aspect change keeps the texts the user typed for the template that comes back.
+  if (ec && !IsCanvasChange) ec->_myTextData_particle = TextData{};
+}
+
+void TemplateLoader::resetAfterGoingHome() {
+  SettingController* settings = SettingController::instance;
+  if (!settings || !settings->BackToMain) return;
+  if (SetResolution* layout = SetResolution::instance) {
+    if (auto* panel = _MyLoadingPanel.get())
+      panel->transform().setRectSize({layout->PortraitViewX, layout->PortraitViewY});
+    if (auto* back = layout->_PreviewBack.get())
+      back->transform().setRectSize({layout->_PreviewCanvasX, layout->PortraitViewY});
   }
-  if (settings && settings->BackToMain) {
-    if (SetResolution* layout = SetResolution::instance) {
-      if (auto* panel = _MyLoadingPanel.get())
-        panel->transform().setRectSize({layout->PortraitViewX, layout->PortraitViewY});
-      if (auto* back = layout->_PreviewBack.get())
-        back->transform().setRectSize({layout->_PreviewCanvasX, layout->PortraitViewY});
-    }
-    setActive(FullScreenView, false);
-    if (auto* surface = settings->_VideoSurface.get()) {
-      auto& t = surface->transform();
-      t.setLocalPosition({0, 0, 0});
-      t.setRectSize({720, 1280});
-      t.setLocalRotation({});
-      t.setLocalScale({1.02f, 1.02f, 1.02f});
-    }
-    engine::guarded("ERROR : ", [&] { RemoveVideoEffect(""); });
+  setActive(FullScreenView, false);
+  if (auto* surface = settings->_VideoSurface.get()) {
+    auto& t = surface->transform();
+    t.setLocalPosition({0, 0, 0});
+    t.setRectSize({720, 1280});
+    t.setLocalRotation({});
+    t.setLocalScale({1.02f, 1.02f, 1.02f});
   }
-  if (settings) settings->BackToMain = false;
-  CleanMomory();
+  engine::guarded("ERROR : ", [&] { RemoveVideoEffect(""); });
 }
 
 // ---- The song step ----

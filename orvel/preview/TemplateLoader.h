@@ -12,6 +12,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class Bundle;
@@ -110,6 +111,10 @@ class TemplateLoader : public engine::Component {
   static void reflect(engine::TypeBuilder<TemplateLoader>& t);
 
  private:
+  // Its own part of the reset, and the full-screen layout put back after going home.
+  void resetTemplates();
+  void resetAfterGoingHome();
+  ResetStep resetSteps_[2];
   void reset();
   void stopLoadRoutines();
   engine::Routine songStep();
