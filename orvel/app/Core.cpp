@@ -19,6 +19,7 @@
 #include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CoreTypes.h"
+#include "orvel/editor/EditorTypes.h"
 #include "orvel/export/ExportTypes.h"
 #include "orvel/kinds/KindTable.h"
 #include "orvel/preview/PreviewTypes.h"
@@ -74,6 +75,7 @@ void Core::registerTypes() {
   registerExportTypes();
   registerSlideshowTypes();
   registerCompositionKinds();
+  registerEditorTypes();
 }
 
 Core::Core(CoreOptions options)
