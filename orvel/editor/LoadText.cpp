@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Guard.h"
 #include "engine/core/HtmlColor.h"
@@ -402,6 +403,12 @@ void LoadText::openPanel() {
   if (auto* panel = EditTextpanal.get()) panel->setActive(true);
   pausePreviewForPanel();
   if (BundleText) EditTextSet(BundleText);
+  if (std::exchange(nextPending_, false)) NEXT_EditText();
+}
+
+void LoadText::styleLoading(bool on) {
+  styleLoading_ = on;
+  if (!on && !g_.get()) nextPending_ = false;
 }
 
 void LoadText::LoadDefaultText(std::string) {
@@ -471,6 +478,10 @@ void LoadText::OnTextValueChange(std::string value) {
 void LoadText::NEXT_EditText() {
   TextControll* control = TextControll::instance;
   engine::Object* g = g_.get();
+  if (!g && styleLoading_) {
+    nextPending_ = true;
+    return;
+  }
   if (!control || !g) throw std::runtime_error("NEXT_EditText: the panel has no text");
   const auto at = static_cast<std::size_t>(std::max(control->_CurrentTextIndex, 0));
   if (isEditText && at < _EditTextChildParentList.size()) {
@@ -502,8 +513,6 @@ void LoadText::NEXT_EditText() {
     if (auto* edit = g->getComponent<orvel::EditTextData>())
       for (const auto& group : edit->_Text) _NewTextData.data.push_back(group.PlaceHolder);
     control->isTextadd = true;
-    for (auto& b : _EditTextOutline)
-      if (auto* o = b.get()) o->setActive(false);
     g->setParent(holder, false);
     _TempEditTextIndex = static_cast<int>(count()) - 1;
     engine::Object* button = world()->instantiate(*buttonTmpl, _MoveButtonParant.get(), false);

@@ -95,6 +95,8 @@ class LoadText : public engine::Component {
   // Shows the panel for the style template just loaded (BundleText) and pauses the preview.
   void openPanel();
   std::size_t count() const { return _EditTextChildParentList.size(); }
+  // A style is being read for the panel: a Next pressed meanwhile takes effect once it is in.
+  void styleLoading(bool on);
 
   static void reflect(engine::TypeBuilder<LoadText>& t);
 
@@ -109,6 +111,7 @@ class LoadText : public engine::Component {
   void changeMaterial(engine::UiTextMesh& text, F&& change);
   engine::Object* instantiateUnder(const engine::TemplateObject& tmpl, engine::Object* parent);
   engine::Ref<engine::Object> g_;  // the text object the panel types into
+  bool styleLoading_ = false, nextPending_ = false;
 };
 
 // The first text-mesh text of a text object's first group (or any under it), or null.

@@ -11,6 +11,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/core/ExportController.h"
+#include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/editor/EditTextButtonClick.h"
 #include "orvel/editor/EditorBundles.h"
@@ -75,7 +76,10 @@ engine::Routine StickerManager::addRoutine(std::string path) {
   co_await loadBundleMain(path, kept, &sticker);
   ec = orvel::ExportController::instance;
   if (!kept && sticker.bundle && ec) ec->_AssetBundleStores.push_back({sticker.bundle, name});
-  if (!sticker.object) co_return;
+  if (!sticker.object) {
+    orvel::reportLoadFailure("sticker", path, sticker.error);
+    co_return;
+  }
   engine::guarded("AddSticker: ", [&] { EditTextSet(sticker.object); });
 }
 

@@ -16,6 +16,8 @@
 #include "engine/scene/World.h"
 #include "engine/textrender/UiTextMesh.h"
 #include "orvel/core/ExportController.h"
+#include "orvel/core/ExportWriters.h"
+#include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/editor/EditTextButtonClick.h"
@@ -60,10 +62,17 @@ void TextControll::reflect(engine::TypeBuilder<TextControll>& t) {
       .method("RawImageClick", &TextControll::RawImageClick);
 }
 
-void TextControll::awake() { instance = this; }
+void TextControll::awake() {
+  instance = this;
+  orvel::setExportWriter([] {
+    if (instance) instance->exportPlacements();
+  });
+}
 
 void TextControll::onDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance != this) return;
+  instance = nullptr;
+  orvel::setExportWriter(nullptr);
 }
 
 void TextControll::onEnable() { setTouchBounds(); }
@@ -98,16 +107,21 @@ engine::Routine TextControll::EditTextStylePath(std::string path, std::string st
     if (engine::Object* panelParent = load->EditableTextPerent.get())
       for (std::size_t i = 0; i < panelParent->childCount(); ++i)
         world()->destroy(panelParent->child(i));
+  if (load && state == "Asset") load->styleLoading(true);
   co_await engine::seconds(0.01);
   BundleMain style;
   co_await loadBundleMain(path, nullptr, &style);
-  if (!style.object) co_return;
-  // The style's object is kept; the bundle goes, keeping what was taken from it.
-  style.bundle->release(false);
   load = LoadText::instance;
+  if (style.bundle) style.bundle->release(false);  // keeping the object taken from it
+  if (!style.object) {
+    if (load) load->styleLoading(false);
+    orvel::reportLoadFailure("style", path, style.error);
+    co_return;
+  }
   if (!load) co_return;
   load->BundleText = style.object;
   if (state == "Asset") engine::guarded("AddText: ", [&] { load->openPanel(); });
+  load->styleLoading(false);
 }
 
 void TextControll::StickerRenderTexture(std::string sizeFlag) {

@@ -698,9 +698,11 @@ engine::Object* ApplyExportSetting::placeInHolder(
     const std::shared_ptr<engine::TemplateObject>& tmpl, engine::Object& holder) {
   const engine::Object* root = rootOf(tmpl);
   if (!root) throw std::runtime_error("an exported text or sticker has no template");
-  engine::Object* copy = world()->instantiate(*root, holder.transform().position(), engine::Quat{});
+  // Under the holder with the template's own local placement: the holder carries where the user
+  // left it, so the copy sits exactly there (a copy made at the holder's world position and
+  // then given the holder keeping that position as its local one would be off by it).
+  engine::Object* copy = world()->instantiate(*root, &holder, false);
   if (!copy) throw std::runtime_error("a text or sticker template gave no object");
-  copy->setParent(&holder, false);
   copy->setActive(true);
   return copy;
 }

@@ -23,6 +23,7 @@
 #include "orvel/core/CompositionClock.h"
 #include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
+#include "orvel/core/ExportWriters.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/MemoryCleanup.h"
@@ -277,7 +278,8 @@ void SettingController::OnSelectQuality(std::string quality) {
 
 void SettingController::FinalExport() {
   world()->clock().setTimeScale(1);
-  // The text, sticker and video placements are stored here by their editors once those exist.
+  // Where the user left the texts, stickers and video: what the export scene rebuilds.
+  runExportWriter();
   ShowToast* state = ShowToast::instance;
   if (state && state->SDCardorDefalt == "0") {
     engine::AudioSource* player = SelectMusic::songPlayer();

@@ -6,10 +6,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/TempFile.h"
 #include "engine/core/Text.h"
+#include "engine/input/TouchInput.h"
 #include "engine/media/MediaProbe.h"
 #include "engine/record/SoundTrackJoin.h"
+#include "engine/render/UiRawImage.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/PointerGeometry.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/HostRecords.h"
+#include "orvel/editor/StickerManager.h"
+#include "orvel/editor/TextControll.h"
 
 namespace orvel::cli {
 
@@ -319,6 +325,119 @@ bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase,
   }
 }
 
+namespace {
+
+// Screen pixels of editor points: the editor surface is laid over the preview on screen, 720
+// editor units wide, (0, 0) in its middle, y up.
+struct EditorOnScreen {
+  engine::Vec2 origin;   // the pixel of editor (0, 0)
+  engine::Vec2 perUnit;  // pixels per editor unit
+  engine::Vec2 at(engine::Vec2 p) const {
+    return {origin.x + p.x * perUnit.x, origin.y + p.y * perUnit.y};
+  }
+};
+
+std::optional<EditorOnScreen> editorOnScreen() {
+  auto* control = sticker::EditText::TextControll::instance;
+  engine::UiRawImage* surface = control ? control->_RawImage.get() : nullptr;
+  if (!surface) return std::nullopt;
+  auto a = engine::PointerGeometry::screenToLocal(surface->object(), {0, 0});
+  auto b = engine::PointerGeometry::screenToLocal(surface->object(), {100, 100});
+  if (!a || !b || b->x == a->x || b->y == a->y) return std::nullopt;
+  const engine::Vec2 perUnit{100 / (b->x - a->x), 100 / (b->y - a->y)};
+  return EditorOnScreen{{-a->x * perUnit.x, -a->y * perUnit.y}, perUnit};
+}
+
+}  // namespace
+
+void ExportRun::touch(const std::vector<std::vector<engine::Vec2>>& fingers) {
+  const std::optional<EditorOnScreen> screen = editorOnScreen();
+  if (!screen || fingers.empty()) return;
+  std::size_t steps = 0;
+  for (const auto& f : fingers) steps = std::max(steps, f.size());
+  constexpr int kFirstId = 900;  // apart from the ids a window or script uses
+  for (std::size_t step = 0; step <= steps; ++step) {
+    for (std::size_t i = 0; i < fingers.size(); ++i) {
+      const auto& path = fingers[i];
+      if (path.empty()) continue;
+      const int id = kFirstId + static_cast<int>(i);
+      if (step == steps)
+        core_.touches().feed(id, engine::TouchPhase::Ended, screen->at(path.back()));
+      else
+        core_.touches().feed(id, step == 0 ? engine::TouchPhase::Began : engine::TouchPhase::Moved,
+                             screen->at(path[std::min(step, path.size() - 1)]));
+    }
+    host_.poll();
+    core_.step();
+  }
+}
+
+std::string ExportRun::edit() {
+  const int waitFrames = limits.previewFrames;
+  if (!particleTexts.empty()) host_.send({"SelectText", "EditText", particleTexts});
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const TextRequest& t = texts[i];
+    // The core's panel: a style, Next (taken once the style is in), then the app's text
+    // controller gives the overlay its text and style.
+    const std::size_t opened = host_.count("openTextController");
+    host_.send({"TextControll", "AddText", t.style.string()});
+    host_.send({"LoadText", "NEXT_EditText", ""});
+    if (!stepUntil(waitFrames, ExportProgress::Phase::Preview,
+                   [&] { return host_.count("openTextController") > opened; }))
+      return host_.failure() ? *host_.failure()
+                             : engine::cat("texts[", i, "]: the overlay did not open");
+    host_.send({"EditStickerTextData", "EditStickerText", toJson(TextData{"", "", {t.text}})});
+    for (const auto& [method, arg] : t.messages) host_.send({"LoadText", method, arg});
+  }
+  for (std::size_t i = 0; i < stickers.size(); ++i) {
+    const StickerRequest& s = stickers[i];
+    host_.send({"StickerManager", "AddSticker", s.bundle.string()});
+    auto* manager = sticker::EditText::StickerManager::instance;
+    if (!manager) return "stickers: the preview has no sticker manager";
+    if (!stepUntil(waitFrames, ExportProgress::Phase::Preview,
+                   [&] { return manager->count() > i; }))
+      return host_.failure() ? *host_.failure()
+                             : engine::cat("stickers[", i, "]: the sticker did not come");
+    step();
+    // One finger drags it from the middle (first past the pan's start distance, so that even a
+    // short move is one), then two on it pinch and turn it about its middle.
+    const engine::Vec2 to{static_cast<float>(s.x), static_cast<float>(s.y)};
+    if (to.x != 0 || to.y != 0) {
+      std::vector<engine::Vec2> path{{0, 0}, {120, 0}};
+      for (int k = 1; k <= 12; ++k) {
+        const float f = static_cast<float>(k) / 12;
+        path.push_back({120 + (to.x - 120) * f, to.y * f});
+      }
+      touch({path});
+    }
+    if (s.scale != 1 || s.rotation != 0) {
+      // First well past the pinch's and the turn's start (a small change alone would not start
+      // them), then to the end: the recognisers count everything since the fingers came down.
+      constexpr float kReach = 40;  // editor units from the middle, inside the button
+      std::vector<engine::Vec2> a, b;
+      for (int k = 0; k <= 24; ++k) {
+        const double f = k <= 8 ? k / 8.0 : (k - 8) / 16.0;
+        const double spread = k <= 8 ? 1 + 0.4 * f : 1.4 + (s.scale - 1.4) * f;
+        const double turn = k <= 8 ? 6 * f : 6 + (s.rotation - 6) * f;
+        const double r = kReach * spread;
+        const double angle = turn * 3.14159265358979 / 180;
+        const engine::Vec2 d{static_cast<float>(r * std::cos(angle)),
+                             static_cast<float>(r * std::sin(angle))};
+        a.push_back({to.x - d.x, to.y - d.y});
+        b.push_back({to.x + d.x, to.y + d.y});
+      }
+      touch({a, b});
+    }
+  }
+  if (!texts.empty() || !stickers.empty() || !particleTexts.empty()) step();
+  return {};
+}
+
+void ExportRun::step() {
+  host_.poll();
+  core_.step();
+}
+
 std::optional<fs::path> ExportRun::run() {
   using Phase = ExportProgress::Phase;
   auto timedOut = [&](const char* what, int frames) {
@@ -358,6 +477,7 @@ std::optional<fs::path> ExportRun::run() {
     if (first) length = host_.loadedSinceLoad(ready);
   }
   if (!length) return fail("nothing was sent to the preview");
+  if (std::string why = edit(); !why.empty()) return fail(why);
   core_.step();
   if (onPreviewReady) onPreviewReady(core_);
 

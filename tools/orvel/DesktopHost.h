@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "RenderRequest.h"
+#include "engine/core/Math.h"
 #include "engine/host/HostBridge.h"
 #include "orvel/core/HostRecords.h"
 
@@ -163,6 +165,11 @@ class ExportRun {
   // Called after every frame.
   std::function<void(const ExportProgress&)> onProgress;
   ExportRunLimits limits;
+  // What the user puts over the template before saving, as the app sends it: the particle's
+  // texts, text overlays typed and styled, stickers placed with the fingers.
+  std::string particleTexts;
+  std::vector<TextRequest> texts;
+  std::vector<StickerRequest> stickers;
 
   // The saved file, or std::nullopt with error() saying what failed.
   std::optional<std::filesystem::path> run();
@@ -171,6 +178,12 @@ class ExportRun {
  private:
   bool stepUntil(int frames, ExportProgress::Phase phase, const std::function<bool()>& done);
   std::nullopt_t fail(std::string why);
+  // Sends the edits; "" when done, else why not.
+  std::string edit();
+  void step();
+  // Touches on the editor surface: each stroke is a list of editor points per finger, played
+  // one point a frame, the fingers going down on the first and up after the last.
+  void touch(const std::vector<std::vector<engine::Vec2>>& fingers);
 
   Core& core_;
   DesktopHost& host_;

@@ -311,6 +311,9 @@ int renderCommand(const Args& args) {
   VarnexLumo::ReplayCam::videoRate = rate;
   const auto started = std::chrono::steady_clock::now();
   ExportRun run(core, *host, compositionOf(request));
+  run.particleTexts = request.particleTexts;
+  run.texts = request.texts;
+  run.stickers = request.stickers;
   // Wall time per phase, for the closing line: where a slow render spent its time.
   double phaseSeconds[5] = {};
   auto phaseStart = started;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <iterator>
 #include <system_error>
 
 #include "engine/bundle/Bundle.h"
+#include "engine/core/HtmlColor.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
@@ -326,6 +328,147 @@ DripRequest readDrip(const json& j, const Resolver& resolve) {
   return r;
 }
 
+// The main object of an editor bundle (a text style or a sticker), or refused naming `where`.
+void checkEditorBundle(const fs::path& path, const char* kind, const std::string& where) {
+  std::shared_ptr<engine::Bundle> bundle;
+  try {
+    bundle = engine::Bundle::open(path);
+  } catch (const std::exception& e) {
+    refuse(where, engine::cat("is not a bundle the core reads: ", e.what()));
+  }
+  const std::string& actual = bundle->manifest().kind;
+  if (actual != kind)
+    refuse(where, engine::cat("'", path.string(), "' is a ", actual.empty() ? "kindless" : actual,
+                              " bundle, not a ", kind, " bundle"));
+  if (bundle->manifest().main.empty())
+    refuse(where, engine::cat("'", path.string(), "' has no main object"));
+}
+
+double numberAt(const json& o, const char* key, double fallback, const std::string& where) {
+  if (!o.contains(key)) return fallback;
+  if (!o[key].is_number())
+    refuse(where + "." + key, engine::cat("must be a number, not ", typeName(o[key])));
+  return o[key].get<double>();
+}
+
+// A styling message and its argument as the core takes them; a value the core would apply
+// differently from what it says (a colour that does not parse, a number that is none) is refused.
+void checkStyling(const std::string& method, std::string& arg, const std::string& where,
+                  const Resolver& resolve) {
+  auto colour = [&](const std::string& c) {
+    if (!engine::parseHtmlColor(c))
+      refuse(where, engine::cat("'", c,
+                                "' is not a colour (#RGB, #RGBA, #RRGGBB, #RRGGBBAA or a "
+                                "name such as red)"));
+  };
+  auto number = [&] {
+    if (!engine::parseDouble(arg)) refuse(where, engine::cat("'", arg, "' is not a number"));
+  };
+  if (method == "OnTextColorChange") {
+    const std::vector<std::string> parts = engine::split(arg, '?');
+    if (parts.size() > 2)
+      refuse(where, engine::cat("'", arg, "' has more than two colours joined by ?"));
+    for (const auto& p : parts) colour(p);
+  } else if (method == "ShadowColor") {
+    colour(arg);
+  } else if (method == "TextTransparency" || method == "Shadowoffset" ||
+             method == "ShadowSoftness" || method == "Zoom" || method == "Rotate" ||
+             method == "XPosition" || method == "YPosition") {
+    number();
+  } else if (method == "LetterSpace") {
+    auto v = engine::parseInt(arg);
+    if (!v || *v < -32768 || *v > 32767)
+      refuse(where, engine::cat("'", arg, "' is not a whole number from -32768 to 32767"));
+  } else if (method == "TextAlignment") {
+    if (arg != "left" && arg != "center" && arg != "right")
+      refuse(where, engine::cat("'", arg, "' is not left, center or right"));
+  } else if (method == "TextBIU") {
+    if (arg != "B" && arg != "I" && arg != "U")
+      refuse(where, engine::cat("'", arg, "' is not B, I or U"));
+  } else if (method == "TextPatten" || method == "ChangeTTF") {
+    arg = resolve.file(arg, where).string();
+  } else {
+    refuse(where, engine::cat("'", method,
+                              "' is not a styling message (OnTextColorChange, TextTransparency, "
+                              "LetterSpace, TextAlignment, TextBIU, Shadowoffset, ShadowSoftness, "
+                              "ShadowColor, TextPatten, ChangeTTF, Zoom, Rotate, XPosition, "
+                              "YPosition)"));
+  }
+}
+
+void readEdits(const json& doc, const Resolver& resolve, RenderRequest& out) {
+  if (doc.contains("particleTexts")) {
+    const json& p = doc["particleTexts"];
+    if (!p.is_object())
+      refuse("particleTexts", engine::cat("must be an editable-text record, not ", typeName(p)));
+    std::string error;
+    if (!parseEditableTextData(p.dump(), &error)) refuse("particleTexts", error);
+    out.particleTexts = p.dump();
+  }
+  if (doc.contains("texts")) {
+    const json& list = doc["texts"];
+    if (!list.is_array()) refuse("texts", engine::cat("must be an array, not ", typeName(list)));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string where = engine::cat("texts[", i, "]");
+      const json& t = list[i];
+      onlyMembers(t, where, {"style", "text", "messages"});
+      if (!t.contains("style") || !t["style"].is_string())
+        refuse(where + ".style", "must be the path of a style bundle");
+      if (!t.contains("text") || !t["text"].is_string())
+        refuse(where + ".text", "must be the overlay's text");
+      TextRequest r;
+      r.style = resolve.file(t["style"].get<std::string>(), where + ".style");
+      checkEditorBundle(r.style, "style", where + ".style");
+      r.text = t["text"].get<std::string>();
+      if (t.contains("messages")) {
+        const json& m = t["messages"];
+        if (!m.is_array())
+          refuse(where + ".messages", engine::cat("must be an array, not ", typeName(m)));
+        for (std::size_t k = 0; k < m.size(); ++k) {
+          const std::string at = engine::cat(where, ".messages[", k, "]");
+          if (!m[k].is_array() || m[k].size() != 2 || !m[k][0].is_string() ||
+              !(m[k][1].is_string() || m[k][1].is_number()))
+            refuse(at, "must be [METHOD, ARGUMENT] (a name, and text or a number)");
+          std::string arg = m[k][1].is_string() ? m[k][1].get<std::string>() : m[k][1].dump();
+          const std::string method = m[k][0].get<std::string>();
+          checkStyling(method, arg, at, resolve);
+          r.messages.emplace_back(method, arg);
+        }
+      }
+      out.texts.push_back(std::move(r));
+    }
+  }
+  if (doc.contains("stickers")) {
+    const json& list = doc["stickers"];
+    if (!list.is_array()) refuse("stickers", engine::cat("must be an array, not ", typeName(list)));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string where = engine::cat("stickers[", i, "]");
+      const json& s = list[i];
+      onlyMembers(s, where, {"bundle", "x", "y", "scale", "rotation"});
+      if (!s.contains("bundle") || !s["bundle"].is_string())
+        refuse(where + ".bundle", "must be the path of a sticker bundle");
+      StickerRequest r;
+      r.bundle = resolve.file(s["bundle"].get<std::string>(), where + ".bundle");
+      checkEditorBundle(r.bundle, "sticker", where + ".bundle");
+      r.x = numberAt(s, "x", 0, where);
+      r.y = numberAt(s, "y", 0, where);
+      r.scale = numberAt(s, "scale", 1, where);
+      r.rotation = numberAt(s, "rotation", 0, where);
+      // The fingers cannot take a sticker past these: the core would stop it there.
+      if (std::abs(r.x) > kStickerMaxX)
+        refuse(where + ".x", engine::cat(r.x, " is outside -", kStickerMaxX, " to ", kStickerMaxX));
+      if (std::abs(r.y) > kStickerMaxY)
+        refuse(where + ".y", engine::cat(r.y, " is outside -", kStickerMaxY, " to ", kStickerMaxY));
+      if (r.scale < kStickerMinScale || r.scale > kStickerMaxScale)
+        refuse(where + ".scale",
+               engine::cat(r.scale, " is outside ", kStickerMinScale, " to ", kStickerMaxScale));
+      if (std::abs(r.rotation) > 180)
+        refuse(where + ".rotation", engine::cat(r.rotation, " is outside -180 to 180 degrees"));
+      out.stickers.push_back(r);
+    }
+  }
+}
+
 }  // namespace
 
 std::string SlideshowRequest::descriptor() const {
@@ -351,9 +494,11 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   }
   if (!doc.is_object()) refuse("", "must be a JSON object {\"template\": {...}}");
   for (const auto& [key, value] : doc.items())
-    if (key != "template" && key != "catalogueSong" && key != "slideshow" && key != "drip")
+    if (key != "template" && key != "catalogueSong" && key != "slideshow" && key != "drip" &&
+        key != "particleTexts" && key != "texts" && key != "stickers")
       refuse("", engine::cat("has an unknown member \"", key,
-                             "\" (template, catalogueSong, slideshow, drip)"));
+                             "\" (template, catalogueSong, slideshow, drip, particleTexts, texts, "
+                             "stickers)"));
   const int kinds = doc.contains("template") + doc.contains("slideshow") + doc.contains("drip");
   if (kinds > 1) refuse("", "names more than one of template, slideshow and drip");
   if (doc.contains("slideshow") || doc.contains("drip")) {
@@ -362,6 +507,8 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     if (places.aspect)
       throw std::runtime_error(
           "--aspect: a theme has its own layout (a grid theme's variant chooses it)");
+    for (const char* edit : {"particleTexts", "texts", "stickers"})
+      if (doc.contains(edit)) refuse(edit, "is for a template; a theme has its own texts");
     const Resolver resolve(base, places.catalogue);
     RenderRequest out;
     if (doc.contains("slideshow")) out.slideshow = readSlideshow(doc["slideshow"], resolve);
@@ -470,6 +617,7 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     out.catalogueSong = resolve.file(doc["catalogueSong"].get<std::string>(), "catalogueSong");
     checkSong(out.catalogueSong, "catalogueSong");
   }
+  readEdits(doc, resolve, out);
   return out;
 }
 

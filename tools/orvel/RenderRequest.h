@@ -29,12 +29,30 @@ struct DripRequest {
   std::vector<std::string> photos, dripPhotos;
 };
 
+// A text overlay: added from a style bundle, given its text, then styled by the host's messages
+// to LoadText in order (method, argument as the host sends it).
+struct TextRequest {
+  std::filesystem::path style;
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> messages;
+};
+
+// A sticker, placed by touch: dragged to (x, y) in editor units (720 wide, y up, from the
+// middle), then pinched to `scale` and turned by `rotation` degrees (counter-clockwise).
+struct StickerRequest {
+  std::filesystem::path bundle;
+  double x = 0, y = 0, scale = 1, rotation = 0;
+};
+
 struct RenderRequest {
   UserData record;                            // paths absolute, numbers as the host's decimal text
   std::optional<SlideshowRequest> slideshow;  // instead of the template record
   std::optional<DripRequest> drip;            // instead of the template record
   std::filesystem::path catalogueSong;        // optional: the file of the built-in song
   std::vector<std::string> notes;  // what was done instead of what was asked, one line each
+  std::string particleTexts;       // the editable-text record for EditText; "" for none
+  std::vector<TextRequest> texts;
+  std::vector<StickerRequest> stickers;
 };
 
 struct RequestPlaces {
@@ -47,6 +65,11 @@ struct RequestPlaces {
 // `file` "-" reads standard input. Throws std::runtime_error starting with "request" and naming
 // the member or field at fault.
 RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& places);
+
+// Where the fingers can take a sticker in the portrait editor (0.45 of 720 x 1280) and how far
+// they can pinch it.
+constexpr double kStickerMaxX = 324, kStickerMaxY = 576;
+constexpr double kStickerMinScale = 0.5, kStickerMaxScale = 3.5;
 
 // The longest song cut a template plays, seconds.
 constexpr double kLongestCutSeconds = 30;
