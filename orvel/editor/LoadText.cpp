@@ -23,6 +23,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "orvel/core/HostCalls.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/editor/EditTextButtonClick.h"
 #include "orvel/editor/EditorLists.h"
@@ -393,9 +394,11 @@ void LoadText::refreshButtonSize() {
 engine::Object* LoadText::instantiateUnder(const engine::TemplateObject& tmpl,
                                            engine::Object* parent) {
   if (!tmpl.root()) throw std::runtime_error("the text style has no object");
-  engine::Object* o = world()->instantiate(*tmpl.root(), parent, false);
+  orvel::PlacementRequest how;
+  how.parent = parent;
+  how.fill = false;  // the text keeps its own size and place in the panel or holder
+  engine::Object* o = orvel::placeInstance(*world(), *tmpl.root(), how, {});
   if (!o) throw std::runtime_error("the text style gave no object");
-  o->setActive(true);
   return o;
 }
 

@@ -13,8 +13,8 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/MemoryCleanup.h"
+#include "orvel/core/Placement.h"
 #include "orvel/editor/EditTextButtonClick.h"
-#include "orvel/editor/EditorBundles.h"
 #include "orvel/editor/EditorLists.h"
 #include "orvel/editor/LoadText.h"
 #include "orvel/editor/MovementManager.h"
@@ -72,35 +72,61 @@ engine::Routine StickerManager::addRoutine(std::string path) {
     for (const orvel::AssetBundleStore& store : ec->_AssetBundleStores)
       if (store.prefabName == name && store.assetBundle && !store.assetBundle->released())
         kept = store.assetBundle;
-  BundleMain sticker;
-  co_await loadBundleMain(path, kept, &sticker);
+  engine::Ref<engine::Object> holder = newHolder();
+  orvel::PlacementRequest request;
+  request.bundle = kept;
+  request.bundlePath = path;  // read only when no bundle is kept for it
+  request.parent = holder.get();
+  request.fill = false;  // a sticker keeps its own size and place in the holder
+  orvel::Placement placed;
+  co_await orvel::placeTemplate(world(), request, {}, &placed);
   ec = orvel::ExportController::instance;
-  if (!kept && sticker.bundle && ec) ec->_AssetBundleStores.push_back({sticker.bundle, name});
-  if (!sticker.object) {
-    orvel::reportLoadFailure("sticker", path, sticker.error);
+  if (!kept && placed.bundle && ec) ec->_AssetBundleStores.push_back({placed.bundle, name});
+  if (!placed.placed() || !holder.get()) {
+    destroyLater(holder.get());
+    orvel::reportLoadFailure(
+        "sticker", path,
+        placed.detail.empty() ? placed.error : engine::cat(placed.error, ": ", placed.detail));
     co_return;
   }
-  engine::guarded("AddSticker: ", [&] { EditTextSet(sticker.object); });
+  engine::guarded("AddSticker: ", [&] { addPlaced(placed.object, *holder, *placed.instance); });
 }
 
-void StickerManager::EditTextSet(const std::shared_ptr<engine::TemplateObject>& tmpl) {
+engine::Object* StickerManager::newHolder() {
   engine::Object* holderTmpl = _StickerChildParent.get();
-  engine::Object* buttonTmpl = _MoveButtonPrefabe.get();
-  if (!holderTmpl || !buttonTmpl || !tmpl || !tmpl->root())
-    throw std::runtime_error("no sticker, holder template or button template");
+  if (!holderTmpl) throw std::runtime_error("no sticker holder template in the scene");
   engine::Object* holder = world()->instantiate(*holderTmpl, stickerParent.get(), false);
   holder->setActive(true);
   holder->transform().setLocalPosition({0, 0, 0});
-  stickerChildParentList.push_back(holder);
-  engine::Object* sticker = world()->instantiate(*tmpl->root(), holder, false);
-  sticker->setActive(true);
+  return holder;
+}
+
+void StickerManager::EditTextSet(const std::shared_ptr<engine::TemplateObject>& tmpl) {
+  if (!tmpl || !tmpl->root()) throw std::runtime_error("no sticker");
+  engine::Object* holder = newHolder();
+  orvel::PlacementRequest how;
+  how.parent = holder;
+  how.fill = false;
+  engine::Object* sticker = orvel::placeInstance(*world(), *tmpl->root(), how, {});
+  if (!sticker) {
+    destroyLater(holder);
+    throw std::runtime_error("the sticker gave no object");
+  }
+  addPlaced(tmpl, *holder, *sticker);
+}
+
+void StickerManager::addPlaced(const std::shared_ptr<engine::TemplateObject>& tmpl,
+                               engine::Object& holder, engine::Object& sticker) {
+  engine::Object* buttonTmpl = _MoveButtonPrefabe.get();
+  if (!buttonTmpl) throw std::runtime_error("no sticker button template in the scene");
+  stickerChildParentList.push_back(&holder);
   stickerAssetList.push_back(tmpl);
   stickertList.push_back(tmpl);
-  currentStickerObject = sticker;
-  auto* data = sticker->getComponent<StickerData>();
+  currentStickerObject = &sticker;
+  auto* data = sticker.getComponent<StickerData>();
   engine::Object* visible = data ? data->_StickerObject.get() : nullptr;
   const engine::Vec2 size =
-      visible ? visible->transform().rectSize() : sticker->transform().rectSize();
+      visible ? visible->transform().rectSize() : sticker.transform().rectSize();
   stickerBtnSize.push_back(size);
   engine::Object* button = world()->instantiate(*buttonTmpl, _MoveButtonParant.get(), false);
   button->setActive(true);

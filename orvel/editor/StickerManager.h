@@ -60,6 +60,9 @@ class StickerManager : public engine::Component {
 
  private:
   engine::Routine addRoutine(std::string path);
+  engine::Object* newHolder();
+  void addPlaced(const std::shared_ptr<engine::TemplateObject>& tmpl, engine::Object& holder,
+                 engine::Object& sticker);
 };
 
 // The selection button of one sticker.
