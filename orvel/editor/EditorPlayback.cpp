@@ -1,6 +1,5 @@
 #include "orvel/editor/EditorPlayback.h"
 
-#include "engine/core/Log.h"
 #include "engine/media/AudioSource.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"

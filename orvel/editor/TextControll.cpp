@@ -22,6 +22,7 @@
 #include "orvel/core/ShowToast.h"
 #include "orvel/editor/EditTextButtonClick.h"
 #include "orvel/editor/EditorBundles.h"
+#include "orvel/editor/EditorPlayback.h"
 #include "orvel/editor/LoadText.h"
 #include "orvel/editor/MovementManager.h"
 #include "orvel/editor/StickerManager.h"
@@ -109,12 +110,16 @@ engine::Routine TextControll::EditTextStylePath(std::string path, std::string st
         world()->destroy(panelParent->child(i));
   if (load && state == "Asset") load->styleLoading(true);
   co_await engine::seconds(0.01);
+  // The preview holds still while the style loads, not only once it is in: what plays meanwhile
+  // would be gone by the time the user types.
+  if (state == "Asset") pausePreviewForPanel();
   BundleMain style;
   co_await loadBundleMain(path, nullptr, &style);
   load = LoadText::instance;
   if (style.bundle) style.bundle->release(false);  // keeping the object taken from it
   if (!style.object) {
     if (load) load->styleLoading(false);
+    if (state == "Asset") resumePreviewAfterPanel();
     orvel::reportLoadFailure("style", path, style.error);
     co_return;
   }

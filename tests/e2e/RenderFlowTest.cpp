@@ -113,7 +113,8 @@ struct Flow : ::testing::Test {
     return r;
   }
   void expectVideoMatchesPreview(const orvel::UserData& request,
-                                 std::initializer_list<double> times);
+                                 std::initializer_list<double> times,
+                                 const std::function<void(ExportRun&)>& edits = {});
   bool stepUntil(const std::function<bool()>& done) {
     return engine::test::stepUntil(done, [this] {
       host->poll();
@@ -354,7 +355,8 @@ std::vector<std::vector<std::uint8_t>> videoFrames(const fs::path& file, int wid
 // The preview and the export of `request` side by side: the composition's texture in the
 // preview at `times` (seconds into the cut) against the video's frames of the same song times.
 void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
-                                     std::initializer_list<double> times) {
+                                     std::initializer_list<double> times,
+                                     const std::function<void(ExportRun&)>& edits) {
   // llvmpipe's threaded rasteriser does not always give the same pixels twice; the single-threaded
   // one does (read when the GPU context is made).
   ::setenv("LP_NUM_THREADS", "0", 1);
@@ -363,6 +365,7 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
   // As `orvel render` runs: no screen, so the passes are drawn only when read.
   core->render()->setScreenDrawn(false);
   ExportRun run(*core, *host, request);
+  if (edits) edits(run);
   struct Shot {
     double at;      // seconds into the cut
     int frame = 0;  // the video frame shown then
@@ -422,6 +425,61 @@ TEST_F(Flow, TheVideosFramesMatchThePreviewAtTheSameTimes) {
   // Photos and transition only: a particle runs on its own clock from when it is placed, which
   // is after the photos in the preview and before the recording in the export.
   expectVideoMatchesPreview(record("4", "7", false), {0.5, 1.2, 2.0});
+}
+
+// The user's words and stickers over the photos: two styled texts (one moved, zoomed and turned
+// by the host's messages) and two stickers placed by the fingers, as the preview shows them.
+void userEdits(ExportRun& run, const std::string& first) {
+  auto style = [](const char* name) {
+    return kContent / "bundles" / (std::string(name) + ".bundle");
+  };
+  run.texts = {{style("style_sunset"),
+                first,
+                {{"OnTextColorChange", "#FFD700?#FF4081"}, {"YPosition", "-380"}}},
+               {style("style_headline"),
+                "Best Day",
+                {{"ShadowColor", "#000000AA"},
+                 {"Zoom", "13"},
+                 {"Rotate", "-12"},
+                 {"XPosition", "40"},
+                 {"YPosition", "330"}}}};
+  run.stickers = {{style("sticker_heart"), -200, 150, 1.6, 25},
+                  {style("sticker_star"), 220, -150, 0.8, -40}};
+}
+
+TEST_F(Flow, TheVideoShowsTheUsersTextsAndStickersWhereThePreviewDoes) {
+  expectVideoMatchesPreview(record("4", "14", false), {0.5, 2.0},
+                            [](ExportRun& run) { userEdits(run, "Anna 30"); });
+}
+
+TEST_F(Flow, AnotherTextGivesAnotherPictureWhereTheTextIs) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const char* text : {"Anna 30", "Ben 40"}) {
+    start(true, {.quality = "720", .apiLevel = 24});
+    ExportRun run(*core, *host, record("4", "5", false));
+    userEdits(run, text);
+    std::optional<fs::path> saved = run.run();
+    ASSERT_TRUE(saved) << run.error();
+    frames.push_back(videoFrame(*saved, 10, 720, 1280, dir / "frame.rgba"));
+    host.reset();
+    core.reset();
+    fs::remove(*saved);
+  }
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  // Rows of the first text (editor y -380: 1020 from the top, give or take its height) differ;
+  // the rest of the picture is the same composition.
+  auto rowsDiffer = [&](int top, int bottom) {
+    double sum = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 720; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const std::size_t i = (static_cast<std::size_t>(y) * 720 + x) * 4 + c;
+          sum += std::abs(int(frames[0][i]) - int(frames[1][i]));
+        }
+    return sum / ((bottom - top) * 720.0 * 3);
+  };
+  EXPECT_GT(rowsDiffer(980, 1060), 4.0);
+  EXPECT_LT(rowsDiffer(0, 200), 1.0);
 }
 
 // The zoom-cut transition flashes its background with the beat. The song's kicks (0.6, 1.2 and

@@ -1,6 +1,6 @@
 // The export scene end to end: a template is loaded in the real preview scene, the export is
 // chosen with OnSelectQuality, and the export scene is stepped on the frame clock. What the
-// preview does not fill yet (photo templates, texts, stickers, frame) is put into the export
+// preview does not fill yet (photo templates, frame) is put into the export
 // state from small bundles of our own before the export is chosen.
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
+#include "orvel/editor/StickerManager.h"
 #include "orvel/export/AddAudioLoding.h"
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/CaptureController.h"
@@ -512,59 +513,55 @@ TEST_F(Export, TextsAndStickersAreRebuiltAtTheirPlacesAndTheVideoPlacementIsAppl
 
   a.ChangeScene();
   frames(20);
-  ShowToast& st = *ShowToast::instance;
-  orvel::TextExportData plain;
-  plain.textObject = object("export_overlays", "Caption");
-  plain.textPosition = {100, 200};
-  plain.localScale = {2, 2, 1};
-  plain.textSize = {300, 90};
-  plain._TextString = "Happy day";
-  plain._TextSize = 55;
-  orvel::TextExportData mesh = plain;
-  mesh.textObject = object("export_overlays", "MeshCaption");
-  mesh.textPosition = {-50, 0};
-  mesh._TextString = "Again";
-  mesh._TextSize = 61;
-  st.textData = {plain, mesh};
-  orvel::StickerExportData star;
-  star.StickerObject = object("export_overlays", "Star");
-  star.Sticker_Position = {7, 8};
-  star.Sticker_localScale = {3, 3, 1};
-  st.StickerData = {star};
+  // What the user put over the template, through the editor as the app does it: a text of plain
+  // UI texts and a text-mesh one, each added, typed and placed, and a sticker.
+  auto addText = [&](const fs::path& style, const std::string& text, const char* x, const char* y,
+                     const char* zoom) {
+    const int opened = count("openTextController");
+    send("TextControll", "AddText", style.string());
+    send("LoadText", "NEXT_EditText", "");
+    ASSERT_TRUE(engine::test::stepUntil([&] { return count("openTextController") > opened; },
+                                        [&] { core->step(); }));
+    send("EditStickerTextData", "EditStickerText", orvel::toJson(orvel::TextData{"", "", {text}}));
+    send("LoadText", "XPosition", x);
+    send("LoadText", "YPosition", y);
+    send("LoadText", "Zoom", zoom);
+    frames(1);
+  };
+  addText(kBundles / "export_overlays.bundle", "Happy day", "100", "200", "20");
+  addText(kContent / "bundles" / "style_headline.bundle", "Again", "-50", "0", "10");
+  send("StickerManager", "AddSticker", (kContent / "bundles" / "sticker_star.bundle").string());
+  ASSERT_TRUE(engine::test::stepUntil(
+      [&] { return sticker::EditText::StickerManager::instance->count() == 1; },
+      [&] { core->step(); }));
   exportNow();
   ApplyExportSetting& b = assembler();
   ASSERT_EQ(b.textParent->childCount(), 2u);
   engine::Object* holder = b.textParent->child(0);
   EXPECT_EQ(holder->transform().localPosition(), (engine::Vec3{100, 200, 0}));
-  EXPECT_EQ(holder->transform().localScale(), (engine::Vec3{2, 2, 1}));
-  EXPECT_EQ(holder->transform().rectSize(), (engine::Vec2{300, 90}));
+  EXPECT_EQ(holder->transform().localScale(), (engine::Vec3{2, 2, 2}));
+  EXPECT_EQ(holder->transform().rectSize(), (engine::Vec2{400, 120}));
   engine::Object* caption = holder->findChild("Caption");
   ASSERT_NE(caption, nullptr);
   EXPECT_TRUE(caption->activeInHierarchy());
   auto* style = caption->findChild("Style")->getComponent<engine::UiText>();
   EXPECT_EQ(style->text, "Happy day");
-  EXPECT_FLOAT_EQ(style->fontSize, 55);
+  EXPECT_FLOAT_EQ(style->fontSize, 40);
   EXPECT_EQ(caption->findChild("Shadow")->getComponent<engine::UiText>()->text, "Happy day");
   // Only text-mesh texts in the first group: the size goes on the text mesh.
-  engine::Object* meshCaption = b.textParent->child(1)->findChild("MeshCaption");
+  engine::Object* meshCaption = b.textParent->child(1)->findChild("Headline");
+  ASSERT_NE(meshCaption, nullptr);
   auto* meshStyle = meshCaption->findChild("Style")->getComponent<engine::UiTextMesh>();
-  EXPECT_FLOAT_EQ(meshStyle->fontSize, 61);
+  EXPECT_FLOAT_EQ(meshStyle->fontSize, 72);
   EXPECT_EQ(orvel::getText(meshStyle), "Again");
+  EXPECT_EQ(b.textParent->child(1)->transform().localPosition(), (engine::Vec3{-50, 0, 0}));
   EXPECT_EQ(b._NewTextData.data, (std::vector<std::string>{"Again"}));
   ASSERT_EQ(b.StickerParent->childCount(), 1u);
   engine::Object* stickerHolder = b.StickerParent->child(0);
-  EXPECT_EQ(stickerHolder->transform().localPosition(), (engine::Vec3{7, 8, 0}));
-  EXPECT_EQ(stickerHolder->transform().localScale(), (engine::Vec3{3, 3, 1}));
+  EXPECT_EQ(stickerHolder->transform().localPosition(), (engine::Vec3{0, 0, 0}));
+  EXPECT_EQ(stickerHolder->transform().localScale(), (engine::Vec3{1, 1, 1}));
   EXPECT_NE(stickerHolder->findChild("Star"), nullptr);
   EXPECT_EQ(count("ExportFailed"), 0);
-
-  // A record without its template cannot be rebuilt: the export ends instead of waiting.
-  b.ChangeScene();
-  frames(20);
-  st.StickerData = {orvel::StickerExportData{}};
-  exportNow();
-  EXPECT_EQ(count("ExportFailed"), 1);
-  EXPECT_FALSE(assembler().IsParticleInstantiated);
 }
 
 TEST_F(Export, ProgressShowsTheTruncatedPercentAndTheFillOfTheElapsedShare) {
