@@ -32,6 +32,7 @@
 #include "orvel/editor/StickerManager.h"
 #include "orvel/editor/TextControll.h"
 #include "orvel/export/EditTextData.h"
+#include "orvel/preview/TemplateLoader.h"
 
 namespace sticker::EditText {
 
@@ -123,7 +124,14 @@ void LoadText::reflect(engine::TypeBuilder<LoadText>& t) {
       .method("UpdateTextMaterial", &LoadText::UpdateTextMaterial);
 }
 
-void LoadText::awake() { instance = this; }
+void LoadText::awake() {
+  instance = this;
+  reset_ = orvel::ResetStep(orvel::ResetStage::Templates, "text overlays", [this] {
+    // An aspect change reloads the template under the user's text overlays: they stay.
+    if (auto* loader = orvel::TemplateLoader::instance; loader && loader->IsCanvasChange) return;
+    RemoveAllSticker();
+  });
+}
 
 void LoadText::onDestroy() {
   if (instance == this) instance = nullptr;

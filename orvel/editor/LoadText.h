@@ -13,6 +13,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class FontAsset;
@@ -101,6 +102,7 @@ class LoadText : public engine::Component {
   static void reflect(engine::TypeBuilder<LoadText>& t);
 
  private:
+  orvel::ResetStep reset_;  // a new composition starts without them
   // The styled text of the current overlay; throws std::out_of_range (naming the request) when
   // there is none.
   engine::UiTextMesh& current(const char* request);

@@ -19,6 +19,7 @@
 #include "orvel/editor/LoadText.h"
 #include "orvel/editor/MovementManager.h"
 #include "orvel/editor/TextControll.h"
+#include "orvel/preview/TemplateLoader.h"
 
 namespace sticker::EditText {
 
@@ -47,7 +48,14 @@ void StickerManager::reflect(engine::TypeBuilder<StickerManager>& t) {
       .method("CleareStickerData", &StickerManager::CleareStickerData);
 }
 
-void StickerManager::awake() { instance = this; }
+void StickerManager::awake() {
+  instance = this;
+  reset_ = orvel::ResetStep(orvel::ResetStage::Templates, "stickers", [this] {
+    // An aspect change reloads the template under the user's stickers: they stay.
+    if (auto* loader = orvel::TemplateLoader::instance; loader && loader->IsCanvasChange) return;
+    CleareStickerData();
+  });
+}
 
 void StickerManager::onDestroy() {
   if (instance == this) instance = nullptr;

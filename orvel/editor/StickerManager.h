@@ -13,6 +13,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "engine/ui/PointerEvent.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class Object;
@@ -59,6 +60,7 @@ class StickerManager : public engine::Component {
   static void reflect(engine::TypeBuilder<StickerManager>& t);
 
  private:
+  orvel::ResetStep reset_;  // a new composition starts without them
   engine::Routine addRoutine(std::string path);
   engine::Object* newHolder();
   void addPlaced(const std::shared_ptr<engine::TemplateObject>& tmpl, engine::Object& holder,
