@@ -120,7 +120,11 @@ void LoadSlideshow::reflect(engine::TypeBuilder<LoadSlideshow>& t) {
       .method("ThemeLoad", &LoadSlideshow::ThemeLoad);
 }
 
-void LoadSlideshow::awake() { instance = this; }
+void LoadSlideshow::awake() {
+  instance = this;
+  resetStep_ =
+      ResetStep(ResetStage::AfterAll, "slideshow reselect", [this] { isImageReselect = false; });
+}
 
 void LoadSlideshow::start() {
   instance = this;
@@ -395,6 +399,12 @@ engine::Routine LoadSlideshow::loadRoutine() {
   how.objectName = themeVal.size() > 1 ? themeVal[1] : "";
   // The previous theme goes whether or not the new one comes.
   destroySlideshowTheme(*world());
+  // A grid theme fills and times the variant of its orientation as it starts, so the variant is
+  // chosen before it is built; only grid themes read it.
+  const std::string orientation = themeVal.size() > 3 ? themeVal[3] : "";
+  if (ShowToast* s = ShowToast::instance;
+      s && (orientation == "0" || orientation == "1" || orientation == "2"))
+    s->videoSizeNumber = orientation[0] - '0';
   Placement placed;
   engine::Routine placing = placeTemplate(world(), how, themeSlot(), &placed);
   co_await placing;
@@ -417,9 +427,7 @@ engine::Routine LoadSlideshow::loadRoutine() {
         if (data)
           if (auto* toggle = data->blackWhiteToggleButton.get())
             toggle->object().setActive(grid->isBlackTheme);
-        const std::string orientation = themeVal.size() > 3 ? themeVal[3] : "";
         if (orientation == "0" || orientation == "1" || orientation == "2") {
-          state->videoSizeNumber = orientation[0] - '0';
           if (pm) {
             if (orientation == "0") pm->Load_1_1();
             if (orientation == "1") pm->Load_9_16();

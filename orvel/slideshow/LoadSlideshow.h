@@ -11,6 +11,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/ResetSteps.h"
 
 namespace engine {
 class AudioClipAsset;
@@ -79,6 +80,7 @@ class LoadSlideshow : public engine::Component {
   engine::Routine dripRoutine(std::vector<std::string> paths);
   void showProgress(const std::string& text);
   void moveAnalysisToSlideshow();
+  ResetStep resetStep_;
 };
 
 }  // namespace orvel

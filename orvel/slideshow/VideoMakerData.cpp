@@ -12,11 +12,13 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Toggle.h"
+#include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CompositionKind.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
+#include "orvel/preview/SettingController.h"
 #include "orvel/slideshow/BWThemeImageLoop.h"
 #include "orvel/slideshow/LoadSlideshow.h"
 #include "orvel/slideshow/MusicSelectFromSDCard.h"
@@ -74,6 +76,15 @@ void VideoMakerData::reflect(engine::TypeBuilder<VideoMakerData>& t) {
 
 void VideoMakerData::awake() {
   if (!instance) instance = this;
+  // Every fresh composition drops the slideshow; going home also drops its photos.
+  resetSteps_[0] = ResetStep(ResetStage::Templates, "slideshow", [this] { ResetSoundAndTheme(); });
+  resetSteps_[1] = ResetStep(ResetStage::BackToMain, "slideshow photos", [] {
+    SettingController* settings = SettingController::instance;
+    if (!settings || !settings->BackToMain) return;
+    MovieSplitPath.reset();
+    Card_GetImages.clear();
+    TempLoadedImages.clear();
+  });
   auto* prefs = engine::Preferences::current();
   if (!prefs || prefs->getInt("BackFromRecording", 0) == 0) InitilizeMovieData();
 }
@@ -189,7 +200,13 @@ void VideoMakerData::ResetSoundAndTheme() {
   if (MusicSelectFromSDCard* music = MusicSelectFromSDCard::instance) {
     music->stopPlayer();
     music->isSoundPlaying = false;
-    if (auto* p = music->MovieMusicSource.get()) p->setEnabled(false);
+    if (auto* p = music->MovieMusicSource.get()) {
+      p->setEnabled(false);
+      // Its analyser would go on publishing the silence of a stopped player over the next
+      // composition's song.
+      if (p->object().getComponent<Spectrolizer>())
+        switchSpectrumAnalysis(&p->object(), nullptr, "Slideshow Spectrolizer class ex :");
+    }
   }
   ShowToast* state = ShowToast::instance;
   const CompositionKind kind = currentCompositionKind();
