@@ -60,3 +60,24 @@ function(orvel_add_subdirectories dir)
     endif()
   endforeach()
 endfunction()
+
+# orvel_test_bundles(TARGET): packs every folder of the calling directory's bundles/ (a
+# manifest.json and its entries) into ${CMAKE_CURRENT_BINARY_DIR}/bundles/<folder>.bundle.
+function(orvel_test_bundles target)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/bundles/*)
+  set(outputs)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/manifest.json)
+      get_filename_component(name ${dir} NAME)
+      file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*)
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/bundles/${name}.bundle)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/bundles
+        COMMAND orvel bundle pack ${dir} -o ${out}
+        DEPENDS orvel ${sources}
+        COMMENT "Packing test bundle ${name}")
+      list(APPEND outputs ${out})
+    endif()
+  endforeach()
+  add_custom_target(${target} DEPENDS ${outputs})
+endfunction()
