@@ -186,9 +186,12 @@ void writePhoto(const std::filesystem::path& path, const PhotoSpec& p) {
 }
 
 void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
+  const int turn = ((v.displayRotation % 360) + 360) % 360;
+  const bool quarter = turn == 90 || turn == 270;
   engine::RecorderConfig cfg;
-  cfg.width = v.width;
-  cfg.height = v.height;
+  cfg.width = quarter ? v.height : v.width;  // as stored
+  cfg.height = quarter ? v.width : v.height;
+  cfg.displayRotation = turn;
   cfg.fps = 30;
   cfg.channels = v.withSound ? 2 : 0;
   cfg.sampleRate = 44100;
@@ -196,6 +199,8 @@ void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
   cfg.keyframeIntervalSeconds = 1;
   cfg.outputPath = path;
   cfg.threads = 2;
+  // The recorder never replaces a file (it names its own NAME-2.mp4): a rebuild makes it anew.
+  std::filesystem::remove(path);
   bool ok = false;
   std::string error;
   engine::Mp4Recorder rec(cfg, [&](const engine::RecordingResult& r) {
@@ -208,6 +213,7 @@ void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
   }
   const int frames = static_cast<int>(v.seconds * 30);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(v.width) * v.height * 4);
+  std::vector<std::uint8_t> stored(turn == 0 ? 0 : rgba.size());
   std::vector<float> song;
   if (v.withSound) song = synthesizeSong({v.name, v.seconds, 120, 44100});
   for (int f = 0; f < frames; ++f) {
@@ -222,7 +228,21 @@ void writeVideo(const std::filesystem::path& path, const VideoSpec& v) {
         p[2] = static_cast<std::uint8_t>(y < v.height / 10 ? (f * 255) / frames : 120);
         p[3] = 255;
       }
-    rec.pushVideoFrame(rgba.data(), static_cast<std::size_t>(v.width) * 4);
+    if (turn == 0) {
+      rec.pushVideoFrame(rgba.data(), static_cast<std::size_t>(v.width) * 4);
+    } else {
+      // Stored turned back, so that the display matrix's turn shows the picture upright.
+      for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) {
+          int sx = x, sy = y;
+          if (turn == 90) sx = y, sy = v.width - 1 - x;
+          if (turn == 180) sx = v.width - 1 - x, sy = v.height - 1 - y;
+          if (turn == 270) sx = v.height - 1 - y, sy = x;
+          std::copy_n(&rgba[(static_cast<std::size_t>(y) * v.width + x) * 4], 4,
+                      &stored[(static_cast<std::size_t>(sy) * cfg.width + sx) * 4]);
+        }
+      rec.pushVideoFrame(stored.data(), static_cast<std::size_t>(cfg.width) * 4);
+    }
     if (v.withSound) {
       std::size_t from = static_cast<std::size_t>(f) * 44100 / 30,
                   to = static_cast<std::size_t>(f + 1) * 44100 / 30;

@@ -39,6 +39,9 @@ struct VideoSpec {
   int width = 360, height = 640;
   double seconds = 3;
   bool withSound = true;
+  // Stored turned back by this many degrees with a display matrix that turns it upright, as a
+  // phone stores a portrait clip: width and height are what a viewer sees.
+  int displayRotation = 0;
 };
 void writeVideo(const std::filesystem::path& path, const VideoSpec& video);
 

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     }
     for (const VideoSpec& v :
          {VideoSpec{"portrait", 360, 640, 3}, VideoSpec{"landscape", 640, 360, 3},
-          VideoSpec{"square", 480, 480, 3}}) {
+          VideoSpec{"square", 480, 480, 3},
+          // A phone's portrait clip: stored sideways, turned upright by its display matrix.
+          VideoSpec{"portrait_sideways", 360, 640, 3, true, 90}}) {
       writeVideo(out / "videos" / (v.name + ".mp4"), v);
     }
     // Packed into every particle bundle as textures/<name>.png (content/CMakeLists.txt).

@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -89,6 +90,15 @@ void Mp4Writer::openVideo(const RecorderConfig& config) {
   check(avcodec_parameters_from_context(videoStream_->codecpar, c), "video stream parameters");
   videoStream_->time_base = c->time_base;  // a hint; the muxer picks its own in write_header
   videoStream_->avg_frame_rate = c->framerate;
+  if (const int turn = ((config.displayRotation % 360) + 360) % 360; turn != 0) {
+    if (turn % 90 != 0)
+      throw std::invalid_argument(cat("display rotation ", turn, " is not a quarter turn"));
+    auto* matrix = reinterpret_cast<std::int32_t*>(
+        av_stream_new_side_data(videoStream_, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+    if (!matrix) throw std::runtime_error("out of memory");
+    // Read back, this matrix gives -turn: the counter-clockwise angle of a clockwise turn.
+    av_display_rotation_set(matrix, turn);
+  }
 }
 
 void Mp4Writer::openAudio(const RecorderConfig& config) {

@@ -28,6 +28,10 @@ struct RecorderConfig {
   std::string preset = "veryfast";     // H.264 encoder speed/size trade-off
   int threads = 0;                     // encoder threads; 0 = the measured best for this machine
   VideoThreading threading = VideoThreading::Frame;
+  // Clockwise turn a player applies for display (0, 90, 180 or 270 degrees), written as the
+  // stream's display matrix, as phones store portrait clips sideways. The pictures pushed are
+  // the stored ones.
+  int displayRotation = 0;
 };
 
 }  // namespace engine
