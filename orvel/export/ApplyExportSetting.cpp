@@ -38,6 +38,7 @@
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/EditTextData.h"
 #include "orvel/export/ReplayCam.h"
+#include "orvel/media/VideoSizing.h"
 #include "orvel/slideshow/SlideshowTheme.h"
 #include "orvel/slideshow/VideoProgressManager.h"
 
@@ -274,17 +275,33 @@ void ApplyExportSetting::videoBranch(ExportController& ec) {
     LoadVideo(ec.OriginalVidePath);
   } else {
     if (auto* player = _Audio.get()) {
-      // One second of silence, two channels at the output rate: the video's own sound is heard
-      // through its player.
-      int rate = engine::AudioClipAsset::decodeRate();
-      player->setClip(std::make_shared<engine::AudioClipAsset>(engine::AudioClip::create(
-          "VideoSound", 2, rate, std::vector<float>(static_cast<std::size_t>(rate) * 2))));
+      // Silence in the song's place for the whole range and a second longer, so that the song
+      // timer, not the clip's end, stops it: the video's own sound comes from its second player.
+      const int rate = engine::AudioClipAsset::decodeRate();
+      const auto frames = static_cast<std::size_t>((ec.TotalVideoLength + 1) * rate);
+      player->setClip(std::make_shared<engine::AudioClipAsset>(
+          engine::AudioClip::create("VideoSound", 2, rate, std::vector<float>(frames * 2))));
     }
     startRoutine("PlayVideo", PlayVideo(ec.OriginalVidePath));
   }
-  orvel::setActive(_SetOriginal, true);
-  if (auto* original = _SetOriginal.get())
-    original->transform().setRectSize({ec.RawImageWidth, ec.RawImageHeight});
+  showVideoMode(ec);
+}
+
+// The picture of the mode chosen in the preview, at the size the preview gave it; the fitted one
+// also takes the zoom and the touch view's placement (applyVideoPosition, with the texts).
+void ApplyExportSetting::showVideoMode(ExportController& ec) {
+  const orvel::VideoScaleMode mode = orvel::videoScaleModeFromName(ec._ScaleMode);
+  orvel::setActive(_SetOriginal, mode == orvel::VideoScaleMode::Fit);
+  orvel::setActive(_SetFitTOScale, mode == orvel::VideoScaleMode::Fill);
+  orvel::setActive(_SetStretch, mode == orvel::VideoScaleMode::Stretch);
+  if (mode == orvel::VideoScaleMode::Fit) {
+    if (auto* original = _SetOriginal.get())
+      original->transform().setRectSize({ec.RawImageWidth, ec.RawImageHeight});
+    return;
+  }
+  engine::UiRawImage* picture =
+      mode == orvel::VideoScaleMode::Fill ? _SetFitTOScale.get() : _SetStretch.get();
+  if (picture) picture->transform().setRectSize(ec._VideoRendererHeightWight);
 }
 
 void ApplyExportSetting::pointAtVideoTexture(engine::Object* effect) {
@@ -322,8 +339,9 @@ void ApplyExportSetting::LoadVideo(std::string path) {
           });
     }
     // Its picture only: the sound is the song, or the second player's when the video keeps it.
+    // It holds the range's first picture until the recording starts it (StartCapturing).
     player->setMuted(true);
-    player->open(path, true);
+    player->open(path, false);
     if (ec) player->seek(ec->videoStartTime);
   });
 }
@@ -356,12 +374,27 @@ engine::Routine ApplyExportSetting::PlayVideo(std::string filePath) {
   ExportController* ec = ExportController::instance;
   LoadVideo(ec ? ec->OriginalVidePath : filePath);
   if (opened) {
+    // Its sound starts with the recording, from the range's start, as the picture does.
     engine::guarded("Video player failed: ", [&] {
-      player->play();
+      player->setMuted(false);
       if (ec) player->seek(ec->videoStartTime);
     });
   }
   IsSoundLoaded = true;
+}
+
+// Both players start the range together with the recording: the picture (VCR's) and, for a
+// video that keeps its own sound, the second player whose voice the recording takes.
+void ApplyExportSetting::startVideoRange(ExportController& ec) {
+  engine::Object* vcr = VCR.get();
+  for (engine::VideoSource* player : {vcr ? vcr->getComponent<engine::VideoSource>() : nullptr,
+                                      ec.isStorageSound ? nullptr : _videoPlayer.get()}) {
+    if (!player) continue;
+    engine::guarded("Video player failed: ", [&] {
+      player->seek(ec.videoStartTime);
+      player->play();
+    });
+  }
 }
 
 // ---- Template build ----
@@ -782,14 +815,23 @@ void ApplyExportSetting::StartCapturing() {
   }
   recorder->StartRecording(ec->AudioPath, VarnexLumo::ReplayCam::persistentDataPath());
   if (auto* capture = Lumo::CaptureController::instance) capture->IsCapturing = true;
-  TotalLength = ec->IsSelectedVideo ? ec->TotalVideoLength : ec->endTime - ec->startTime;
+  const bool video = orvel::currentCompositionKind() == orvel::CompositionKind::UserVideo;
+  if (video) startVideoRange(*ec);
+  // The timers count from the next frame's step: this frame's picture is the first one recorded.
+  startFrame_ = world()->clock().frameCount();
+  TotalLength = video ? ec->TotalVideoLength : ec->endTime - ec->startTime;
   CurrentTime = TotalLength;
   countdown_.start(TotalLength);
   startCalculate = true;
   reportedPercent_ = -1;
-  if (auto* song = _Audio.get()) song->setTime(ec->startTime);
-  CurrentSoundTime = ec->startTime;
-  songCut_.start(static_cast<double>(ec->endTime) - ec->startTime);
+  // A video that keeps its own sound plays silence in the song's place for exactly its range.
+  const bool ownSound = video && !ec->isStorageSound;
+  const double soundStart = ownSound ? 0 : ec->startTime;
+  if (auto* song = _Audio.get()) song->setTime(soundStart);
+  CurrentSoundTime = static_cast<float>(soundStart);
+  songStart_ = soundStart;
+  songCut_.start(ownSound ? static_cast<double>(ec->TotalVideoLength)
+                          : static_cast<double>(ec->endTime) - ec->startTime);
   isSoundPlaying = true;
   orvel::setActive(MainLoader, true);
   orvel::setActive(DataLoaders, false);
@@ -826,8 +868,9 @@ engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
 void ApplyExportSetting::update() {
   ExportController* ec = ExportController::instance;
   ShowToast* state = ShowToast::instance;
+  const bool started = world()->clock().frameCount() != startFrame_;
   if (startCalculate) {
-    countdown_.advance(world()->clock().deltaTime());
+    if (started) countdown_.advance(world()->clock().deltaTime());
     CurrentTime = static_cast<float>(countdown_.remaining());
     // A length of zero or less is done at once; the countdown ends on the frame nearest its end.
     const bool done = TotalLength <= 0 || countdown_.done();
@@ -865,8 +908,8 @@ void ApplyExportSetting::update() {
   if (!ownTimer && isSoundPlaying && ec) {
     // This frame's step counts before the comparison: the song has played it by now, and the
     // stop must come on the frame the cut ends, not one later (the recording would run over).
-    if (!songCut_.done()) songCut_.advance(world()->clock().deltaTime());
-    CurrentSoundTime = static_cast<float>(ec->startTime + songCut_.elapsed());
+    if (!songCut_.done() && started) songCut_.advance(world()->clock().deltaTime());
+    CurrentSoundTime = static_cast<float>(songStart_ + songCut_.elapsed());
     if (songCut_.done()) {
       isSoundPlaying = false;
       if (auto* song = _Audio.get()) song->stop();

@@ -124,6 +124,8 @@ class ApplyExportSetting : public engine::Component {
 
   // Assembly steps the composition kinds start from (orvel/kinds).
   void videoBranch(orvel::ExportController& ec);
+  void showVideoMode(orvel::ExportController& ec);
+  void startVideoRange(orvel::ExportController& ec);
   void assembleSlideshow();
   bool exportFailed() const { return failed_; }
 
@@ -168,6 +170,8 @@ class ApplyExportSetting : public engine::Component {
   int videoHandler_ = 0;
   std::shared_ptr<engine::RenderTexture> finalOutput_;
   orvel::CutTimer countdown_, songCut_;
+  double songStart_ = 0;          // seconds in the song's clip where the recording's sound starts
+  std::uint64_t startFrame_ = 0;  // the frame the recording started in
 };
 
 }  // namespace Lumo

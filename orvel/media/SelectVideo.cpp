@@ -1,5 +1,6 @@
 #include "orvel/media/SelectVideo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -59,19 +60,6 @@ void SelectVideo::LoadVideoToLyrics(std::string descriptor) {
 
 namespace {
 
-// The camera and picture of the shown video effect draw the aspect's video texture.
-void pointEffectAtVideoTexture(TemplateLoader& loader, const std::string& code) {
-  engine::Object* effect =
-      loader.CurrentVideoEffect ? loader.CurrentVideoEffect.get() : loader.VideoEffectDefault.get();
-  Projector* p = Projector::instance;
-  if (!effect || !p) return;
-  auto texture = p->videoTextureFor(code);
-  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true))
-    cam->targetTexture = texture;
-  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true))
-    raw->renderTexture = texture;
-}
-
 // A cut position in milliseconds: a finite decimal within the longest range.
 std::optional<double> parsePosition(const std::string& text) {
   auto v = engine::parseDouble(text);
@@ -106,7 +94,10 @@ void SelectVideo::LoadVideoProcess(std::string VideoData, bool isSoundPlayable) 
     // The composition and video cameras draw the aspect's textures, also for a template without
     // a particle, whose load never pointed them there.
     if (auto* pm = PreviewManager::instance) pm->PreviewLoader(ec->CurrentSize);
-    if (loader) pointEffectAtVideoTexture(*loader, ec->CurrentSize);
+    if (loader)
+      loader->pointEffectAtVideoTexture(loader->CurrentVideoEffect
+                                            ? loader->CurrentVideoEffect.get()
+                                            : loader->VideoEffectDefault.get());
   }
 
   engine::guarded("Video player instance failed: ", [&] {
@@ -339,6 +330,25 @@ void SelectVideo::DelayVideoPlay() {
   hostCall("VideoZoomSliderValue", {engine::cat(r.minZoom), engine::cat(r.maxZoom)});
   if (auto* loader = TemplateLoader::instance) loader->EnableFooter();
   CleanMomory();
+}
+
+float SelectVideo::recordedSeconds() {
+  ExportController* ec = ExportController::instance;
+  if (!ec) return 0;
+  if (!ec->isStorageSound) return ec->TotalVideoLength;
+  return std::max(0.0f, std::min(ec->TotalVideoLength, ec->endTime - ec->startTime));
+}
+
+void SelectVideo::exportVideoPosition() {
+  ExportController* ec = ExportController::instance;
+  engine::Object* view = VideoRenderer.get();
+  if (!ec || !view) return;
+  const engine::Transform& t = view->transform();
+  const engine::Vec3 p = t.localPosition();
+  const engine::Quat r = t.localRotation();
+  ec->Video_Position = {p.x, p.y};
+  ec->Video_Rotation = {r.x, r.y, r.z, r.w};
+  ec->Video_localScale = t.localScale();
 }
 
 void SelectVideo::ClearVideo(std::string) {

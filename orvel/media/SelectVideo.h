@@ -57,6 +57,12 @@ class SelectVideo : public engine::Component {
   void VideoFailed(const std::string& why);
   // The mode stored in the export state, applied to the pictures.
   void applyStoredMode();
+  // How long the composition over the selected video runs and records, seconds: its range, or a
+  // chosen song's cut when that ends first.
+  static float recordedSeconds();
+  // When the export starts: the touch view's local position, rotation and scale into the export
+  // state, for the fitted picture of the export scene.
+  void exportVideoPosition();
 
   static void reflect(engine::TypeBuilder<SelectVideo>& t);
 

@@ -17,6 +17,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/UiImage.h"
+#include "engine/render/UiRawImage.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Slider.h"
@@ -32,6 +33,7 @@
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
+#include "orvel/media/SelectVideo.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/TemplateLoader.h"
 
@@ -372,49 +374,33 @@ void SettingController::VideoSizeChange(std::string value) {
           ? engine::Vec2{CurrentValue, CurrentValue * RawImageHeight / RawImageWidth}
           : engine::Vec2{CurrentValue * RawImageWidth / RawImageHeight, CurrentValue};
   if (auto* surface = _VideoSurface.get()) surface->transform().setRectSize(size);
+  // What the zoom shows: the fitted picture, which the export sizes from the same values.
+  if (auto* video = SelectVideo::instance)
+    if (auto* picture = video->_SetOriginal.get()) picture->transform().setRectSize(size);
   if (auto* ec = ExportController::instance) {
     ec->RawImageWidth = size.x;
     ec->RawImageHeight = size.y;
   }
 }
 
-namespace {
-// The fit modes as the export state names them, so the export starts in the mode last chosen.
-const char* scaleModeName(engine::VideoScaleMode m) {
-  switch (m) {
-    case engine::VideoScaleMode::FillAndCrop:
-      return "ScaleAndCrop";
-    case engine::VideoScaleMode::Stretch:
-      return "StretchToFill";
-    default:
-      return "ScaleToFit";
-  }
-}
-}  // namespace
-
-// The three buttons cycle; the one shown names the mode now applied.
+// The three buttons cycle; the one shown names the mode now applied. The modes themselves are
+// the background video's, which sizes its pictures and keeps the mode for the export.
 void SettingController::FitToScreen() {
   setActive(_FitToScreenbtn, false);
   setActive(_Fillbtn, true);
-  if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::FillAndCrop);
-  if (auto* ec = ExportController::instance)
-    ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::FillAndCrop);
+  if (auto* video = SelectVideo::instance) video->Fill("");
 }
 
 void SettingController::Fill() {
   setActive(_Fillbtn, false);
   setActive(_Stretchbtn, true);
-  if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::Stretch);
-  if (auto* ec = ExportController::instance)
-    ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Stretch);
+  if (auto* video = SelectVideo::instance) video->Stretch("");
 }
 
 void SettingController::Stretch() {
   setActive(_Stretchbtn, false);
   setActive(_FitToScreenbtn, true);
-  if (auto* s = _VideoSurface.get()) s->setMode(engine::VideoScaleMode::Fit);
-  if (auto* ec = ExportController::instance)
-    ec->_ScaleMode = scaleModeName(engine::VideoScaleMode::Fit);
+  if (auto* video = SelectVideo::instance) video->FitToScreen("");
 }
 
 // ---- Beat and simulation sliders ----

@@ -29,6 +29,7 @@
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
+#include "orvel/media/SelectVideo.h"
 #include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
@@ -212,8 +213,9 @@ engine::Routine TemplateLoader::announceLoaded(bool particle) {
   while (!isImagesOrVideoLoadedComplete || (particle && !particleStepDone_))
     co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
+  const float cut = ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f;
   hostCall("TemplateLoaded",
-           {engine::cat(ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f)});
+           {engine::cat(ec && ec->IsSelectedVideo ? SelectVideo::recordedSeconds() : cut)});
 }
 
 // ---- The reset ----
@@ -359,10 +361,20 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     setActive(VideoEffectParent, true);
     setActive(_SingleImageContainer, false);
     setActive(_MultipleImageContainer, false);
+    if (auto* s = SettingController::instance) {
+      setActive(s->_VideoPositionBtnParent, true);
+      setActive(s->_SettingButton, true);
+      setActive(s->_LayerButton, true);
+    }
     pointEffectAtVideoTexture(CurrentVideoEffect ? CurrentVideoEffect.get()
                                                  : VideoEffectDefault.get());
-    reportLoadFailure("video", _UserData.VideoPath,
-                      "the user video is not available in this build");
+    engine::guarded("ERROR LoadVideoProcess === ", [&] {
+      SelectVideo* video = SelectVideo::instance;
+      if (!video) throw std::runtime_error("no background video component");
+      video->LoadVideoProcess(engine::cat(_UserData.VideoPath, "?", _UserData.videoStartPosition,
+                                          "?", _UserData.videoEndPosition),
+                              false);
+    });
   }
 }
 

@@ -107,6 +107,8 @@ class TemplateLoader : public engine::Component {
   // The particle template's own set-up once placed: beat settings, texts, cameras.
   void setUpParticle(engine::Object& instance);
   void showLoadingPanels(bool on);
+  // The camera and picture of a video effect draw the aspect's video texture.
+  void pointEffectAtVideoTexture(engine::Object* effect);
 
   static void reflect(engine::TypeBuilder<TemplateLoader>& t);
 
@@ -126,7 +128,6 @@ class TemplateLoader : public engine::Component {
   engine::Routine announceLoaded(bool particle);
   bool particleStepDone_ = false;
   engine::Routine effectRoutine(std::string path, std::string name);
-  void pointEffectAtVideoTexture(engine::Object* effect);
 
   engine::Routine loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out);
   engine::Routine singleTemplateRoutine(std::string path, std::string name, bool applyPhoto);

@@ -10,10 +10,13 @@
 
 #include "Command.h"
 #include "PictureCompare.h"
+#include "SoundCompare.h"
 #include "Wait.h"
+#include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/VideoSource.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/scene/Scene.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
@@ -65,18 +68,39 @@ const Clips& clips() {
   return c;
 }
 
+std::string probe(const fs::path& file, const std::string& stream, const std::string& entries) {
+  return engine::test::runCommand("ffprobe -v error -select_streams " + stream +
+                                  " -count_packets -show_entries stream=" + entries +
+                                  " -of csv=p=0 '" + file.string() + "'")
+      .out;
+}
+
+// The best normalised correlation of b against a within +-range samples.
+double bestCorrelation(const std::vector<float>& a, const std::vector<float>& b, int range) {
+  double best = -2;
+  for (int lag = -range; lag <= range; lag += 8)
+    best = std::max(best, engine::test::correlation(a, b, lag));
+  return best;
+}
+
 struct BackgroundVideo : ::testing::Test {
   std::unique_ptr<Core> core;
   std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
 
+  // The template's song; empty: the built-in song, so the video keeps its own sound.
+  std::string song = "beat_20s.wav";
+  fs::path dataDir;
+
   void SetUp() override {
-    if (!engine::test::onPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not on PATH";
+    if (!engine::test::onPath("ffmpeg") || !engine::test::onPath("ffprobe"))
+      FAIL() << "ffmpeg and ffprobe must be on PATH";
     clips();
     CoreOptions o;
     o.dataDir = fs::temp_directory_path() /
                 ("orvel-video-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(o.dataDir);
+    dataDir = o.dataDir;
     o.screenWidth = 720;
     o.screenHeight = 1280;
     core = std::make_unique<Core>(o);
@@ -86,7 +110,7 @@ struct BackgroundVideo : ::testing::Test {
     // The template the video goes under: a cut of the sample song, no particle, so that the
     // composition is the clip alone.
     UserData r;
-    r.SongPath = (fs::path(ORVEL_CONTENT_DIR) / "songs" / "beat_20s.wav").string();
+    if (!song.empty()) r.SongPath = (fs::path(ORVEL_CONTENT_DIR) / "songs" / song).string();
     r.AudioStartTime = "0";
     r.AudioEndTime = "5";
     r.CurrentSize = "0";
@@ -96,6 +120,9 @@ struct BackgroundVideo : ::testing::Test {
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) core->step();
+  }
+  std::string probe(const fs::path& file, const std::string& stream, const std::string& entries) {
+    return ::probe(file, stream, entries);
   }
   void send(const std::string& object, const std::string& method, const std::string& arg) {
     core->host().post({object, method, arg});
@@ -112,6 +139,18 @@ struct BackgroundVideo : ::testing::Test {
                             [&] { frames(1); });
   }
   engine::VideoSource* player() const { return VCR::instance->_mediaPlayer.get(); }
+  // Chooses the export as the app does (a platform that records the sound with the picture) and
+  // steps until the recording is handed over; returns the file.
+  fs::path exportNow() {
+    send("SettingController", "checkAndroidVersion", "29");
+    send("SettingController", "OnSelectQuality", "720");
+    engine::test::stepUntil([&] { return last("WithAudiocreateVideo") || last("ExportFailed"); },
+                            [&] { frames(1); });
+    EXPECT_EQ(last("ExportFailed"), nullptr) << last("ExportFailed")->args.back();
+    const engine::HostCall* done = last("WithAudiocreateVideo");
+    if (!done || done->args.size() < 3) return {};
+    return fs::path(done->args[1]) / done->args[2];
+  }
   engine::PixelImage composition(const std::string& code) {
     auto texture = Projector::instance->textureFor(code);
     EXPECT_TRUE(texture);
@@ -168,6 +207,89 @@ TEST_F(BackgroundVideo, ASidewaysPhoneClipIsShownUprightAndFilled) {
   engine::PixelImage shown = composition("0");
   engine::PixelImage source = engine::test::decodeFrame(clips().sideways, t / 1000, 720, 1280);
   EXPECT_GT(engine::test::blockPsnr(shown, {0, 0, 720, 1280}, source, {0, 0, 720, 1280}), 25);
+}
+
+struct OwnSound : BackgroundVideo {
+  OwnSound() { song.clear(); }
+};
+
+// What the MP4 shows and sounds like, read back by the ffmpeg tools: the clip's range under the
+// template at the right times, placed as in the preview, for 30 fps and the range's length.
+struct ExportCase {
+  const char* what;
+  bool sideways;
+  const char* mode;    // the fit button pressed before the load ("" for fit)
+  double start, end;   // the range, ms
+  const char* effect;  // a video effect bundle over the clip, or ""
+};
+
+void checkExport(BackgroundVideo& t, const ExportCase& c, bool ownSound) {
+  const fs::path clip = c.sideways ? clips().sideways : clips().landscape;
+  if (*c.mode) t.send("SelectVideo", c.mode, "");
+  t.loadVideo(clip, engine::cat(c.start), engine::cat(c.end));
+  ASSERT_EQ(t.last("LoadFailed"), nullptr) << t.last("LoadFailed")->args.back();
+  if (*c.effect) {
+    t.send("TemplateLoader", "LoadVideoEffect",
+           (fs::path(ORVEL_CONTENT_DIR) / "bundles" / c.effect).string() + "?" +
+               (std::string(c.effect) == "effect_cool.bundle" ? "Cool" : "Warm"));
+    t.frames(10);
+  }
+  const fs::path out = t.exportNow();
+  ASSERT_FALSE(out.empty());
+  ASSERT_TRUE(fs::exists(out));
+  const double seconds = (c.end - c.start) / 1000;
+  // 30 fps, the range's length within one frame, picture and sound.
+  const std::string video = t.probe(out, "v:0", "width,height,r_frame_rate,nb_read_packets");
+  EXPECT_EQ(video, engine::cat("720,1280,30/1,", std::lround(seconds * 30), "\n"));
+  const std::string audio = t.probe(out, "a:0", "codec_name,duration");
+  ASSERT_EQ(audio.substr(0, 4), "aac,");
+  EXPECT_NEAR(std::stod(audio.substr(4)), seconds, 1.0 / 30 + 0.03);
+
+  // Frames at fixed times against the clip at the range's matching time, in the region the
+  // clip fills (fit: a 16:9 picture across the middle; fill of a 9:16 clip: all of it).
+  const bool fit = !*c.mode;
+  const engine::test::Region region = fit ? engine::test::Region{0, (1280 - 405) / 2, 720, 405}
+                                          : engine::test::Region{0, 0, 720, 1280};
+  for (double at : {0.5, seconds - 0.5}) {
+    SCOPED_TRACE(at);
+    engine::PixelImage got = engine::test::decodeFrame(out, at, 720, 1280);
+    engine::PixelImage want =
+        engine::test::decodeFrame(clip, c.start / 1000 + at, region.width, region.height);
+    if (got.empty() || want.empty()) return;
+    if (std::string(c.effect) == "effect_cool.bundle") {
+      // The cool grade keeps blue and takes a quarter of the red: the red mean shows it.
+      double gotRed = 0, wantRed = 0;
+      for (int y = 0; y < region.height; y += 4)
+        for (int x = 0; x < region.width; x += 4) {
+          gotRed += got.at(region.x + x, region.y + y).r;
+          wantRed += want.at(x, y).r;
+        }
+      EXPECT_NEAR(gotRed / wantRed, 0.75, 0.06);
+    } else {
+      EXPECT_GT(engine::test::blockPsnr(got, region, want, {0, 0, region.width, region.height}),
+                25);
+    }
+  }
+  // The sound: the clip's own range, or the song's cut.
+  std::vector<float> want =
+      ownSound ? engine::test::decodeMono(clip, t.dataDir / "want.pcm", c.start / 1000, seconds)
+               : engine::test::decodeMono(fs::path(ORVEL_CONTENT_DIR) / "songs" / "beat_20s.wav",
+                                          t.dataDir / "want.pcm", 0, seconds);
+  std::vector<float> got = engine::test::decodeMono(out, t.dataDir / "got.pcm");
+  EXPECT_GT(bestCorrelation(want, got, 1470), 0.9);
+}
+
+TEST_F(BackgroundVideo, TheExportRecordsTheFittedRangeUnderTheTemplateWithTheSongsCut) {
+  checkExport(*this, {"landscape, fit, song", false, "", 500, 2500, ""}, false);
+}
+
+TEST_F(BackgroundVideo, TheExportShowsTheVideoEffectOverTheClip) {
+  checkExport(*this, {"landscape, fit, cool effect", false, "", 0, 1500, "effect_cool.bundle"},
+              false);
+}
+
+TEST_F(OwnSound, TheExportOfASidewaysClipFilledRecordsItsWholeRangeWithItsOwnSound) {
+  checkExport(*this, {"sideways, fill, own sound", true, "Fill", 300, 2800, ""}, true);
 }
 
 TEST_F(BackgroundVideo, AClipThatCannotBePlayedEndsTheLoadWithTheReason) {
