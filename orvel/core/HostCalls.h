@@ -22,8 +22,9 @@ bool hostCall(std::string_view method, std::vector<std::string> args,
               std::string_view failureText = "Host call failed: ");
 
 // A piece of a composition that could not be loaded: logged, and told to the host with
-// `LoadFailed` (what: "song", "photo", "video", "particle", "filter" or "transition"; the path;
-// the reason), so a host can say so instead of waiting for a preview that will not be whole.
+// `LoadFailed` (what: "song", "photo", "video", "particle", "filter", "transition" or
+// "video effect"; the path; the reason), so a host can say so instead of waiting for a preview that
+// will not be whole.
 void reportLoadFailure(std::string_view what, const std::string& path, const std::string& why);
 
 }  // namespace orvel

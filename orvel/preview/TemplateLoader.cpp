@@ -210,7 +210,8 @@ void TemplateLoader::LoadWholeData(std::string record) {
 }
 
 engine::Routine TemplateLoader::announceLoaded(bool particle) {
-  while (!isImagesOrVideoLoadedComplete || (particle && !particleStepDone_))
+  // A video effect asked for with the template counts as one of its steps.
+  while (!isImagesOrVideoLoadedComplete || (particle && !particleStepDone_) || effectLoading_)
     co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
   const float cut = ec ? std::max(0.0f, ec->endTime - ec->startTime) : 0.0f;
@@ -516,6 +517,7 @@ void TemplateLoader::LoadVideoEffect(std::string bundleAndName) {
   if (auto* ec = ExportController::instance)
     engine::guarded("ERROR : ", [&] { releaseAll(ec->VideoeffectAssetbundle); });
   setActive(VideoEffectDefault, false);
+  effectLoading_ = true;
   startRoutine("effectRoutine", effectRoutine(parts[0], parts[1]));
 }
 
@@ -541,8 +543,14 @@ engine::Routine TemplateLoader::effectRoutine(std::string path, std::string name
         placement.failure == Placement::Failure::Open
             ? engine::cat("Video effect bundle not loaded: ", placement.error)
             : engine::cat("Video effect '", name, "' not loaded: ", placement.detail));
+    reportLoadFailure(
+        "video effect", path,
+        placement.failure == Placement::Failure::Open
+            ? placement.error
+            : engine::cat("template object '", name, "' not loaded: ", placement.detail));
     setActive(VideoEffectDefault, true);
   }
+  effectLoading_ = false;
   showLoadingPanels(false);
 }
 

@@ -127,6 +127,7 @@ class TemplateLoader : public engine::Component {
   // LoadWholeData has finished, whether or not each piece came (failures are LoadFailed calls).
   engine::Routine announceLoaded(bool particle);
   bool particleStepDone_ = false;
+  bool effectLoading_ = false;  // a LoadVideoEffect is running
   engine::Routine effectRoutine(std::string path, std::string name);
 
   engine::Routine loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out);

@@ -68,6 +68,13 @@ class CommandLine : public ::testing::Test {
             {"CurrentSize", "0"},
             {"IsVideo", "0"}};
   }
+  // A user-video record (IsVideo "1") or a photo one, with a video effect.
+  static nlohmann::json withEffect(const char* isVideo, const char* effect) {
+    nlohmann::json r = with(
+        {{"IsVideo", isVideo}, {"VideoPath", "videos/portrait.mp4"}, {"videoEndPosition", "1000"}});
+    r["videoEffect"] = effect;
+    return r;
+  }
   // The record with some fields replaced (a null value removes the field).
   static nlohmann::json with(const nlohmann::json& changes) {
     nlohmann::json r = record();
@@ -202,12 +209,21 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
                           {"TransitionPrefabName", "SlideLeft"}})) +
                 o,
             1, "orvel render: the photo could not be loaded: " + broken.string()},
+           // A user video's range and effect are checked before anything is made.
            {"render " +
                 bad(with({{"IsVideo", "1"},
                           {"VideoPath", "videos/portrait.mp4"},
-                          {"videoEndPosition", "1000"}})) +
+                          {"videoEndPosition", "9000"}})) +
                 o,
-            1, "orvel render: the video could not be loaded: "},
+            1, "template.videoEndPosition 9000 ms is past the end of the video (3000 ms)"},
+           {"render " + bad(withEffect("0", "bundles/effect_cool.bundle?Cool")) + o, 1,
+            "videoEffect is a video effect over the user video, but IsVideo is not \"1\""},
+           {"render " + bad(withEffect("1", "bundles/effect_cool.bundle")) + o, 1,
+            "videoEffect 'bundles/effect_cool.bundle' must be a bundle path and an object name"},
+           {"render " + bad(withEffect("1", "bundles/particle_hearts.bundle?Hearts")) + o, 1,
+            "is a particle bundle, not a videoEffect bundle"},
+           {"render " + bad(withEffect("1", "bundles/effect_cool.bundle?Warm")) + o, 1,
+            "videoEffect 'Warm' is not an object of"},
            // No template has a landscape variant: at 16:9 a photo template would record a white
            // sheet.
            {"render " +

@@ -279,6 +279,28 @@ TEST_F(RenderCommand,
   EXPECT_GT(value, 0.9) << "best lag " << lag;
 }
 
+// The sample request: a particle template and a video effect over a range of a phone's clip
+// stored sideways, which keeps its own sound.
+TEST_F(RenderCommand, TheUserVideoSampleRecordsItsRangeWithTheClipsOwnSound) {
+  const fs::path sample =
+      fs::path(ORVEL_SOURCE_DIR) / "content" / "requests" / "hearts-on-a-phone-video.json";
+  const fs::path out = dir_ / "out.mp4";
+  Rendered done = render(quote(sample) + " -o " + quote(out));
+  ASSERT_EQ(done.status, 0) << done.errors;
+  const nlohmann::json info = probe(out);
+  const auto* a = streamOf(info, "audio");
+  const auto* v = streamOf(info, "video");
+  ASSERT_TRUE(a && v) << info.dump();
+  EXPECT_EQ((*v)["width"], 720);
+  EXPECT_EQ((*v)["height"], 1280);
+  EXPECT_EQ((*v)["nb_read_packets"], "60");  // 500 ms to 2500 ms at 30 fps
+  EXPECT_NEAR(number((*a)["duration"]), 2.0, 1.0 / 30);
+  const std::vector<float> clip = engine::test::decodeMono(
+      kContent / "videos" / "portrait_sideways.mp4", dir_ / "clip.pcm", 0.5, 2);
+  auto [lag, value] = bestLag(clip, engine::test::decodeMono(out, dir_ / "out.pcm"), 1470);
+  EXPECT_GT(value, 0.9) << "best lag " << lag;
+}
+
 TEST_F(RenderCommand, MorePhotosThanTheTemplateHasPlacesForAreRenderedWithALineSayingWhichShow) {
   nlohmann::json r = record("0", "1");
   r["TransitionBundlePath"] = "bundles/transition_slide.bundle";

@@ -168,7 +168,8 @@ NamedInputs requestInputs(const std::string& file, const RenderRequest& r) {
                      {"the particle bundle", t.ParticleBundlePath},
                      {"the filter bundle", t.FilterBundlePath},
                      {"the transition bundle", t.TransitionBundlePath},
-                     {"the catalogue song", r.catalogueSong}};
+                     {"the catalogue song", r.catalogueSong},
+                     {"the video effect bundle", r.videoEffect.substr(0, r.videoEffect.find('?'))}};
   if (file != "-") inputs.emplace_back("the request", fs::absolute(file));
   for (const std::string& p : t.imagesPath) inputs.emplace_back("a photo", p);
   if (const auto& s = r.slideshow) {
@@ -217,7 +218,11 @@ CompositionMessages compositionOf(const RenderRequest& r) {
       c.stages.push_back({{"LoadSlideshow", "DripSetPath", joined(d->dripPhotos)}});
     return c;
   }
-  return CompositionMessages::of(r.record);
+  CompositionMessages c = CompositionMessages::of(r.record);
+  // In the same frame, after the template: its TemplateLoaded then waits for the effect too.
+  if (!r.videoEffect.empty())
+    c.stages[0].push_back({"TemplateLoader", "LoadVideoEffect", r.videoEffect});
+  return c;
 }
 
 }  // namespace

@@ -494,16 +494,18 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   }
   if (!doc.is_object()) refuse("", "must be a JSON object {\"template\": {...}}");
   for (const auto& [key, value] : doc.items())
-    if (key != "template" && key != "catalogueSong" && key != "slideshow" && key != "drip" &&
-        key != "particleTexts" && key != "texts" && key != "stickers")
+    if (key != "template" && key != "catalogueSong" && key != "videoEffect" && key != "slideshow" &&
+        key != "drip" && key != "particleTexts" && key != "texts" && key != "stickers")
       refuse("", engine::cat("has an unknown member \"", key,
-                             "\" (template, catalogueSong, slideshow, drip, particleTexts, texts, "
-                             "stickers)"));
+                             "\" (template, catalogueSong, videoEffect, slideshow, drip, "
+                             "particleTexts, texts, stickers)"));
   const int kinds = doc.contains("template") + doc.contains("slideshow") + doc.contains("drip");
   if (kinds > 1) refuse("", "names more than one of template, slideshow and drip");
   if (doc.contains("slideshow") || doc.contains("drip")) {
     if (doc.contains("catalogueSong"))
       refuse("catalogueSong", "is for a template's built-in song; themes bring their own");
+    if (doc.contains("videoEffect"))
+      refuse("videoEffect", "is a video effect over a template's user video, not a theme's");
     if (places.aspect)
       throw std::runtime_error(
           "--aspect: a theme has its own layout (a grid theme's variant chooses it)");
@@ -583,6 +585,15 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     if (end <= start)
       refuse("template.videoEndPosition",
              engine::cat(end, " ms must be after videoStartPosition (", start, " ms)"));
+    // The range lies in the clip (its last frame may end a frame past the stated length).
+    const double length = probe.info.durationSeconds * 1000;
+    const double frame = probe.info.frameRate > 0 ? 1000 / probe.info.frameRate : 0;
+    if (start >= length)
+      refuse("template.videoStartPosition",
+             engine::cat(start, " ms is past the end of the video (", length, " ms)"));
+    if (end > length + frame)
+      refuse("template.videoEndPosition",
+             engine::cat(end, " ms is past the end of the video (", length, " ms)"));
   } else if (!r.VideoPath.empty()) {
     out.notes.push_back(
         "template.VideoPath: not used, IsVideo is not \"1\": the template runs on the photos");
@@ -609,6 +620,21 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
       if (places.aspect) throw std::runtime_error("--aspect 3 " + why);
       refuse("template.CurrentSize", "'3' " + why);
     }
+  }
+
+  if (doc.contains("videoEffect")) {
+    const json& v = doc["videoEffect"];
+    if (!v.is_string())
+      refuse("videoEffect", engine::cat("must be \"BUNDLE?OBJECT\" text, not ", typeName(v)));
+    if (r.IsVideo != "1")
+      refuse("videoEffect", "is a video effect over the user video, but IsVideo is not \"1\"");
+    const auto parts = engine::split(v.get<std::string>(), '?');
+    if (parts.size() != 2 || parts[0].empty() || parts[1].empty())
+      refuse("videoEffect", engine::cat("'", v.get<std::string>(),
+                                        "' must be a bundle path and an object name joined by ?"));
+    out.videoEffect = checkBundleObject(parts[0], parts[1], "videoEffect", "videoEffect",
+                                        "videoEffect", resolve) +
+                      "?" + parts[1];
   }
 
   if (doc.contains("catalogueSong")) {

@@ -49,6 +49,9 @@ struct RenderRequest {
   std::optional<SlideshowRequest> slideshow;  // instead of the template record
   std::optional<DripRequest> drip;            // instead of the template record
   std::filesystem::path catalogueSong;        // optional: the file of the built-in song
+  // Optional: "bundle path?object name" of a video effect over the user video (the bundle's path
+  // absolute), sent as the app sends it, with LoadVideoEffect after the template record.
+  std::string videoEffect;
   std::vector<std::string> notes;  // what was done instead of what was asked, one line each
   std::string particleTexts;       // the editable-text record for EditText; "" for none
   std::vector<TextRequest> texts;
