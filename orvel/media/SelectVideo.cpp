@@ -48,7 +48,20 @@ void SelectVideo::reflect(engine::TypeBuilder<SelectVideo>& t) {
       .method("Stretch", &SelectVideo::Stretch);
 }
 
-void SelectVideo::awake() { instance = this; }
+void SelectVideo::awake() {
+  instance = this;
+  // A new composition starts without the previous one's player: its picture and sound stop.
+  resetStep_ = ResetStep(ResetStage::Templates, "background video", [this] {
+    stopRoutine("prepareRoutine");
+    if (auto* last = LastMediaPlayer.get()) world()->destroy(last);
+    LastMediaPlayer = {};
+    if (VCR* vcr = VCR::instance) {
+      vcr->_mediaPlayer = {};
+      vcr->_loadingPlayer = {};
+    }
+    setActive(VideoRenderer, false);
+  });
+}
 
 void SelectVideo::onDestroy() {
   if (instance == this) instance = nullptr;

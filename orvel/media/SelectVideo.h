@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/ResetSteps.h"
 #include "orvel/media/VideoSizing.h"
 
 namespace engine {
@@ -75,6 +76,7 @@ class SelectVideo : public engine::Component {
   void applyMode(VideoScaleMode mode);
   void endLoad(bool ok);
   bool checkRange();
+  ResetStep resetStep_;
 };
 
 }  // namespace orvel

@@ -17,6 +17,7 @@
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioClipAsset.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/VideoSurface.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/RenderTexture.h"
@@ -40,6 +41,7 @@
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
+#include "orvel/preview/SettingController.h"
 
 namespace fs = std::filesystem;
 using Lumo::ApplyExportSetting;
@@ -487,8 +489,10 @@ TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
   EXPECT_TRUE(a._VideoParent->activeSelf());
   EXPECT_TRUE(a._SetOriginal->object().activeSelf());
   EXPECT_EQ(a._SetOriginal->transform().rectSize(), (engine::Vec2{360, 640}));
+  // Silence in the song's place for the whole range and a second more: the song timer ends it
+  // with the range, not the clip's own end.
   ASSERT_NE(a._Audio->clip, nullptr);
-  EXPECT_NEAR(a._Audio->clip->lengthSeconds(), 1.0, 1e-6);
+  EXPECT_NEAR(a._Audio->clip->lengthSeconds(), 4.0, 1e-3);
   EXPECT_EQ(a._Audio->clip->clip()->channels(), 2);
   frames(30);
   EXPECT_NE(a._SetOriginal->texture, nullptr);
@@ -500,10 +504,10 @@ TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
 
 TEST_F(Export, TextsAndStickersAreRebuiltAtTheirPlacesAndTheVideoPlacementIsApplied) {
   loadTemplate(false, "0");
-  ExportController& ec = state();
-  ec.Video_Position = {12, -30};
-  ec.Video_localScale = {1.5f, 1.5f, 1};
-  ec.Video_Rotation = {0, 0, 0, 1};
+  // Where the video's touch view was left in the preview; taken when the export starts.
+  engine::Transform& view = orvel::SettingController::instance->_VideoSurface->transform();
+  view.setLocalPosition({12, -30, 0});
+  view.setLocalScale({1.5f, 1.5f, 1});
   exportNow();
   ApplyExportSetting& a = assembler();
   EXPECT_EQ(a.textParent->childCount(), 0u);

@@ -17,6 +17,7 @@
 #include "engine/media/VideoSource.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
@@ -191,6 +192,28 @@ TEST_F(BackgroundVideo, AFittedClipPlaysItsRangeUnderTheTemplateAndGetsItsZoomRa
   // Another time of the clip is another picture: the comparison tells the times apart.
   engine::PixelImage other = engine::test::decodeFrame(clips().landscape, 2.4, 720, 405);
   EXPECT_LT(engine::test::blockPsnr(shown, picture, other, {0, 0, 720, 405}), 22);
+}
+
+TEST_F(BackgroundVideo, ThePreviewEndsWithTheRangeHoldingTheClipAndAReplayStartsItOver) {
+  loadVideo(clips().landscape, "500", "1500");
+  ASSERT_EQ(last("LoadFailed"), nullptr) << last("LoadFailed")->args.back();
+  SettingController& settings = *SettingController::instance;
+  engine::test::stepUntil([&] { return settings.isThemeComplate; }, [&] { frames(1); });
+  ASSERT_TRUE(settings.isThemeComplate);
+  frames(2);
+  EXPECT_FALSE(player()->isPlaying());
+  EXPECT_EQ(core->world().clock().timeScale(), 0);
+  const double held = player()->currentTimeMs();
+  EXPECT_NEAR(held, 1500, 100);
+  frames(5);
+  EXPECT_EQ(player()->currentTimeMs(), held);
+  ASSERT_TRUE(settings.ReplayButton_MainPreview->activeSelf());
+  settings.ReplayButton_MainPreview->getComponent<engine::Button>()->press();
+  frames(2);
+  EXPECT_TRUE(player()->isPlaying());
+  EXPECT_LT(player()->currentTimeMs(), 700);
+  EXPECT_GE(player()->currentTimeMs(), 500);
+  EXPECT_EQ(core->world().clock().timeScale(), 1);
 }
 
 TEST_F(BackgroundVideo, ASidewaysPhoneClipIsShownUprightAndFilled) {
