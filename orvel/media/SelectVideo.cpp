@@ -352,18 +352,6 @@ float SelectVideo::recordedSeconds() {
   return std::max(0.0f, std::min(ec->TotalVideoLength, ec->endTime - ec->startTime));
 }
 
-void SelectVideo::exportVideoPosition() {
-  ExportController* ec = ExportController::instance;
-  engine::Object* view = VideoRenderer.get();
-  if (!ec || !view) return;
-  const engine::Transform& t = view->transform();
-  const engine::Vec3 p = t.localPosition();
-  const engine::Quat r = t.localRotation();
-  ec->Video_Position = {p.x, p.y};
-  ec->Video_Rotation = {r.x, r.y, r.z, r.w};
-  ec->Video_localScale = t.localScale();
-}
-
 void SelectVideo::ClearVideo(std::string) {
   if (ExportController* ec = ExportController::instance) {
     ec->OriginalVidePath.clear();

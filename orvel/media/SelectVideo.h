@@ -61,9 +61,6 @@ class SelectVideo : public engine::Component {
   // How long the composition over the selected video runs and records, seconds: its range, or a
   // chosen song's cut when that ends first.
   static float recordedSeconds();
-  // When the export starts: the touch view's local position, rotation and scale into the export
-  // state, for the fitted picture of the export scene.
-  void exportVideoPosition();
 
   static void reflect(engine::TypeBuilder<SelectVideo>& t);
 
