@@ -108,6 +108,10 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
   auto bad = [&](const nlohmann::json& body) {
     return quote(request(body, "bad" + std::to_string(++requests) + ".json"));
   };
+  // One styling message, as the list the request holds.
+  auto message = [](const char* method, const char* arg) {
+    return nlohmann::json::array({nlohmann::json::array({method, arg})});
+  };
   struct Bad {
     std::string arguments;
     int status;
@@ -153,6 +157,74 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
             "unknown member \"extra\""},
            {"render " + bad({{"template", record()}, {"catalogueSong", 3}}) + o, 1,
             "catalogueSong must be a path"},
+           // Texts and stickers: what the core would show otherwise is refused, naming it.
+           {"render " +
+                bad({{"template", record()},
+                     {"texts", {{{"style", "bundles/sticker_star.bundle"}, {"text", "A"}}}}}) +
+                o,
+            1, "texts[0].style '"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts", {{{"style", "bundles/style_sunset.bundle"}}}}}) +
+                o,
+            1, "texts[0].text must be the overlay's text"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"},
+                        {"text", "A"},
+                        {"colour", "red"}}}}}) +
+                o,
+            1, "texts[0]: \"colour\" is not a field"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"},
+                        {"text", "A"},
+                        {"messages", message("OnTextColorChange", "#12345")}}}}}) +
+                o,
+            1, "texts[0].messages[0] '#12345' is not a colour"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"},
+                        {"text", "A"},
+                        {"messages", message("Zoom", "big")}}}}}) +
+                o,
+            1, "texts[0].messages[0] 'big' is not a number"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"},
+                        {"text", "A"},
+                        {"messages", message("TextBIU", "X")}}}}}) +
+                o,
+            1, "'X' is not B, I or U"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"},
+                        {"text", "A"},
+                        {"messages", message("Blink", "1")}}}}}) +
+                o,
+            1, "'Blink' is not a styling message"},
+           {"render " +
+                bad({{"template", record()},
+                     {"stickers", {{{"bundle", "bundles/style_sunset.bundle"}}}}}) +
+                o,
+            1, "is a style bundle, not a sticker bundle"},
+           {"render " +
+                bad({{"template", record()},
+                     {"stickers", {{{"bundle", "bundles/sticker_star.bundle"}, {"scale", 5}}}}}) +
+                o,
+            1, "stickers[0].scale 5 is outside 0.5 to 3.5"},
+           {"render " +
+                bad({{"template", record()},
+                     {"stickers", {{{"bundle", "bundles/sticker_star.bundle"}, {"x", 400}}}}}) +
+                o,
+            1, "stickers[0].x 400 is outside -324 to 324"},
+           {"render " + bad({{"template", record()}, {"particleTexts", "Anna"}}) + o, 1,
+            "particleTexts must be an editable-text record"},
            {"render " + bad(with({{"PrefabNme", "Sparkle"}})) + o, 1,
             "template: \"PrefabNme\" is not a field (did you mean \"PrefabName\"?)"},
            {"render " + bad(with({{"imagesPath", "photos/square.jpg"}})) + o, 1,
