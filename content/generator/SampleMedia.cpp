@@ -329,4 +329,30 @@ void writeParticleTexture(const std::filesystem::path& path, const std::string& 
     throw std::runtime_error("particle texture " + path.string() + ": " + written.error());
 }
 
+void writePatternTexture(const std::filesystem::path& path) {
+  constexpr std::uint32_t kSize = 128;
+  engine::Image image(kSize, kSize);
+  for (std::uint32_t y = 0; y < kSize; ++y)
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+      // Four bands across the tile's diagonal, so the edges meet when it repeats.
+      const double band = std::fmod((x + y) / 64.0, 1.0);
+      const double t = 0.5 + 0.5 * std::cos(band * kTwoPi);
+      double r = 1.0, g = 0.78 - 0.38 * t, b = 0.25 + 0.35 * t;
+      // A dot in the middle of every 32-pixel cell.
+      const double dx = static_cast<double>(x % 32) - 15.5, dy = static_cast<double>(y % 32) - 15.5;
+      const double dot = std::clamp(4.5 - std::hypot(dx, dy), 0.0, 1.0);
+      r = r + (1 - r) * dot;
+      g = g + (1 - g) * dot;
+      b = b + (1 - b) * dot;
+      std::uint8_t* p = image.at(x, y);
+      p[0] = static_cast<std::uint8_t>(std::lround(r * 255));
+      p[1] = static_cast<std::uint8_t>(std::lround(g * 255));
+      p[2] = static_cast<std::uint8_t>(std::lround(b * 255));
+      p[3] = 255;
+    }
+  auto written = engine::writePng(path, image);
+  if (!written)
+    throw std::runtime_error("pattern texture " + path.string() + ": " + written.error());
+}
+
 }  // namespace orvel::content

@@ -51,5 +51,8 @@ void writeVideo(const std::filesystem::path& path, const VideoSpec& video);
 const std::vector<std::string>& particleTextureNames();
 // A 64 x 64 PNG of one of particleTextureNames(); throws std::invalid_argument for another name.
 void writeParticleTexture(const std::filesystem::path& path, const std::string& name);
+// A 128 x 128 opaque PNG for the picture inside a text's letters: diagonal gold and rose bands
+// with small light dots; it tiles without a seam.
+void writePatternTexture(const std::filesystem::path& path);
 
 }  // namespace orvel::content

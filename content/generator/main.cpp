@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     // Packed into every particle bundle as textures/<name>.png (content/CMakeLists.txt).
     for (const std::string& name : particleTextureNames())
       writeParticleTexture(out / "particle-textures" / (name + ".png"), name);
+    writePatternTexture(out / "particle-textures" / "pattern.png");
   } catch (const std::exception& e) {
     std::cerr << "orvel-content: " << e.what() << "\n";
     return 1;
