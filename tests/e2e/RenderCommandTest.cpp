@@ -621,7 +621,7 @@ TEST_F(RenderCommand, ASlideshowRecordsItsThemeForItsRunningTimeWithItsSongAndUp
   const std::vector<float> song =
       engine::test::decodeMono(kContent / "songs" / "beat_20s.wav", dir_ / "song.pcm", 0, 12);
   const std::vector<float> sound = engine::test::decodeMono(out, dir_ / "sound.pcm", 0, 12);
-  auto [lag, match] = bestLag(song, sound, 4410);
+  auto [lag, match] = bestLag(song, sound, 4096);
   EXPECT_GT(match, 0.9);
   EXPECT_LT(std::abs(lag), 2205) << "samples";
 
@@ -645,4 +645,96 @@ TEST_F(RenderCommand, ASlideshowRecordsItsThemeForItsRunningTimeWithItsSongAndUp
     EXPECT_GT(shown[i].lowerGreen, shown[i].lowerBlue);
   }
   EXPECT_GT(shown[1].bottom - shown[1].top, (shown[0].bottom - shown[0].top) * 3 / 2);
+}
+
+TEST_F(RenderCommand, AGridThemeRecordsItsVariantsShapeUntilItEndsItself) {
+  // Variant 1 is the white portrait, 3 the black square: each records its own shape and colour,
+  // for the theme's 3 s, and the theme's end stops the recording.
+  const std::string bundle = std::string(SLIDESHOW_TEST_BUNDLES) + "/test_themes.bundle";
+  struct Case {
+    const char* variant;
+    int width, height;
+    int red, green, blue;  // the variant's backdrop
+  };
+  for (const Case& c : {Case{"1", 360, 640, 0, 255, 0}, Case{"3", 360, 360, 128, 0, 0}}) {
+    SCOPED_TRACE(c.variant);
+    const fs::path out = dir_ / "grid.mp4";
+    nlohmann::json body = {{"photos", {"photos/square.jpg"}},
+                           {"theme", bundle + "?GridShort?songs/beat_20s.wav?1?1"},
+                           {"variant", c.variant}};
+    Rendered r =
+        render(quote(request({{"slideshow", body}})) + " -o " + quote(out) + " -y --quality 360");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const nlohmann::json info = probe(out);
+    const auto* v = streamOf(info, "video");
+    ASSERT_NE(v, nullptr) << info.dump();
+    EXPECT_EQ((*v)["width"], c.width);
+    EXPECT_EQ((*v)["height"], c.height);
+    EXPECT_NEAR(std::stod((*v)["nb_read_packets"].get<std::string>()), 90, 1);
+    const auto rgb = frameAt(out, 1.0, dir_);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(c.width) * c.height * 3);
+    EXPECT_NEAR(rgb[0], c.red, 12);
+    EXPECT_NEAR(rgb[1], c.green, 12);
+    EXPECT_NEAR(rgb[2], c.blue, 12);
+  }
+}
+
+TEST_F(RenderCommand, ADripThemeRecordsItsLengthWithItsSongAndShowsItsDripOriginal) {
+  const fs::path req = fs::path(ORVEL_SOURCE_DIR) / "content" / "requests" / "drip-splash.json";
+  const fs::path out = dir_ / "drip.mp4";
+  Rendered r = render(quote(req) + " -o " + quote(out) + " --quality 360");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const nlohmann::json info = probe(out);
+  const auto* v = streamOf(info, "video");
+  ASSERT_NE(v, nullptr) << info.dump();
+  // The countdown of the theme's whole seconds ends a drip recording.
+  EXPECT_NEAR(std::stod((*v)["nb_read_packets"].get<std::string>()), 15 * 30, 1);
+  const std::vector<float> song =
+      engine::test::decodeMono(kContent / "songs" / "quiet_bass_20s.wav", dir_ / "song.pcm", 0, 10);
+  const std::vector<float> sound = engine::test::decodeMono(out, dir_ / "sound.pcm", 0, 10);
+  auto [lag, match] = bestLag(song, sound, 4096);
+  EXPECT_GT(match, 0.9);
+  EXPECT_LT(std::abs(lag), 2205) << "samples";
+  // The drip original (stored sideways, turned upright) in the round frame at the centre: taller
+  // than wide, sky above grass.
+  const auto rgb = frameAt(out, 7.0, dir_);
+  ASSERT_EQ(rgb.size(), 360u * 640 * 3);
+  PhotoColumn drop = photoColumn(rgb, 360, 180, 260, 380);
+  ASSERT_GE(drop.top, 0);
+  EXPECT_GT(drop.upperBlue, drop.upperGreen);
+  EXPECT_GT(drop.lowerGreen, drop.lowerBlue);
+}
+
+TEST_F(RenderCommand, AThemeRequestThatWouldMakeAnotherVideoIsRefusedNamingTheField) {
+  const std::string theme = "bundles/slideshow_memories.bundle?Memories?songs/beat_20s.wav?1?3";
+  struct Case {
+    nlohmann::json body;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{{"slideshow",
+         {{"theme", "bundles/slideshow_memories.bundle?Memories?songs/beat_20s.wav"}}}},
+       "slideshow.theme"},
+      {{{"slideshow", {{"theme", "bundles/particle_pulse.bundle?Pulse?songs/beat_20s.wav?1?3"}}}},
+       "slideshow.theme (bundle)"},
+      {{{"slideshow", {{"theme", theme}, {"variant", "7"}}}}, "slideshow.variant"},
+      {{{"slideshow", {{"theme", theme}, {"photos", {"photos/nothere.jpg"}}}}},
+       "slideshow.photos[0]"},
+      {{{"slideshow", {{"theme", theme}, {"texts", {{"nmae", "x"}}}}}}, "slideshow.texts"},
+      {{{"slideshow", {{"theme", theme}}}, {"catalogueSong", "songs/builtin.wav"}},
+       "catalogueSong"},
+      {{{"drip",
+         {{"record",
+           {{"DripBundlePath", "bundles/drip_splash.bundle"}, {"DripPrefabName", "Splash"}}}}}},
+       "drip.record.SongPath"},
+      {{{"slideshow", {{"theme", theme}}}, {"drip", nlohmann::json::object()}}, "more than one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    const fs::path out = dir_ / "refused.mp4";
+    Rendered r = render(quote(request(c.body)) + " -o " + quote(out), false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find(c.named), std::string::npos) << r.errors;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
