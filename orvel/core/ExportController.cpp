@@ -12,15 +12,9 @@ namespace orvel {
 
 ExportController* ExportController::instance = nullptr;
 
-AspectSize aspectPixels(const std::string& code) {
-  if (code == "0") return {720, 1280};
-  if (code == "1") return {720, 900};
-  if (code == "2") return {720, 720};
-  if (code == "3") return {1280, 720};
-  return {};
+Aspect currentAspect() {
+  return ExportController::instance ? ExportController::instance->CurrentSize : Aspect::Portrait;
 }
-
-bool isTemplateAspect(const std::string& code) { return code == "0" || code == "1" || code == "2"; }
 
 void ExportController::awake() {
   if (instance && instance != this) {
@@ -32,8 +26,7 @@ void ExportController::awake() {
   world()->dontDestroyOnLoad(&object());
   resetStep_ = ResetStep(ResetStage::ExportState, "export state", [this] {
     _IsMultiTransaction = false;
-    // Moved in: copying a literal here trips g++ 12's -Wrestrict false positive.
-    CurrentSize = std::string("0");
+    CurrentSize = Aspect::Portrait;
     isStorageSound = false;
     AudioPath.clear();
     IsSelectedVideo = false;

@@ -11,6 +11,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ResetSteps.h"
 
@@ -32,22 +33,12 @@ struct AssetBundleStore {
   std::string prefabName;
 };
 
-// Aspect codes ("0" portrait 720 x 1280, "1" 4:5 720 x 900, "2" square 720 x 720, "3" landscape
-// 1280 x 720); templates carry variants for "0" to "2" only.
-struct AspectSize {
-  int width = 0, height = 0;
-};
-// The pixel size of an aspect code; {0, 0} for any other text.
-AspectSize aspectPixels(const std::string& code);
-// Whether a template has a variant for the code ("0", "1" or "2").
-bool isTemplateAspect(const std::string& code);
-
 class ExportController : public engine::Component {
  public:
   static ExportController* instance;
 
   // Aspect and quality.
-  std::string CurrentSize;
+  Aspect CurrentSize = Aspect::Portrait;
   float _beatsValue = 0;
   float _sumulationValue = 0;
   bool IsExport = false;
@@ -132,5 +123,8 @@ class ExportController : public engine::Component {
  private:
   ResetStep resetStep_;
 };
+
+// The export state's aspect; portrait while there is none.
+Aspect currentAspect();
 
 }  // namespace orvel

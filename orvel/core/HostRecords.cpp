@@ -1,4 +1,5 @@
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/Aspect.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,12 @@ std::optional<UserData> parseUserData(const std::string& text, std::string* erro
   r.AudioStartTime = str(*j, "AudioStartTime");
   r.AudioEndTime = str(*j, "AudioEndTime");
   r.CurrentSize = str(*j, "CurrentSize");
+  // The aspect is checked here, where the record comes in; no code means portrait.
+  if (r.CurrentSize.empty()) r.CurrentSize = aspectCode(Aspect::Portrait);
+  if (!parseAspect(r.CurrentSize)) {
+    if (error) *error = "CurrentSize: '" + r.CurrentSize + "' is not an aspect code (0, 1, 2, 3)";
+    return std::nullopt;
+  }
   r.VideoPath = str(*j, "VideoPath");
   r.videoStartPosition = str(*j, "videoStartPosition");
   r.videoEndPosition = str(*j, "videoEndPosition");

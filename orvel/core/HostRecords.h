@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvel {
@@ -79,7 +80,10 @@ std::string toJson(const FastTransitionImagesData& r);
 std::string toJson(const TextData& r);
 std::string toJson(const EditableTextData& r);
 
-// Host flags: exactly "1" is set; anything else reads as the other case.
-inline bool isFlagSet(const std::string& flag) { return flag == "1"; }
+// Host flags: exactly "1" is set and exactly "0" is clear; anything else reads as the other case
+// of whichever the reader tests.
+inline constexpr std::string_view kFlagSet = "1", kFlagClear = "0";
+inline bool isFlagSet(std::string_view flag) { return flag == kFlagSet; }
+inline bool isFlagClear(std::string_view flag) { return flag == kFlagClear; }
 
 }  // namespace orvel

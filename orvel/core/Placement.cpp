@@ -38,7 +38,7 @@ engine::Object* placeInstance(engine::World& world, const engine::Object& root,
   if (how.parent) instance->setParent(how.parent, false);
   if (how.fill) fillParent(*instance);
   if (how.activate) instance->setActive(true);
-  if (!how.aspect.empty()) showAspectVariant(*instance, how.aspect);
+  if (how.aspect) showAspectVariant(*instance, *how.aspect);
   if (slot.instance) *slot.instance = instance;
   return instance;
 }

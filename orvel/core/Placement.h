@@ -11,10 +11,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
+#include "orvel/core/Aspect.h"
 
 namespace engine {
 class Bundle;
@@ -48,9 +50,9 @@ struct PlacementRequest {
   engine::Object* parent = nullptr;
   bool fill = true;      // local position 0, no rotation, scale 1, anchors and offsets full
   bool activate = true;  // otherwise the instance keeps its template's active state
-  // An aspect code: the template root's variant of it shown, the others hidden. Codes without
-  // template variants (and "") leave them as the template made them.
-  std::string aspect;
+  // The template root's variant of this aspect shown, the others hidden. An aspect without
+  // template variants (or none) leaves them as the template made them.
+  std::optional<Aspect> aspect;
 };
 
 struct Placement {

@@ -47,11 +47,8 @@ void ImagesManager::reflect(engine::TypeBuilder<ImagesManager>& t) {
       .field("Counter", &ImagesManager::Counter);
 }
 
-engine::Object* ParticleData::variant(const std::string& code) const {
-  if (code == "0") return _720X1280.get();
-  if (code == "1") return _720X900.get();
-  if (code == "2") return _720X720.get();
-  return nullptr;
+engine::Object* ParticleData::variant(Aspect aspect) const {
+  return byTemplateAspect(aspect, _720X1280.get(), _720X900.get(), _720X720.get());
 }
 
 void ParticleData::reflect(engine::TypeBuilder<ParticleData>& t) {
@@ -121,57 +118,45 @@ void MultipleImageManager::reflect(engine::TypeBuilder<MultipleImageManager>& t)
   reflectThemeSynchronizers(t);
 }
 
-engine::Object* FilterData::variant(const std::string& code) const {
-  if (code == "0") return Portrait.get();
-  if (code == "1") return InstaPortrait.get();
-  if (code == "2") return Square.get();
-  return nullptr;
+engine::Object* FilterData::variant(Aspect aspect) const {
+  return byTemplateAspect(aspect, Portrait.get(), InstaPortrait.get(), Square.get());
 }
 
-std::vector<UserImageList>* FilterData::imageLists(const std::string& code) {
-  if (code == "0") return &_ImageLists_Portrait;
-  if (code == "1") return &_ImageLists_InstaPortrait;
-  if (code == "2") return &_ImageLists_Square;
-  return nullptr;
+std::vector<UserImageList>* FilterData::imageLists(Aspect aspect) {
+  return byTemplateAspect(aspect, &_ImageLists_Portrait, &_ImageLists_InstaPortrait,
+                          &_ImageLists_Square);
 }
 
 namespace {
 template <class Root>
-bool showVariantOf(engine::Object& instance, const std::string& code) {
+bool showVariantOf(engine::Object& instance, Aspect aspect) {
   const Root* root = instance.getComponent<Root>();
   if (!root) return false;
-  for (const char* c : {"0", "1", "2"})
-    if (engine::Object* v = root->variant(c)) v->setActive(code == c);
+  for (const AspectInfo& a : kAspects)
+    if (engine::Object* v = root->variant(a.aspect)) v->setActive(a.aspect == aspect);
   return true;
 }
 }  // namespace
 
-void showAspectVariant(engine::Object& instance, const std::string& code) {
-  if (!isTemplateAspect(code)) return;
-  showVariantOf<ParticleData>(instance, code) || showVariantOf<FilterData>(instance, code) ||
-      showVariantOf<MultipleImageManager>(instance, code);
+void showAspectVariant(engine::Object& instance, Aspect aspect) {
+  if (!hasTemplateVariant(aspect)) return;
+  showVariantOf<ParticleData>(instance, aspect) || showVariantOf<FilterData>(instance, aspect) ||
+      showVariantOf<MultipleImageManager>(instance, aspect);
 }
 
-std::vector<ImageData>* MultipleImageManager::slots(const std::string& code) {
-  if (code == "0") return &_ImageDataPortrait;
-  if (code == "1") return &_ImageDataInstaPortrait;
-  if (code == "2") return &_ImageDataSquare;
-  return nullptr;
+std::vector<ImageData>* MultipleImageManager::slots(Aspect aspect) {
+  return byTemplateAspect(aspect, &_ImageDataPortrait, &_ImageDataInstaPortrait, &_ImageDataSquare);
 }
 
-engine::Animator* MultipleImageManager::animator(const std::string& code) const {
-  const engine::Ref<engine::Component>* ref = code == "0"   ? &_AnimatorPortrait
-                                              : code == "1" ? &_AnimatorInstaPortrait
-                                              : code == "2" ? &_AnimatorSquare
-                                                            : nullptr;
+engine::Animator* MultipleImageManager::animator(Aspect aspect) const {
+  const engine::Ref<engine::Component>* ref =
+      byTemplateAspect(aspect, &_AnimatorPortrait, &_AnimatorInstaPortrait, &_AnimatorSquare);
   return ref ? dynamic_cast<engine::Animator*>(ref->get()) : nullptr;
 }
 
-engine::Object* MultipleImageManager::variant(const std::string& code) const {
-  if (code == "0") return PortraitObject.get();
-  if (code == "1") return InstaPortraitObject.get();
-  if (code == "2") return SquareObject.get();
-  return nullptr;
+engine::Object* MultipleImageManager::variant(Aspect aspect) const {
+  return byTemplateAspect(aspect, PortraitObject.get(), InstaPortraitObject.get(),
+                          SquareObject.get());
 }
 
 void MultipleImageManager::setup(const std::vector<float>& transactions) {
@@ -198,8 +183,7 @@ void MultipleImageManager::update() {
     stop = true;
   } else {
     m.calculateDistance = m.distance;
-    const ExportController* ec = ExportController::instance;
-    if (engine::Animator* a = animator(ec ? ec->CurrentSize : "0"))
+    if (engine::Animator* a = animator(currentAspect()))
       a->setBool(engine::cat("Image", static_cast<int>(m.CurrentImage)), true);
     m.CurrentImage += 1;
   }

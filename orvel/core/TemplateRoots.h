@@ -10,6 +10,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/audio/SynchronizablePlugins.h"
+#include "orvel/core/Aspect.h"
 
 namespace engine {
 class Animator;
@@ -75,8 +76,8 @@ class ParticleData : public engine::Component {
   // both filled by the adders when the template starts.
   Lumo::SynchronizablePlugins _SynchronizablePlugins;
   Lumo::SynchronizablePlugins AllUsedSynchronizablePlugins;
-  // The variant of an aspect code ("0", "1", "2"); null otherwise.
-  engine::Object* variant(const std::string& code) const;
+  // The variant of an aspect with template variants; null otherwise.
+  engine::Object* variant(Aspect aspect) const;
   static void reflect(engine::TypeBuilder<ParticleData>& t);
 };
 
@@ -87,9 +88,9 @@ class FilterData : public engine::Component, public ThemeSynchronizers {
   engine::Ref<engine::Component> _MyAnimator;
   engine::Ref<engine::Object> _Layer;
   bool AssignLight = false;
-  // By aspect code "0", "1", "2"; null for any other code.
-  engine::Object* variant(const std::string& code) const;
-  std::vector<UserImageList>* imageLists(const std::string& code);
+  // By aspect; null for an aspect without template variants.
+  engine::Object* variant(Aspect aspect) const;
+  std::vector<UserImageList>* imageLists(Aspect aspect);
   static void reflect(engine::TypeBuilder<FilterData>& t);
 };
 
@@ -111,10 +112,10 @@ class MultipleImageManager : public engine::Component, public ThemeSynchronizers
   void setup(const std::vector<float>& transactions);
   void update() override;
 
-  // By aspect code "0", "1", "2"; null (or empty) for any other code.
-  std::vector<ImageData>* slots(const std::string& code);
-  engine::Animator* animator(const std::string& code) const;
-  engine::Object* variant(const std::string& code) const;
+  // By aspect; null for an aspect without template variants.
+  std::vector<ImageData>* slots(Aspect aspect);
+  engine::Animator* animator(Aspect aspect) const;
+  engine::Object* variant(Aspect aspect) const;
 
   static void reflect(engine::TypeBuilder<MultipleImageManager>& t);
 };
@@ -130,8 +131,9 @@ class LineRendererPositionUpdater : public engine::Component {
 };
 
 // Shows the variant of aspect `code` of whichever template root `instance` carries (particle,
-// single-image or multiple-image) and hides the others; other codes leave the variants alone.
-void showAspectVariant(engine::Object& instance, const std::string& code);
+// single-image or multiple-image) and hides the others; an aspect without template variants
+// leaves them alone.
+void showAspectVariant(engine::Object& instance, Aspect aspect);
 
 }  // namespace orvel
 

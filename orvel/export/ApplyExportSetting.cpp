@@ -121,22 +121,16 @@ using orvel::ShowToast;
 
 namespace {
 
-std::shared_ptr<engine::RenderTexture>* compositionTexture(ExportController& ec,
-                                                           const std::string& code) {
-  if (code == "0") return &ec._RenderTexture_720X1280;
-  if (code == "1") return &ec._RenderTexture_720X900;
-  if (code == "2") return &ec._RenderTexture_720X720;
-  if (code == "3") return &ec._RenderTexture_1280X720;
-  return nullptr;
+std::shared_ptr<engine::RenderTexture>& compositionTexture(ExportController& ec,
+                                                           orvel::Aspect aspect) {
+  return orvel::byAspect(aspect, ec._RenderTexture_720X1280, ec._RenderTexture_720X900,
+                         ec._RenderTexture_720X720, ec._RenderTexture_1280X720);
 }
 
-std::shared_ptr<engine::RenderTexture>* videoTexture(ExportController& ec,
-                                                     const std::string& code) {
-  if (code == "0") return &ec._myRenderTexture_720X1280_Video;
-  if (code == "1") return &ec._myRenderTexture_720X900_Video;
-  if (code == "2") return &ec._myRenderTexture_720X720_Video;
-  if (code == "3") return &ec._myRenderTexture_1280X720_Video;
-  return nullptr;
+std::shared_ptr<engine::RenderTexture>& videoTexture(ExportController& ec, orvel::Aspect aspect) {
+  return orvel::byAspect(aspect, ec._myRenderTexture_720X1280_Video,
+                         ec._myRenderTexture_720X900_Video, ec._myRenderTexture_720X720_Video,
+                         ec._myRenderTexture_1280X720_Video);
 }
 
 std::shared_ptr<engine::RenderTexture> makeTarget(int width, int height) {
@@ -209,30 +203,25 @@ void ApplyExportSetting::start() {
 }
 
 bool ApplyExportSetting::setUpTargets(ExportController& ec) {
-  const std::string code = ec.CurrentSize;
-  std::shared_ptr<engine::RenderTexture>* rt = compositionTexture(ec, code);
-  std::shared_ptr<engine::RenderTexture>* vrt = videoTexture(ec, code);
-  orvel::AspectSize size = orvel::aspectPixels(code);
-  if (!rt || !vrt || size.width <= 0) {
-    failExport(engine::cat("unknown aspect '", code, "'"));
-    return false;
-  }
+  const orvel::Aspect aspect = ec.CurrentSize;
+  std::shared_ptr<engine::RenderTexture>* rt = &compositionTexture(ec, aspect);
+  std::shared_ptr<engine::RenderTexture>* vrt = &videoTexture(ec, aspect);
+  const orvel::AspectInfo& size = orvel::aspectInfo(aspect);
   // Entered without the preview's textures (the preview made none, or they were released):
   // the export makes its own at the aspect's nominal size.
   if (!*rt) {
-    engine::log::warning(engine::cat("No composition texture for aspect ", code, ": making one of ",
-                                     size.width, " x ", size.height));
+    engine::log::warning(engine::cat("No composition texture for aspect ", size.code,
+                                     ": making one of ", size.width, " x ", size.height));
     *rt = makeTarget(size.width, size.height);
   }
   if (!*vrt) *vrt = makeTarget(size.width, size.height);
   if (auto* cam = _MainCamera.get()) cam->targetTexture = *rt;
   if (auto* cam = _VideoCamera.get()) cam->targetTexture = *vrt;
-  engine::Ref<engine::UiRawImage>* display = nullptr;
-  engine::Ref<engine::UiRawImage>* output = nullptr;
-  if (code == "0") display = &_ProjectorDisplay_9_16, output = &_FinalOutPut_9_16;
-  if (code == "1") display = &_ProjectorDisplay_4_5, output = &_FinalOutPut_4_5;
-  if (code == "2") display = &_ProjectorDisplay_1_1, output = &_FinalOutPut_1_1;
-  if (code == "3") display = &_ProjectorDisplay_16_9, output = &_FinalOutPut_16_9;
+  engine::Ref<engine::UiRawImage>* display =
+      &orvel::byAspect(aspect, _ProjectorDisplay_9_16, _ProjectorDisplay_4_5, _ProjectorDisplay_1_1,
+                       _ProjectorDisplay_16_9);
+  engine::Ref<engine::UiRawImage>* output = &orvel::byAspect(
+      aspect, _FinalOutPut_9_16, _FinalOutPut_4_5, _FinalOutPut_1_1, _FinalOutPut_16_9);
   for (engine::Ref<engine::UiRawImage>* surface : {&_Projector, display, output})
     if (auto* raw = surface->get()) raw->renderTexture = *rt;
   orvel::setActive(*display, true);
@@ -306,8 +295,8 @@ void ApplyExportSetting::showVideoMode(ExportController& ec) {
 
 void ApplyExportSetting::pointAtVideoTexture(engine::Object* effect) {
   ExportController* ec = ExportController::instance;
-  if (!effect || !ec || !orvel::isTemplateAspect(ec->CurrentSize)) return;
-  std::shared_ptr<engine::RenderTexture> texture = *videoTexture(*ec, ec->CurrentSize);
+  if (!effect || !ec || !orvel::hasTemplateVariant(ec->CurrentSize)) return;
+  std::shared_ptr<engine::RenderTexture> texture = videoTexture(*ec, ec->CurrentSize);
   if (auto* cam = effect->getComponentInChildren<engine::Camera>(true))
     cam->targetTexture = texture;
   if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true))
@@ -512,11 +501,10 @@ void ApplyExportSetting::setUpParticle(engine::Object& particle) {
   orvel::exportComposition().particle = &particle;
   auto* data = particle.getComponent<orvel::ParticleData>();
   if (!data || !ec) return;
-  const std::string code = ec->CurrentSize;
   ApplyTexts(data);
-  if (orvel::isTemplateAspect(code))
+  if (orvel::hasTemplateVariant(ec->CurrentSize))
     for (auto& cam : data->_Cameras)
-      if (auto* c = cam.get()) c->targetTexture = *compositionTexture(*ec, code);
+      if (auto* c = cam.get()) c->targetTexture = compositionTexture(*ec, ec->CurrentSize);
 }
 
 engine::Routine ApplyExportSetting::applyBeatSetting(engine::Ref<engine::Object> particle) {
@@ -786,12 +774,8 @@ void ApplyExportSetting::RestartTransactionInPrafab() {
   engine::Object* tmpl = CurrentMultipleImageTemplate.get();
   orvel::MultipleImageManager* manager = _manager.get();
   ExportController* ec = ExportController::instance;
-  if (!tmpl || !manager || !ec || !orvel::isTemplateAspect(ec->CurrentSize)) return;
-  const std::string code = ec->CurrentSize;
-  engine::Component* ref = code == "0"   ? manager->_AnimatorPortrait.get()
-                           : code == "1" ? manager->_AnimatorInstaPortrait.get()
-                                         : manager->_AnimatorSquare.get();
-  auto* animator = dynamic_cast<engine::Animator*>(ref);
+  if (!tmpl || !manager || !ec) return;
+  engine::Animator* animator = manager->animator(ec->CurrentSize);
   if (!animator) return;
   animator->play("Image0");
   manager->stop = false;

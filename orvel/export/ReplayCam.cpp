@@ -79,6 +79,11 @@ void ReplayCam::reflect(engine::TypeBuilder<ReplayCam>& t) {
 }
 
 ReplayCam::Size ReplayCam::recordingSize(const std::string& aspect, int quality) {
+  const std::optional<orvel::Aspect> parsed = orvel::parseAspect(aspect);
+  return parsed ? recordingSize(*parsed, quality) : Size{};
+}
+
+ReplayCam::Size ReplayCam::recordingSize(orvel::Aspect aspect, int quality) {
   int column = quality == 720 ? 0 : quality == 480 ? 1 : quality == 360 ? 2 : -1;
   if (column < 0) return {};
   static constexpr Size kTable[4][3] = {
@@ -87,8 +92,7 @@ ReplayCam::Size ReplayCam::recordingSize(const std::string& aspect, int quality)
       {{720, 720}, {480, 480}, {360, 360}},   // "2" square
       {{1280, 720}, {854, 480}, {640, 360}},  // "3" landscape
   };
-  if (aspect.size() != 1 || aspect[0] < '0' || aspect[0] > '3') return {};
-  return kTable[aspect[0] - '0'][column];
+  return kTable[static_cast<std::size_t>(aspect)][column];
 }
 
 std::int64_t ReplayCam::videoBitrate(int quality, bool capable, std::int64_t argument) {

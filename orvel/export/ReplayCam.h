@@ -12,6 +12,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/Aspect.h"
 
 namespace engine {
 class AudioInput;
@@ -76,6 +77,8 @@ class ReplayCam : public engine::Component {
   };
   // The recording size for an aspect code ("0" to "3") and a quality (720, 480, 360); {0, 0}
   // for any other pair (the scene's size is kept).
+  static Size recordingSize(orvel::Aspect aspect, int quality);
+  // By aspect code; {0, 0} for an unknown code.
   static Size recordingSize(const std::string& aspect, int quality);
   // The video bitrate for a quality: `capableDevice` is the device test (a gyroscope or a
   // shader level of 31 or more); other qualities take `argument`. Bit/s.

@@ -299,8 +299,7 @@ void SelectVideo::applyMode(VideoScaleMode mode) {
     _RendererHeight = 720;
   }
   if (auto* back = VideoRendererBack.get()) back->transform().setRectSize({W, H});
-  const std::string code = ec ? ec->CurrentSize : std::string("0");
-  VideoPictureSizes sizes = videoPictureSizes(W, H, code, mode);
+  VideoPictureSizes sizes = videoPictureSizes(W, H, currentAspect(), mode);
   engine::Ref<engine::UiRawImage>& picture = mode == VideoScaleMode::Fit    ? _SetOriginal
                                              : mode == VideoScaleMode::Fill ? _SetFitTOScale
                                                                             : _SetStretch;

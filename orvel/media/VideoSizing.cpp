@@ -57,9 +57,9 @@ VideoPictureSizes landscapeFrame(float W, float H, VideoScaleMode mode) {
   return both({W * contain, H * contain}, cover / contain);
 }
 
-VideoPictureSizes fit(float W, float H, const std::string& code) {
+VideoPictureSizes fit(float W, float H, Aspect aspect) {
   const float RW = W * 720 / H, RH = H * 720 / W;
-  const bool square = code == "2", insta = code == "1";
+  const bool square = aspect == Aspect::Square, insta = aspect == Aspect::InstaPortrait;
   switch (shapeOf(W, H)) {
     case Shape::Portrait:
       if (square) return both({RW, 720}, 720 / W);
@@ -73,9 +73,9 @@ VideoPictureSizes fit(float W, float H, const std::string& code) {
   return both({RW, RW}, square ? 720 / W : 2.5f * 720 / W);
 }
 
-VideoPictureSizes fill(float W, float H, const std::string& code) {
+VideoPictureSizes fill(float W, float H, Aspect aspect) {
   const float G = W * 1280 / H;
-  const bool square = code == "2", insta = code == "1";
+  const bool square = aspect == Aspect::Square, insta = aspect == Aspect::InstaPortrait;
   switch (shapeOf(W, H)) {
     case Shape::Portrait:
       if (square || insta) return both({720, H * 720 / W});
@@ -92,18 +92,17 @@ VideoPictureSizes fill(float W, float H, const std::string& code) {
 
 }  // namespace
 
-VideoPictureSizes videoPictureSizes(float W, float H, const std::string& code,
-                                    VideoScaleMode mode) {
-  if (code == "3") return landscapeFrame(W, H, mode);
+VideoPictureSizes videoPictureSizes(float W, float H, Aspect aspect, VideoScaleMode mode) {
+  if (aspect == Aspect::Landscape) return landscapeFrame(W, H, mode);
   switch (mode) {
     case VideoScaleMode::Fill:
-      return fill(W, H, code);
+      return fill(W, H, aspect);
     case VideoScaleMode::Stretch:
-      return both(code == "2" ? engine::Vec2{720, 720} : engine::Vec2{720, 1280});
+      return both(aspect == Aspect::Square ? engine::Vec2{720, 720} : engine::Vec2{720, 1280});
     case VideoScaleMode::Fit:
       break;
   }
-  return fit(W, H, code);
+  return fit(W, H, aspect);
 }
 
 VideoZoomRange videoZoomRange(engine::Vec2 picture, engine::Vec2 canvas, VideoZoomRange previous) {

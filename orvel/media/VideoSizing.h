@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
+#include "orvel/core/Aspect.h"
 
 namespace orvel {
 
@@ -34,9 +35,8 @@ struct VideoPictureSizes {
   float backdropScale = 1;
 };
 
-// W, H: the video's displayed pixel size (both > 0); code: the aspect ("0" 9:16, "1" 4:5,
-// "2" 1:1, "3" 16:9). Any other code gives the 9:16 sizes.
-VideoPictureSizes videoPictureSizes(float W, float H, const std::string& code, VideoScaleMode mode);
+// W, H: the video's displayed pixel size (both > 0).
+VideoPictureSizes videoPictureSizes(float W, float H, Aspect aspect, VideoScaleMode mode);
 
 struct VideoZoomRange {
   float minZoom = 0, maxZoom = 0;

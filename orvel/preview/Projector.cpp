@@ -94,20 +94,14 @@ void Projector::createTextures() {
   }
 }
 
-std::shared_ptr<engine::RenderTexture> Projector::textureFor(const std::string& code) const {
-  if (code == "0") return _myRenderTexture_720X1280;
-  if (code == "1") return _myRenderTexture_720X900;
-  if (code == "2") return _myRenderTexture_720X720;
-  if (code == "3") return _myRenderTexture_1280X720;
-  return nullptr;
+std::shared_ptr<engine::RenderTexture> Projector::textureFor(Aspect aspect) const {
+  return byAspect(aspect, _myRenderTexture_720X1280, _myRenderTexture_720X900,
+                  _myRenderTexture_720X720, _myRenderTexture_1280X720);
 }
 
-std::shared_ptr<engine::RenderTexture> Projector::videoTextureFor(const std::string& code) const {
-  if (code == "0") return _myRenderTexture_720X1280_Video;
-  if (code == "1") return _myRenderTexture_720X900_Video;
-  if (code == "2") return _myRenderTexture_720X720_Video;
-  if (code == "3") return _myRenderTexture_1280X720_Video;
-  return nullptr;
+std::shared_ptr<engine::RenderTexture> Projector::videoTextureFor(Aspect aspect) const {
+  return byAspect(aspect, _myRenderTexture_720X1280_Video, _myRenderTexture_720X900_Video,
+                  _myRenderTexture_720X720_Video, _myRenderTexture_1280X720_Video);
 }
 
 // ---- PreviewManager ----
@@ -125,34 +119,32 @@ void PreviewManager::onDestroy() {
 }
 
 void PreviewManager::PreviewLoader(const std::string& code) {
-  if (code == "0")
-    Load_9_16();
-  else if (code == "1")
-    Load_4_5();
-  else if (code == "2")
-    Load_1_1();
-  else if (code == "3")
-    Load_16_9();
+  if (std::optional<Aspect> aspect = parseAspect(code)) PreviewLoader(*aspect);
 }
 
-void PreviewManager::Load_9_16() { load("0", true); }
-void PreviewManager::Load_4_5() { load("1", false); }
-void PreviewManager::Load_1_1() { load("2", false); }
-void PreviewManager::Load_16_9() { load("3", false); }
+void PreviewManager::PreviewLoader(Aspect aspect) {
+  // Only the portrait one shows in the template-preview window too.
+  load(aspect, aspect == Aspect::Portrait);
+}
 
-void PreviewManager::load(const std::string& code, bool window) {
-  if (auto* ec = ExportController::instance) ec->CurrentSize = code;
+void PreviewManager::Load_9_16() { PreviewLoader(Aspect::Portrait); }
+void PreviewManager::Load_4_5() { PreviewLoader(Aspect::InstaPortrait); }
+void PreviewManager::Load_1_1() { PreviewLoader(Aspect::Square); }
+void PreviewManager::Load_16_9() { PreviewLoader(Aspect::Landscape); }
+
+void PreviewManager::load(Aspect aspect, bool window) {
+  if (auto* ec = ExportController::instance) ec->CurrentSize = aspect;
   Projector* p = Projector::instance;
   if (!p) return;
-  auto texture = p->textureFor(code);
+  auto texture = p->textureFor(aspect);
   if (auto* cam = p->MainCamera.get()) cam->targetTexture = texture;
   if (window)
     if (auto* raw = p->templetePreviewShow.get()) raw->renderTexture = texture;
-  if (auto* cam = p->VideoCamera.get()) cam->targetTexture = p->videoTextureFor(code);
-  setActive(p->PreviewProjector_720X1280, code == "0");
-  setActive(p->PreviewProjector_720X900, code == "1");
-  setActive(p->PreviewProjector_720X720, code == "2");
-  setActive(p->PreviewProjector_1280X720, code == "3");
+  if (auto* cam = p->VideoCamera.get()) cam->targetTexture = p->videoTextureFor(aspect);
+  for (const AspectInfo& a : kAspects)
+    setActive(byAspect(a.aspect, p->PreviewProjector_720X1280, p->PreviewProjector_720X900,
+                       p->PreviewProjector_720X720, p->PreviewProjector_1280X720),
+              a.aspect == aspect);
 }
 
 // ---- TempletePreviewManager ----

@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/CutTimer.h"
 #include "orvel/core/ResetSteps.h"
 
@@ -40,8 +41,8 @@ class Projector : public engine::Component {
   void onEnable() override;
   void onDestroy() override;
   // The composition texture and the video texture of an aspect code; null for other codes.
-  std::shared_ptr<engine::RenderTexture> textureFor(const std::string& code) const;
-  std::shared_ptr<engine::RenderTexture> videoTextureFor(const std::string& code) const;
+  std::shared_ptr<engine::RenderTexture> textureFor(Aspect aspect) const;
+  std::shared_ptr<engine::RenderTexture> videoTextureFor(Aspect aspect) const;
   static void reflect(engine::TypeBuilder<Projector>& t);
 
  private:
@@ -55,8 +56,10 @@ class PreviewManager : public engine::Component {
   void awake() override { instance = this; }
   void onDestroy() override;
 
-  // "0".."3" run Load_9_16, Load_4_5, Load_1_1, Load_16_9; other codes change nothing.
+  // The host's form: "0".."3" run Load_9_16, Load_4_5, Load_1_1, Load_16_9; other codes change
+  // nothing.
   void PreviewLoader(const std::string& code);
+  void PreviewLoader(Aspect aspect);
   void Load_9_16();
   void Load_4_5();
   void Load_1_1();
@@ -64,7 +67,7 @@ class PreviewManager : public engine::Component {
   static void reflect(engine::TypeBuilder<PreviewManager>& t);
 
  private:
-  void load(const std::string& code, bool window);
+  void load(Aspect aspect, bool window);
 };
 
 class TempletePreviewManager : public engine::Component {

@@ -1,4 +1,5 @@
 #include "orvel/preview/SettingController.h"
+#include "orvel/core/Aspect.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -60,7 +61,7 @@ void setSlider(engine::Component* slider, float value) {
 
 bool SettingController::songIsDeviceFile() {
   ShowToast* state = ShowToast::instance;
-  return state && state->SDCardorDefalt == "1";
+  return state && isFlagSet(state->SDCardorDefalt);
 }
 
 void SettingController::startSeekBar(float seconds) {
@@ -249,11 +250,13 @@ void SettingController::currentThemeType(std::string kind) {
 void SettingController::ChangeCanvas(std::string code) {
   ExportController* ec = ExportController::instance;
   TemplateLoader* loader = TemplateLoader::instance;
-  if (!ec || !loader || code == ec->CurrentSize) return;
-  if (aspectPixels(code).width == 0) {
+  if (!ec || !loader) return;
+  const std::optional<Aspect> aspect = parseAspect(code);
+  if (!aspect) {
     engine::log::error(engine::cat("ChangeCanvas: '", code, "' is not an aspect code"));
     return;
   }
+  if (*aspect == ec->CurrentSize) return;
   UserData copy = loader->_UserData;
   copy.CurrentSize = code;
   loader->_UserData = copy;
@@ -283,7 +286,7 @@ void SettingController::FinalExport() {
   // Where the user left the texts, stickers and video: what the export scene rebuilds.
   runExportWriter();
   ShowToast* state = ShowToast::instance;
-  if (state && state->SDCardorDefalt == "0") {
+  if (state && isFlagClear(state->SDCardorDefalt)) {
     engine::AudioSource* player = SelectMusic::songPlayer();
     std::string name = player && player->clip ? player->clip->name() : std::string();
     state->AudioPath = name + ".mp3";
@@ -322,7 +325,7 @@ void SettingController::ShowTextPanel(std::string) {
 }
 
 void SettingController::ChangefavouriteButtonSprite(std::string favourite) {
-  std::size_t look = favourite == "0" ? 0 : 1;
+  std::size_t look = isFlagClear(favourite) ? 0 : 1;
   engine::UiImage* image = _FavTempButtonImage.get();
   if (!image) return;
   if (look < _FavTemplateSprite.size())

@@ -1,4 +1,5 @@
 #include "orvel/preview/TemplateLoader.h"
+#include "orvel/core/Aspect.h"
 
 #include <filesystem>
 
@@ -180,7 +181,8 @@ void TemplateLoader::LoadWholeData(std::string record) {
     switchSpectrumAnalysis(nullptr, &p->object(), "templater load Spectrolizer class ex :");
 
   _UserData = *parsed;
-  if (ec) ec->CurrentSize = _UserData.CurrentSize;
+  // The record was checked on parsing: its aspect code is one of the known ones.
+  if (ec) ec->CurrentSize = parseAspect(_UserData.CurrentSize).value_or(Aspect::Portrait);
   auto& clock = world()->clock();
   clock.setTimeScale(1);
   showSideControls(!_UserData.FilterBundlePath.empty());
@@ -312,7 +314,7 @@ engine::Routine TemplateLoader::songStep() {
   engine::guarded("", [&] {
     if (!music) throw std::runtime_error("no song component");
     music->LoadMySound(engine::cat(_UserData.SongPath, "?", *s, "?", end),
-                       _UserData.IsVideo != "0");
+                       !isFlagClear(_UserData.IsVideo));
     if (ec) ec->isStorageSound = true;
   });
 }
@@ -324,7 +326,7 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     co_await engine::nextFrame();
   DisableFooter();
   ExportController* ec = ExportController::instance;
-  if (_UserData.IsVideo == "0") {
+  if (isFlagClear(_UserData.IsVideo)) {
     setActive(_VideoContainer, false);
     setActive(VideoEffectParent, false);
     setActive(_SingleImageContainer, true);
@@ -352,11 +354,9 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
     isImagesOrVideoLoadedComplete = true;
     showLoadingPanels(false);
     CleanMomory();
-  } else if (_UserData.IsVideo == "1") {
+  } else if (isFlagSet(_UserData.IsVideo)) {
     if (auto* s = SettingController::instance)
-      s->MaxZoom = _UserData.CurrentSize == "0"   ? 1280.0f
-                   : _UserData.CurrentSize == "1" ? 900.0f
-                                                  : 720.0f;
+      s->MaxZoom = static_cast<float>(aspectInfo(currentAspect()).height);
     hostCall("CroppingSizeIs", {_UserData.CurrentSize}, "ERROR ");
     setActive(_VideoContainer, true);
     setActive(VideoEffectParent, true);
@@ -402,7 +402,7 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
   request.objectName = name;
   request.parent = world()->find("ParticleSystem");
   request.activate = false;
-  request.aspect = _UserData.CurrentSize;
+  request.aspect = currentAspect();
   PlacementSlot slot;
   if (settings)
     slot = {&settings->_CurrentParticle, &settings->_CurrentLoadedAssetBundle,
@@ -465,12 +465,12 @@ void TemplateLoader::setUpParticle(engine::Object& instance) {
   }
   // Landscape ("3") has its own textures but no template variant: the cameras and the preview
   // take the landscape textures and the variants stay as the template made them.
-  std::string code = _UserData.CurrentSize;
+  const Aspect aspect = currentAspect();
   if (Projector* p = Projector::instance)
-    if (auto texture = p->textureFor(code))
+    if (auto texture = p->textureFor(aspect))
       for (auto& cam : data->_Cameras)
         if (auto* c = cam.get()) c->targetTexture = texture;
-  if (auto* pm = PreviewManager::instance) pm->PreviewLoader(code);
+  if (auto* pm = PreviewManager::instance) pm->PreviewLoader(aspect);
 }
 
 // ---- Particle swap and removal ----
@@ -697,7 +697,7 @@ engine::Routine TemplateLoader::singleTemplateRoutine(std::string path, std::str
   request.objectName = name;
   request.parent = SingleImageTemplateParent.get();
   request.activate = false;
-  request.aspect = ec ? ec->CurrentSize : "0";
+  request.aspect = currentAspect();
   Placement placement;
   engine::Routine place =
       placeTemplate(world(), request,
@@ -748,26 +748,20 @@ engine::Routine TemplateLoader::applySinglePhoto(std::shared_ptr<engine::Sprite>
   co_await engine::nextFrame();
   ExportController* ec = ExportController::instance;
   if (ec) ec->_UserImage = photo;
-  std::string code = ec ? ec->CurrentSize : "0";
+  const Aspect aspect = currentAspect();
   engine::Object* instance = CurrentSingleImageTemplate.get();
   auto* data = instance ? instance->getComponent<FilterData>() : nullptr;
-  struct Aspect {
-    const char* code;
-    std::vector<UserImageList> FilterData::*lists;
-    const char* failure;
-  };
-  for (const Aspect& a :
-       {Aspect{"0", &FilterData::_ImageLists_Portrait, "Failed To Set Image In Portrait"},
-        Aspect{"1", &FilterData::_ImageLists_InstaPortrait, "Failed To Set Image In InstaPortrait"},
-        Aspect{"2", &FilterData::_ImageLists_Square, "Failed To Set Image In Square"}}) {
-    if (code != a.code) continue;
+  const char* failure =
+      byTemplateAspect(aspect, "Failed To Set Image In Portrait",
+                       "Failed To Set Image In InstaPortrait", "Failed To Set Image In Square");
+  if (failure) {
     try {
       if (!data) throw std::runtime_error("no single-image template in place");
-      for (UserImageList& list : data->*a.lists)
+      for (UserImageList& list : *data->imageLists(aspect))
         for (auto& ref : list._Images)
           if (auto* image = asImage(ref)) image->sprite = photo;
     } catch (const std::exception& e) {
-      engine::log::error(engine::cat(a.failure, " ", e.what()));
+      engine::log::error(engine::cat(failure, " ", e.what()));
       if (auto* console = Console.get())
         setText(console, engine::cat("==============", getText(console), e.what()));
     }
@@ -859,7 +853,7 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
   request.objectName = name;
   request.parent = world()->find("MultipleImage");
   if (!request.parent) request.parent = MultipleImageTemplateParent.get();
-  request.aspect = ec ? ec->CurrentSize : "0";
+  request.aspect = currentAspect();
   Placement placement;
   engine::Routine place =
       placeTemplate(world(), request,
@@ -896,13 +890,13 @@ engine::Routine TemplateLoader::multipleTemplateRoutine(std::string path, std::s
 
 void TemplateLoader::LoadPhotosToTransactionPrefab(const std::vector<float>& transactions) {
   ExportController* ec = ExportController::instance;
-  std::string code = ec ? ec->CurrentSize : "0";
+  const Aspect aspect = currentAspect();
   engine::Object* instance = CurrentMultipleImageTemplate.get();
   if (auto* m = instance ? instance->getComponent<MultipleImageManager>() : nullptr) {
-    const char* failure = code == "0"   ? "ERROR PORTRAIT IMAGE SET "
-                          : code == "1" ? "ERROR INSTA PORTRAIT IMAGE SET"
-                                        : "ERROR SQUARE IMAGE SET ";
-    if (std::vector<ImageData>* slots = m->slots(code)) {
+    const char* failure =
+        byTemplateAspect(aspect, "ERROR PORTRAIT IMAGE SET ", "ERROR INSTA PORTRAIT IMAGE SET",
+                         "ERROR SQUARE IMAGE SET ");
+    if (std::vector<ImageData>* slots = m->slots(aspect)) {
       engine::guarded(failure, [&] {
         const auto& photos = ec ? ec->_UserImages : std::vector<std::shared_ptr<engine::Sprite>>{};
         // Slots beyond the photos keep the template's own images; photos beyond the slots are
@@ -929,7 +923,7 @@ void TemplateLoader::RestartTransactionInPrafab() {
   engine::Object* instance = CurrentMultipleImageTemplate.get();
   auto* m = instance ? instance->getComponent<MultipleImageManager>() : nullptr;
   ExportController* ec = ExportController::instance;
-  if (!m || !ec || !isTemplateAspect(ec->CurrentSize)) return;
+  if (!m || !ec || !hasTemplateVariant(ec->CurrentSize)) return;
   engine::Animator* animator = m->animator(ec->CurrentSize);
   if (animator) animator->play("Image0");
   m->stop = false;
@@ -953,15 +947,12 @@ void TemplateLoader::ChangeImages(std::string paths) {
   }
   engine::guarded("LOAD 9 : 16 EXCEPTION :===", [&] {
     UserData copy = _UserData;
-    copy.CurrentSize = "0";
+    copy.CurrentSize = aspectCode(Aspect::Portrait);
     copy.IsVideo = "0";
     _UserData = copy;
-    if (auto* pm = PreviewManager::instance) pm->PreviewLoader("0");
+    if (auto* pm = PreviewManager::instance) pm->PreviewLoader(Aspect::Portrait);
     if (auto* s = SettingController::instance)
-      if (engine::Object* p = s->_CurrentParticle.get())
-        if (auto* data = p->getComponent<ParticleData>())
-          for (const char* c : {"0", "1", "2"})
-            if (engine::Object* v = data->variant(c)) v->setActive(std::string_view(c) == "0");
+      if (engine::Object* p = s->_CurrentParticle.get()) showAspectVariant(*p, Aspect::Portrait);
   });
   DisableFooter();
   engine::guarded("ERROR : ", [&] {

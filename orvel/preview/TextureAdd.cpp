@@ -1,4 +1,5 @@
 #include "orvel/preview/TextureAdd.h"
+#include "orvel/core/Aspect.h"
 
 #include "engine/core/Guard.h"
 #include "engine/render/Camera.h"
@@ -60,9 +61,10 @@ void TextureAdd::onEnable() {
   engine::guarded("Call Ex : ", [&] {
     ExportController* ec = ExportController::instance;
     if (!ec) throw std::runtime_error("no export state");
-    const std::string& shape = ec->CurrentSize;  // "0" 9:16, "2" 1:1, "3" 16:9
     const int q = ec->VideoQuality;
-    int shapeIndex = shape == "0" ? 0 : shape == "3" ? 1 : shape == "2" ? 2 : -1;
+    // 9:16, 16:9 and 1:1 have their own outputs; 4:5 has none.
+    int none = -1, portrait = 0, landscape = 1, square = 2;
+    const int shapeIndex = byAspect(ec->CurrentSize, portrait, none, square, landscape);
     int qualityIndex = q == 720 ? 0 : q == 480 ? 1 : q == 360 ? 2 : -1;
     if (shapeIndex < 0 || qualityIndex < 0) return;  // 4:5 and other qualities change nothing
     std::shared_ptr<engine::RenderTexture>* textures[3][3] = {

@@ -16,6 +16,7 @@
 #include "engine/doc/Json.h"
 #include "engine/image/ImageDecoder.h"
 #include "engine/media/MediaProbe.h"
+#include "orvel/core/Aspect.h"
 
 namespace orvel::cli {
 
@@ -520,7 +521,16 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   if (!doc.contains("template") || !doc["template"].is_object())
     refuse("", "needs a \"template\" object (a template record), or a \"slideshow\" or \"drip\"");
   std::string error;
-  auto parsed = parseUserData(normalisedRecord(doc["template"]).dump(), &error);
+  json record = normalisedRecord(doc["template"]);
+  // The aspect (the option's over the record's) is checked here, to name where it came from.
+  if (places.aspect) record["CurrentSize"] = *places.aspect;
+  if (auto code = record.find("CurrentSize"); code != record.end() && code->is_string()) {
+    const std::string text = code->get<std::string>();
+    if (!text.empty() && !parseAspect(text))
+      refuse("template.CurrentSize",
+             engine::cat("'", text, "' is not an aspect code (0, 1, 2, 3)"));
+  }
+  auto parsed = parseUserData(record.dump(), &error);
   if (!parsed) refuse("template", error);
   RenderRequest out{*parsed, {}, {}};
   UserData& r = out.record;

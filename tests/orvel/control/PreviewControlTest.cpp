@@ -11,6 +11,7 @@
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoSurface.h"
 #include "engine/render/UiImage.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
@@ -336,7 +337,7 @@ TEST_F(AspectChange, TheCurrentAspectOrAnUnknownCodeChangesNothing) {
     frames(5);
     EXPECT_NE(first.get(), nullptr);
     EXPECT_EQ(count("DisableFooter"), footers);
-    EXPECT_EQ(ExportController::instance->CurrentSize, "1");
+    EXPECT_EQ(aspectCode(ExportController::instance->CurrentSize), "1");
     EXPECT_FALSE(TemplateLoader::instance->IsCanvasChange);
     EXPECT_FALSE(SettingController::instance->_MyLoadingPanel->activeSelf());
   }
@@ -354,7 +355,7 @@ TEST_F(AspectChange, AnotherAspectReloadsTheTemplateWithTheUsersTexts) {
   ExportController* ec = ExportController::instance;
   engine::Object* p = SettingController::instance->_CurrentParticle.get();
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(ec->CurrentSize, "2");
+  EXPECT_EQ(aspectCode(ec->CurrentSize), "2");
   EXPECT_TRUE(p->findChild("_720X720")->activeSelf());
   EXPECT_FALSE(p->findChild("_720X900")->activeSelf());
   EXPECT_EQ(ec->_myTextData_particle.data, (std::vector<std::string>{"Anna", "Forever"}));

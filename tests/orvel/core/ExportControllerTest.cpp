@@ -2,6 +2,7 @@
 
 #include "engine/doc/DocumentLoader.h"
 #include "engine/scene/World.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/CoreTypes.h"
 #include "orvel/core/ExportController.h"
 
@@ -19,7 +20,7 @@ TEST(ExportController, TheFirstInstanceSurvivesSceneLoadsAndALaterCopyRemovesIts
                     engine::DocumentLoader::buildFromText(kScene, "preview", nullptr));
   ExportController* first = ExportController::instance;
   ASSERT_NE(first, nullptr);
-  first->CurrentSize = "2";
+  first->CurrentSize = Aspect::Square;
   first->startTime = 12.5f;
   // The preview scene loaded again brings a second copy with it.
   world.switchScene("_ExportScene", {});
@@ -28,18 +29,19 @@ TEST(ExportController, TheFirstInstanceSurvivesSceneLoadsAndALaterCopyRemovesIts
   world.step();
   EXPECT_EQ(ExportController::instance, first);
   EXPECT_EQ(world.findObjectsOfType<ExportController>().size(), 1u);
-  EXPECT_EQ(first->CurrentSize, "2");
+  EXPECT_EQ(first->CurrentSize, Aspect::Square);
   EXPECT_FLOAT_EQ(first->startTime, 12.5f);
 }
 
 TEST(ExportController, AspectCodes) {
-  EXPECT_EQ(aspectPixels("0").height, 1280);
-  EXPECT_EQ(aspectPixels("1").height, 900);
-  EXPECT_EQ(aspectPixels("2").width, 720);
-  EXPECT_EQ(aspectPixels("3").width, 1280);
-  EXPECT_EQ(aspectPixels("4").width, 0);
-  EXPECT_TRUE(isTemplateAspect("2"));
-  EXPECT_FALSE(isTemplateAspect("3"));  // landscape has no template variant
+  EXPECT_EQ(aspectInfo(*parseAspect("0")).height, 1280);
+  EXPECT_EQ(aspectInfo(*parseAspect("1")).height, 900);
+  EXPECT_EQ(aspectInfo(*parseAspect("2")).width, 720);
+  EXPECT_EQ(aspectInfo(*parseAspect("3")).width, 1280);
+  for (const char* bad : {"4", "", "01", " 0"}) EXPECT_FALSE(parseAspect(bad)) << bad;
+  EXPECT_TRUE(hasTemplateVariant(*parseAspect("2")));
+  EXPECT_FALSE(hasTemplateVariant(*parseAspect("3")));  // landscape has no template variant
+  for (const AspectInfo& a : kAspects) EXPECT_EQ(parseAspect(a.code), a.aspect) << a.code;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
@@ -207,7 +208,7 @@ struct Record : ::testing::Test {
   void enterExport(int api, const std::string& aspect, int quality) {
     ShowToast::instance->androidVertion = api;
     ShowToast::instance->AudioPath = (kContent / "songs" / "beat_20s.wav").string();
-    ExportController::instance->CurrentSize = aspect;
+    ExportController::instance->CurrentSize = *orvel::parseAspect(aspect);
     ExportController::instance->VideoQuality = quality;
     ExportController::instance->TotalVideoLength = 2.5f;
     ASSERT_TRUE(core->scenes().loadScene("_ExportScene"));

@@ -19,6 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/media/VCR.h"
@@ -153,7 +154,7 @@ struct BackgroundVideo : ::testing::Test {
     return fs::path(done->args[1]) / done->args[2];
   }
   engine::PixelImage composition(const std::string& code) {
-    auto texture = Projector::instance->textureFor(code);
+    auto texture = Projector::instance->textureFor(*parseAspect(code));
     EXPECT_TRUE(texture);
     return core->render()->readTexture(*texture);
   }

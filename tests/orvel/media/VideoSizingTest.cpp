@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvel/core/Aspect.h"
 #include "orvel/media/VideoSizing.h"
 
 using namespace orvel;
@@ -21,7 +22,7 @@ struct SizeCase {
 void expectSizes(VideoScaleMode mode, const std::vector<SizeCase>& cases) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.what << " " << c.W << "x" << c.H << " aspect " << c.code);
-    VideoPictureSizes s = videoPictureSizes(c.W, c.H, c.code, mode);
+    VideoPictureSizes s = videoPictureSizes(c.W, c.H, *parseAspect(c.code), mode);
     ASSERT_EQ(s.picture.has_value(), c.picture.has_value());
     ASSERT_EQ(s.recorded.has_value(), c.recorded.has_value());
     if (c.picture) {

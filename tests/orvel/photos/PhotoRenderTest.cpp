@@ -11,6 +11,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/preview/Projector.h"
@@ -76,14 +77,14 @@ TEST(PhotoRender, FiltersAndTransitionsShowTheUsersPhotos) {
     if (!filter) {
       // Halfway through the slide: the second photo pushes the first out to the left.
       auto* root = TemplateLoader::instance->CurrentMultipleImageTemplate.get();
-      auto* animator = root->getComponent<MultipleImageManager>()->animator(c.size);
+      auto* animator = root->getComponent<MultipleImageManager>()->animator(*parseAspect(c.size));
       for (int i = 0; i < 200 && !(animator->currentState() == "Image1" &&
                                    animator->stateTime() >= c.slideSeconds - 1e-3);
            ++i)
         core.step();
       ASSERT_EQ(animator->currentState(), "Image1");
     }
-    auto texture = Projector::instance->textureFor(c.size);
+    auto texture = Projector::instance->textureFor(*parseAspect(c.size));
     ASSERT_TRUE(texture);
     engine::PixelImage image = core.render()->readTexture(*texture);
     EXPECT_TRUE(engine::test::matchesReference(image, "photos/" + c.reference));

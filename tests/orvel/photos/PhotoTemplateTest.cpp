@@ -16,6 +16,7 @@
 #include "engine/render/UiImage.h"
 #include "engine/scene/World.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/TemplateRoots.h"
@@ -118,7 +119,7 @@ struct Photos : ::testing::Test {
   // The sprite each slot of an aspect shows (the first image of the slot).
   static std::vector<std::shared_ptr<engine::Sprite>> slotSprites(const std::string& code) {
     std::vector<std::shared_ptr<engine::Sprite>> out;
-    for (auto& slot : *manager()->slots(code))
+    for (auto& slot : *manager()->slots(*parseAspect(code)))
       out.push_back(dynamic_cast<engine::UiImage*>(slot._Image.at(0).get())->sprite);
     return out;
   }
@@ -192,7 +193,7 @@ TEST_F(Photos, SixPhotosStepEveryFourSecondsAndStopAtTheLast) {
       record(copies({"landscape", "portrait", "square", "upside_down", "tall_rotated", "portrait"}),
              "0"));
   ASSERT_TRUE(applied());
-  auto* animator = manager()->animator("0");
+  auto* animator = manager()->animator(Aspect::Portrait);
   ASSERT_NE(animator, nullptr);
   const double start = core->world().clock().time();
   std::vector<double> at(6, -1);
@@ -215,7 +216,7 @@ TEST_F(Photos, APausedPreviewKeepsItsPhotoAndStepsOnWhereItStopped) {
   send("LoadWholeData", record(copies({"landscape", "portrait", "square"}), "0"));
   ASSERT_TRUE(applied());
   auto* m = manager();
-  auto* animator = m->animator("0");
+  auto* animator = m->animator(Aspect::Portrait);
   for (int i = 0; i < 3 * 30; ++i) core->step();  // 3 s into the first photo's 4
   ASSERT_EQ(m->_imageManager.CurrentImage, 0);
   send("pauseAndPlayPreview", "");
@@ -245,7 +246,7 @@ TEST_F(Photos, ChangeImagesReturnsToPortraitWhateverTheAspect) {
   frames(1);
   ASSERT_TRUE(applied());
   ExportController* ec = ExportController::instance;
-  EXPECT_EQ(ec->CurrentSize, "0");
+  EXPECT_EQ(aspectCode(ec->CurrentSize), "0");
   EXPECT_EQ(TemplateLoader::instance->_UserData.CurrentSize, "0");
   EXPECT_EQ(Projector::instance->MainCamera->targetTexture,
             Projector::instance->_myRenderTexture_720X1280);

@@ -6,6 +6,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/preview/Projector.h"
 
@@ -34,7 +35,7 @@ TEST(PreviewRender, TheParticleTemplateDrawsIntoTheTextureOfEachAspect) {
     r.IsVideo = "0";
     core.host().post({"TemplateLoader", "LoadWholeData", toJson(r)});
     for (int i = 0; i < 45; ++i) core.step();
-    auto texture = Projector::instance->textureFor(code);
+    auto texture = Projector::instance->textureFor(*parseAspect(code));
     ASSERT_TRUE(texture);
     engine::PixelImage image = core.render()->readTexture(*texture);
     EXPECT_TRUE(engine::test::matchesReference(image, "preview_particle_" + code)) << code;

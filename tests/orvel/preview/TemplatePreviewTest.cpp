@@ -9,6 +9,7 @@
 #include "engine/render/UiRawImage.h"
 #include "orvel/app/Core.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
@@ -94,7 +95,7 @@ TEST_F(Preview, ATemplateWithAParticleAndASongPlaysTheCutAndPlacesTheParticle) {
   EXPECT_FALSE(p->findChild("_720X1280")->activeSelf());
   auto* cam = p->findChild("ParticleCamera")->getComponent<engine::Camera>();
   EXPECT_EQ(cam->targetTexture, Projector::instance->_myRenderTexture_720X900);
-  EXPECT_EQ(ec->CurrentSize, "1");
+  EXPECT_EQ(aspectCode(ec->CurrentSize), "1");
   EXPECT_EQ(ec->_myTextData_particle.data,
             (std::vector<std::string>{"Happy Birthday", "With love"}));
   EXPECT_FLOAT_EQ(SeekbarManager::instance->TotalSecond, 30);
@@ -162,7 +163,7 @@ TEST_F(Preview, LandscapeSelectsTheLandscapeTexturesAndSwitchesNoVariant) {
   EXPECT_EQ(main->targetTexture, Projector::instance->_myRenderTexture_1280X720);
   EXPECT_EQ(Projector::instance->_myRenderTexture_1280X720->width(), 1280);
   EXPECT_EQ(Projector::instance->_myRenderTexture_1280X720->height(), 720);
-  EXPECT_EQ(ExportController::instance->CurrentSize, "3");
+  EXPECT_EQ(aspectCode(ExportController::instance->CurrentSize), "3");
 }
 
 TEST_F(Preview, TheLayoutTakesItsShareOfTheControlCanvas) {

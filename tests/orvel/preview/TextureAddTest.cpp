@@ -6,6 +6,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/World.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/CoreTypes.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/preview/PreviewTypes.h"
@@ -51,7 +52,7 @@ struct TextureAddTest : ::testing::Test {
 };
 
 TEST_F(TextureAddTest, RoutesTheCameraToTheShapeAndQualityAndShowsOnlyTheirPictures) {
-  ExportController::instance->CurrentSize = "2";
+  ExportController::instance->CurrentSize = orvel::Aspect::Square;
   ExportController::instance->VideoQuality = 480;
   add->object().setActive(true);
   EXPECT_EQ(add->MainCamera->targetTexture, add->_Square_480);
@@ -67,7 +68,7 @@ TEST_F(TextureAddTest, RoutesTheCameraToTheShapeAndQualityAndShowsOnlyTheirPictu
 }
 
 TEST_F(TextureAddTest, FourByFiveAndUnknownQualitiesChangeNothing) {
-  ExportController::instance->CurrentSize = "1";
+  ExportController::instance->CurrentSize = orvel::Aspect::InstaPortrait;
   ExportController::instance->VideoQuality = 480;
   add->object().setActive(true);
   EXPECT_EQ(add->MainCamera->targetTexture, nullptr);
