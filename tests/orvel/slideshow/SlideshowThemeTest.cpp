@@ -230,7 +230,7 @@ TEST_F(Slideshow, TheGridThemeTimesItsVariantAndSwitchesVariantsAndBlackAndWhite
     frames(2);
     EXPECT_EQ(ShowToast::instance->videoSizeNumber, c.variant);
     EXPECT_EQ(activeVariant(), c.variant);
-    EXPECT_EQ(ExportController::instance->CurrentSize, c.aspect);
+    EXPECT_EQ(aspectCode(ExportController::instance->CurrentSize), c.aspect);
     EXPECT_EQ(shownThemes(), 1);
   }
   // The black-and-white toggle, as a tap changes it: white to black and back.
