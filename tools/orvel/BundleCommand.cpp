@@ -78,7 +78,8 @@ int inspect(const Args& args) {
     const int variant = static_cast<int>(args.number("variant", 1, 0, 5));
     if (args.number("photos", 0, 0, 1e9) != static_cast<double>(photos))
       throw UsageError("--photos must be a whole number");
-    std::cout << "running time: " << themeRunningTime(*b, photos, variant) << " s\n";
+    const double seconds = themeRunningTime(*b, photos, variant);
+    std::cout << "running time: " << seconds << " s\n";
   } else if (args.get("variant")) {
     throw UsageError("--variant goes with --photos");
   }
