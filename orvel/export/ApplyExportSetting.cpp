@@ -380,7 +380,10 @@ void ApplyExportSetting::startVideoRange(ExportController& ec) {
                                       ec.isStorageSound ? nullptr : _videoPlayer.get()}) {
     if (!player) continue;
     engine::guarded("Video player failed: ", [&] {
-      player->seek(ec.videoStartTime);
+      // Held on the range's first picture since it opened: this frame records that picture and
+      // the next one the picture after it. A seek here would show the first picture twice.
+      if (std::abs(player->currentTimeMs() - ec.videoStartTime) > 0.5)
+        player->seek(ec.videoStartTime);
       player->play();
     });
   }

@@ -296,6 +296,14 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
             "is a particle bundle, not a videoEffect bundle"},
            {"render " + bad(withEffect("1", "bundles/effect_cool.bundle?Warm")) + o, 1,
             "videoEffect 'Warm' is not an object of"},
+           {"render " +
+                bad(with({{"IsVideo", "1"},
+                          {"VideoPath", "videos/portrait.mp4"},
+                          {"videoEndPosition", "1000"},
+                          {"SongPath", ""}})) +
+                o + " --api-level 23",
+            1,
+            "--api-level 23: below 24 the host joins a song, so a user video that keeps its own"},
            // No template has a landscape variant: at 16:9 a photo template would record a white
            // sheet.
            {"render " +

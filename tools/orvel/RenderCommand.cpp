@@ -280,6 +280,13 @@ int renderCommand(const Args& args) {
   places.catalogue = args.get("assets-dir").value_or(Core::defaultAssetsDir().string());
   places.aspect = aspect;
   RenderRequest request = readRenderRequest(args.positional()[0], places);
+  // Below platform 24 the host joins a song to a recording without sound: a video's own sound
+  // cannot reach the file that way, and the built-in song would stand in for it.
+  if (apiLevel < 24 && request.record.IsVideo == "1" && request.record.SongPath.empty())
+    throw std::runtime_error(engine::cat(
+        "--api-level ", apiLevel,
+        ": below 24 the host joins a song, so a user video that keeps its own sound (IsVideo "
+        "\"1\", SongPath empty) cannot be saved with it; use 24 or later, or give a SongPath"));
   for (const std::string& note : request.notes) engine::log::warning(note);
   OutputFile out(args, requestInputs(args.positional()[0], request),
                  OutputFile::Stdout::FragmentedMp4);

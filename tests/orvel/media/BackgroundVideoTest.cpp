@@ -258,6 +258,10 @@ void checkExport(BackgroundVideo& t, const ExportCase& c, bool ownSound) {
                (std::string(c.effect) == "effect_cool.bundle" ? "Cool" : "Warm"));
     t.frames(10);
   }
+  // The preview's picture now, to hold against the export's at the same time of the clip.
+  t.frames(20);
+  const double previewMs = t.player()->currentTimeMs();
+  const engine::PixelImage preview = t.composition("0");
   const fs::path out = t.exportNow();
   ASSERT_FALSE(out.empty());
   ASSERT_TRUE(fs::exists(out));
@@ -292,6 +296,15 @@ void checkExport(BackgroundVideo& t, const ExportCase& c, bool ownSound) {
     } else {
       EXPECT_GT(engine::test::blockPsnr(got, region, want, {0, 0, region.width, region.height}),
                 25);
+    }
+  }
+  // Preview and export agree: the same picture at the same time of the clip, backdrop and all.
+  if (!*c.effect) {
+    engine::PixelImage exported =
+        engine::test::decodeFrame(out, (previewMs - c.start) / 1000, 720, 1280);
+    if (!exported.empty()) {
+      EXPECT_GT(engine::test::blockPsnr(preview, {0, 0, 720, 1280}, exported, {0, 0, 720, 1280}),
+                30);
     }
   }
   // The sound: the clip's own range, or the song's cut.
