@@ -362,6 +362,7 @@ TEST_F(Slideshow, ATemplateAfterASlideshowLeavesNothingOfItRunningAndBackAgain) 
     EXPECT_TRUE(slideshowPlayer->isPlaying());
     EXPECT_TRUE(analysing(slideshowPlayer));
     EXPECT_FALSE(analysing(templatePlayer));
+    EXPECT_FALSE(templatePlayer->isPlaying() && templatePlayer->object().activeInHierarchy());
 
     UserData t;
     t.ParticleBundlePath = (kContent / "bundles" / "particle_pulse.bundle").string();
@@ -382,6 +383,29 @@ TEST_F(Slideshow, ATemplateAfterASlideshowLeavesNothingOfItRunningAndBackAgain) 
     EXPECT_TRUE(analysing(templatePlayer));
     EXPECT_TRUE(templatePlayer->isPlaying());
   }
+}
+
+TEST_F(Slideshow, APickedSongPlaysItsRangeAndStartsOverByFrameTime) {
+  ASSERT_TRUE(load("Timing", 3, 3));
+  const std::size_t footers = count("EnableFooter");
+  send("MusicSelectFromSDCard", "GetSelectedMusicPath", kSong + "?5.5?20");
+  ASSERT_TRUE(until([&] { return count("EnableFooter") > footers; }));
+  EXPECT_EQ(shownThemes(), 1);
+  engine::AudioSource* player = MusicSelectFromSDCard::player();
+  auto position = [&] { return player->time(); };
+  EXPECT_NEAR(position(), 5.5, 0.1);
+  // 14.5 s of frames later the range starts over at 5.5 s.
+  frames(14 * 30);
+  EXPECT_NEAR(position(), 19.5, 0.2);
+  frames(30);
+  EXPECT_NEAR(position(), 5.5 + 0.5, 0.2);
+
+  // A range that is no range is refused, naming the song.
+  const std::size_t failures = count("LoadFailed");
+  send("MusicSelectFromSDCard", "GetSelectedMusicPath", kSong + "?20?5");
+  frames(2);
+  ASSERT_EQ(count("LoadFailed"), failures + 1);
+  EXPECT_EQ(last("LoadFailed")->args.at(1), "song");
 }
 
 }  // namespace
