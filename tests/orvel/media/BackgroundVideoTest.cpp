@@ -14,6 +14,7 @@
 #include "Wait.h"
 #include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
+#include "engine/media/AudioSource.h"
 #include "engine/media/VideoSource.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Scene.h"
@@ -22,6 +23,7 @@
 #include "orvel/core/Aspect.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/media/SelectMusic.h"
 #include "orvel/media/VCR.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
@@ -193,6 +195,19 @@ TEST_F(BackgroundVideo, AFittedClipPlaysItsRangeUnderTheTemplateAndGetsItsZoomRa
   // Another time of the clip is another picture: the comparison tells the times apart.
   engine::PixelImage other = engine::test::decodeFrame(clips().landscape, 2.4, 720, 405);
   EXPECT_LT(engine::test::blockPsnr(shown, picture, other, {0, 0, 720, 405}), 22);
+
+  // The slider's value is the fitted picture's height: it grows about the middle, and the export
+  // state keeps the size the export gives that picture.
+  send("SettingController", "VideoSizeChange", "810");
+  frames(2);
+  EXPECT_NEAR(ec.RawImageWidth, 1440, 0.5);
+  EXPECT_NEAR(ec.RawImageHeight, 810, 0.5);
+  engine::PixelImage zoomed = composition("0");
+  engine::PixelImage middle =
+      engine::test::decodeFrame(clips().landscape, player()->currentTimeMs() / 1000, 1440, 810);
+  // The middle half of the zoomed clip fills the canvas's width.
+  const engine::test::Region half{360, 0, 720, 810};
+  EXPECT_GT(engine::test::blockPsnr(zoomed, {0, (1280 - 810) / 2, 720, 810}, middle, half), 25);
 }
 
 TEST_F(BackgroundVideo, ThePreviewEndsWithTheRangeHoldingTheClipAndAReplayStartsItOver) {
@@ -236,6 +251,27 @@ TEST_F(BackgroundVideo, ASidewaysPhoneClipIsShownUprightAndFilled) {
 struct OwnSound : BackgroundVideo {
   OwnSound() { song.clear(); }
 };
+
+TEST_F(OwnSound, ASongPickedOverTheVideoBecomesItsSoundAndStartsThePreviewOver) {
+  loadVideo(clips().landscape, "500", "2500");
+  ASSERT_EQ(last("LoadFailed"), nullptr) << last("LoadFailed")->args.back();
+  frames(20);
+  EXPECT_FALSE(player()->muted);  // the clip's own sound
+  EXPECT_GT(player()->currentTimeMs(), 1000);
+  send("SelectMusic", "GetSelectedMusicPath",
+       (fs::path(ORVEL_CONTENT_DIR) / "songs" / "beat_20s.wav").string() + "?2?6");
+  engine::test::stepUntil([&] { return SelectMusic::instance->isSoundLoaded && player()->muted; },
+                          [&] { frames(1); });
+  frames(2);
+  EXPECT_TRUE(player()->muted);
+  EXPECT_TRUE(player()->isPlaying());
+  EXPECT_LT(player()->currentTimeMs(), 700);  // from the range's start again
+  engine::AudioSource* song = SelectMusic::songPlayer();
+  ASSERT_NE(song, nullptr);
+  EXPECT_TRUE(song->isPlaying());
+  EXPECT_FALSE(song->mute);
+  EXPECT_NEAR(song->time(), 2.1, 0.1);  // the cut's start, a few frames on
+}
 
 // What the MP4 shows and sounds like, read back by the ffmpeg tools: the clip's range under the
 // template at the right times, placed as in the preview, for 30 fps and the range's length.
