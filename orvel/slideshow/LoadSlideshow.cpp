@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "engine/bundle/Bundle.h"
 #include "engine/core/Guard.h"
@@ -19,6 +22,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Toggle.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/core/Aspect.h"
 #include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
@@ -45,6 +49,24 @@ std::vector<std::string> LoadSlideshow::DripSplitPath;
 std::vector<std::shared_ptr<engine::Sprite>> LoadSlideshow::DripSpriteImage;
 
 namespace {
+
+// A grid theme's orientation as the theme descriptor gives it: "0" square, "1" 9:16, "2" 16:9
+// (its variant number too).
+enum class GridOrientation { Square = 0, Portrait = 1, Landscape = 2 };
+
+std::optional<GridOrientation> parseGridOrientation(std::string_view code) {
+  for (auto [text, orientation] : {std::pair{std::string_view("0"), GridOrientation::Square},
+                                   std::pair{std::string_view("1"), GridOrientation::Portrait},
+                                   std::pair{std::string_view("2"), GridOrientation::Landscape}})
+    if (code == text) return orientation;
+  return std::nullopt;
+}
+
+Aspect gridAspect(GridOrientation o) {
+  return o == GridOrientation::Square     ? Aspect::Square
+         : o == GridOrientation::Portrait ? Aspect::Portrait
+                                          : Aspect::Landscape;
+}
 
 // A photo decodes at the smallest scale whose longer side still covers the largest preview
 // texture, as the template photos do.
@@ -401,10 +423,10 @@ engine::Routine LoadSlideshow::loadRoutine() {
   destroySlideshowTheme(*world());
   // A grid theme fills and times the variant of its orientation as it starts, so the variant is
   // chosen before it is built; only grid themes read it.
-  const std::string orientation = themeVal.size() > 3 ? themeVal[3] : "";
-  if (ShowToast* s = ShowToast::instance;
-      s && (orientation == "0" || orientation == "1" || orientation == "2"))
-    s->videoSizeNumber = orientation[0] - '0';
+  const std::optional<GridOrientation> orientation =
+      parseGridOrientation(themeVal.size() > 3 ? themeVal[3] : "");
+  if (ShowToast* s = ShowToast::instance; s && orientation)
+    s->videoSizeNumber = static_cast<int>(*orientation);
   Placement placed;
   engine::Routine placing = placeTemplate(world(), how, themeSlot(), &placed);
   co_await placing;
@@ -427,13 +449,7 @@ engine::Routine LoadSlideshow::loadRoutine() {
         if (data)
           if (auto* toggle = data->blackWhiteToggleButton.get())
             toggle->object().setActive(grid->isBlackTheme);
-        if (orientation == "0" || orientation == "1" || orientation == "2") {
-          if (pm) {
-            if (orientation == "0") pm->Load_1_1();
-            if (orientation == "1") pm->Load_9_16();
-            if (orientation == "2") pm->Load_16_9();
-          }
-        }
+        if (orientation && pm) pm->PreviewLoader(gridAspect(*orientation));
         grid->showVariant(state->videoSizeNumber);
       } else if (pm) {
         pm->Load_9_16();
@@ -514,7 +530,7 @@ void LoadSlideshow::ParticleSoundApplyPhotoStory(std::string) {
 
 void LoadSlideshow::GridOrSlideshow(std::string kind) {
   if (SetResolution* layout = SetResolution::instance)
-    layout->CalculatePreview(kind == "0" ? 65.0f : 60.0f);
+    layout->CalculatePreview(isFlagClear(kind) ? 65.0f : 60.0f);
 }
 
 void LoadSlideshow::soundButtonManage(std::string on) {
