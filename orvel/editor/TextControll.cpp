@@ -84,6 +84,24 @@ void TextControll::lateUpdate() {
   engine::Camera* composition = _CompositionCamera.get();
   if (text && composition && text->targetTexture != composition->targetTexture)
     text->targetTexture = composition->targetTexture;
+  // A tap beside the selected text or sticker deselects it; with nothing selected the surface
+  // lets taps through to the preview (which pauses on a tap).
+  if (engine::UiRawImage* surface = _RawImage.get()) surface->raycastTarget = anySelected();
+}
+
+bool TextControll::anySelected() const {
+  auto shown = [](engine::Object* button, engine::Object* outline) {
+    return button && outline && button->activeInHierarchy() && outline->activeSelf();
+  };
+  if (LoadText* load = LoadText::instance)
+    for (auto& b : load->_EditTextOutline)
+      if (auto* click = b.get() ? b->getComponent<EditTextButtonClick>() : nullptr)
+        if (shown(b.get(), click->rotateObject.get())) return true;
+  if (StickerManager* stickers = StickerManager::instance)
+    for (auto& b : stickers->stickerOutline)
+      if (auto* click = b.get() ? b->getComponent<StickerButtonClick>() : nullptr)
+        if (shown(b.get(), click->rotateObject.get())) return true;
+  return false;
 }
 
 void TextControll::AddText(std::string stylePath) {
@@ -185,10 +203,11 @@ void TextControll::StickerRenderTexture(std::string sizeFlag) {
       surface->transform().setLocalScale(_16x9_Scale);
     }
   } else {
-    _ScreenWidth = 720;
-    _ScreenHeight = 1280;
     buttons(720, 1280);
     pull(360, 280, true);
+    // Back to the portrait surface itself too: kept at another aspect's size, it would bound the
+    // fingers to that aspect until the next text or sticker is added.
+    portraitSurface();
   }
   if (auto* state = orvel::ShowToast::instance) state->_SizeFlag = size;
   setTouchBounds();

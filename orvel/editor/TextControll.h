@@ -55,6 +55,8 @@ class TextControll : public engine::Component {
   void exportVideoPosition();
   // All three, in that order.
   void exportPlacements();
+  // A text's or a sticker's outline is shown.
+  bool anySelected() const;
   // The portrait surface (720 x 1280 at the preview's width) and the touch bounds.
   void portraitSurface();
   void setTouchBounds();

@@ -500,6 +500,51 @@ TEST_F(Editor, FingersDragPinchAndTurnTheSelectedTextAndStickerOnly) {
   EXPECT_EQ(text.transform().localPosition(), before);
 }
 
+// A tap beside the selection deselects it; with nothing selected a tap reaches the preview.
+TEST_F(Editor, ATapBesideTheSelectionDeselectsAndThenATapPausesThePreview) {
+  loadTemplate();
+  addSticker(bundle("sticker_star"));
+  engine::Object* outline = stickers().stickerOutline[0]->findChild("Outline");
+  ASSERT_TRUE(outline->activeSelf());
+  frames(1);
+  fingers({{editor({200, -300})}});
+  EXPECT_FALSE(outline->activeSelf());
+  EXPECT_FALSE(stickers()._SelectedEditText);
+  EXPECT_FALSE(orvel::SettingController::instance->_IsPaused);
+  frames(1);
+  fingers({{editor({200, -300})}});
+  frames(2);
+  EXPECT_TRUE(orvel::SettingController::instance->_IsPaused);
+}
+
+// The editor's aspects bring buttons (and their overlays) outside the new surface back inside.
+TEST_F(Editor, AnotherEditorAspectPullsOverlaysInside) {
+  loadTemplate();
+  addText();
+  struct Case {
+    const char* flag;
+    float x, y;                // placed at
+    float expectX, expectY;    // after the aspect
+    float surfaceW, surfaceH;  // the editor surface
+  };
+  for (Case c :
+       {Case{"2", 400, -100, 280, -100, 720, 720}, Case{"2", 0, -500, 0, -280, 720, 720},
+        Case{"0", -500, 300, -280, 300, 720, 1280}, Case{"1", -500, 400, -500, 280, 1280, 720}}) {
+    SCOPED_TRACE(::testing::Message() << c.flag << " " << c.x << "," << c.y);
+    send("LoadText", "XPosition", std::to_string(c.x));
+    send("LoadText", "YPosition", std::to_string(c.y));
+    send("TextControll", "StickerRenderTexture", c.flag);
+    frames(1);
+    const engine::Vec3 p = texts()._EditTextChildParentList[0]->transform().localPosition();
+    EXPECT_NEAR(p.x, c.expectX, 0.01);
+    EXPECT_NEAR(p.y, c.expectY, 0.01);
+    EXPECT_EQ(texts()._EditTextOutline[0]->transform().localPosition(), p);
+    EXPECT_EQ(orvel::ShowToast::instance->_SizeFlag, std::stoi(c.flag));
+    EXPECT_FLOAT_EQ(MovementManager::instance->maxXPosition, 0.45f * c.surfaceW);
+    EXPECT_FLOAT_EQ(MovementManager::instance->maxYPosition, 0.45f * c.surfaceH);
+  }
+}
+
 TEST_F(Editor, TouchLimitsHoldAtTheirEdges) {
   loadTemplate();
   addSticker(bundle("sticker_star"));
