@@ -425,9 +425,12 @@ void LoadText::styleLoading(bool on) {
 void LoadText::LoadDefaultText(std::string) {
   deselectAll();
   if (auto* c = TextControll::instance) c->StickerRenderTexture("0");
-  if (!_DefaultText) throw std::runtime_error("LoadDefaultText: no default text in the scene");
-  BundleText = _DefaultText;
-  EditTextSet(_DefaultText);
+  engine::Object* text = _DefaultText.get();
+  if (!text) throw std::runtime_error("LoadDefaultText: no default text in the scene");
+  BundleText = std::make_shared<engine::TemplateObject>(engine::World::cloneTree(*text));
+  if (auto* panel = EditTextpanal.get()) panel->setActive(true);
+  pausePreviewForPanel();
+  EditTextSet(BundleText);
 }
 
 void LoadText::Text_Edit(std::string json) {

@@ -45,7 +45,7 @@ class LoadText : public engine::Component {
   std::vector<TextList> _EditableText;
   orvel::TextData _NewTextData;
   engine::Ref<engine::Object> _CurrentTextObject;
-  std::shared_ptr<engine::TemplateObject> _DefaultText;
+  engine::Ref<engine::Object> _DefaultText;  // a text object of the scene, copied for the panel
   std::shared_ptr<engine::TemplateObject> BundleText;  // the style last loaded
   engine::Ref<engine::Object> EditTextpanal, EditableTextPerent;
   engine::Ref<engine::InputField> TempStringInput;

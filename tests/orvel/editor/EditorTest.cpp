@@ -425,6 +425,21 @@ TEST_F(Editor, AddingTypingSelectingEditingAndDeletingKeepTheListsInStep) {
   EXPECT_EQ(count("EditTextUIHide"), 1);
 }
 
+TEST_F(Editor, TheDefaultTextNeedsNoBundle) {
+  loadTemplate();
+  const int opened = count("openTextController");
+  send("LoadText", "LoadDefaultText", "");
+  frames(1);
+  EXPECT_TRUE(texts().EditTextpanal->activeSelf());
+  send("LoadText", "NEXT_EditText", "");
+  ASSERT_TRUE(stepUntil([&] { return count("openTextController") > opened; }));
+  ASSERT_EQ(texts().count(), 1u);
+  EXPECT_EQ(texts()._TextString[0], "Enter Text");
+  send("LoadText", "OnTextColorChange", "#00FF00");
+  frames(1);
+  EXPECT_TRUE(near(styled(0).color, {0, 1, 0, 1}));
+}
+
 TEST_F(Editor, TheSameStickerTwiceReadsItsFileOnceAndClearingLeavesNothing) {
   loadTemplate();
   const fs::path copy = dir / "sticker_star.bundle";
