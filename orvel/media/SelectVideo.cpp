@@ -136,6 +136,7 @@ void SelectVideo::LoadVideoProcess(std::string VideoData, bool isSoundPlayable) 
 
   auto parts = engine::split(VideoData, '?');
   const std::string path = parts.empty() ? std::string() : parts[0];
+  if (VCR* vcr = VCR::instance) vcr->path = path;  // named by a failure before it is opened
   if (parts.size() < 3) {
     VideoFailed(
         engine::cat("a video is path?videoStartPosition?videoEndPosition, got '", VideoData, "'"));

@@ -97,6 +97,9 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
   std::ofstream(dir_ / "not.json") << "{\"template\": ";
   const fs::path svg = dir_ / "photo.svg";
   std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>";
+  // Bytes that are no video at all.
+  const fs::path brokenVideo = dir_ / "broken.mp4";
+  std::ofstream(brokenVideo, std::ios::binary) << std::string(4096, 'x');
   // A JPEG whose headers read but whose picture stops short.
   const fs::path broken = dir_ / "broken.jpg";
   {
@@ -288,6 +291,18 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
                           {"videoEndPosition", "9000"}})) +
                 o,
             1, "template.videoEndPosition 9000 ms is past the end of the video (3000 ms)"},
+           {"render " +
+                bad(with({{"IsVideo", "1"},
+                          {"VideoPath", brokenVideo.string()},
+                          {"videoEndPosition", "1000"}})) +
+                o,
+            1, "template.VideoPath is not a video the core reads: "},
+           {"render " +
+                bad(with({{"IsVideo", "1"},
+                          {"VideoPath", "songs/beat_20s.wav"},
+                          {"videoEndPosition", "1000"}})) +
+                o,
+            1, "beat_20s.wav has no picture"},
            {"render " + bad(withEffect("0", "bundles/effect_cool.bundle?Cool")) + o, 1,
             "videoEffect is a video effect over the user video, but IsVideo is not \"1\""},
            {"render " + bad(withEffect("1", "bundles/effect_cool.bundle")) + o, 1,

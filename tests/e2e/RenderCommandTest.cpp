@@ -301,6 +301,23 @@ TEST_F(RenderCommand, TheUserVideoSampleRecordsItsRangeWithTheClipsOwnSound) {
   EXPECT_GT(value, 0.9) << "best lag " << lag;
 }
 
+// A range without its start runs from the clip's start, as a record's default says; the song's
+// cut is the sound.
+TEST_F(RenderCommand, AUserVideoRangeWithoutItsStartRunsFromTheClipsStart) {
+  nlohmann::json r = record("0", "1");
+  r["IsVideo"] = "1";
+  r["VideoPath"] = "videos/portrait.mp4";
+  r["videoEndPosition"] = 1000;
+  const fs::path out = dir_ / "out.mp4";
+  Rendered done =
+      render(quote(request({{"template", r}})) + " -o " + quote(out) + " --quality 360");
+  ASSERT_EQ(done.status, 0) << done.errors;
+  const nlohmann::json info = probe(out);
+  const nlohmann::json* v = streamOf(info, "video");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ((*v)["nb_read_packets"], "30");
+}
+
 TEST_F(RenderCommand, MorePhotosThanTheTemplateHasPlacesForAreRenderedWithALineSayingWhichShow) {
   nlohmann::json r = record("0", "1");
   r["TransitionBundlePath"] = "bundles/transition_slide.bundle";

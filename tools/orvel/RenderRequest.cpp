@@ -588,10 +588,12 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
              engine::cat("is not a video the core reads: ",
                          probe.ok() ? video.string() + " has no picture" : probe.error));
     r.VideoPath = video.string();
-    const double start = seconds(r.videoStartPosition.empty() ? "0" : r.videoStartPosition,
-                                 "template.videoStartPosition", "milliseconds");
-    const double end = seconds(r.videoEndPosition.empty() ? "0" : r.videoEndPosition,
-                               "template.videoEndPosition", "milliseconds");
+    // The host always sends both positions: a field left out is sent as its default.
+    if (r.videoStartPosition.empty()) r.videoStartPosition = "0";
+    if (r.videoEndPosition.empty()) r.videoEndPosition = "0";
+    const double start =
+        seconds(r.videoStartPosition, "template.videoStartPosition", "milliseconds");
+    const double end = seconds(r.videoEndPosition, "template.videoEndPosition", "milliseconds");
     if (end <= start)
       refuse("template.videoEndPosition",
              engine::cat(end, " ms must be after videoStartPosition (", start, " ms)"));
