@@ -62,30 +62,18 @@ ImageResult<image_detail::Decoded> decodeAny(Bytes bytes, std::uint32_t maxSide)
   return Result::failure("not a JPEG, PNG, WebP, HEIC or AVIF image");
 }
 
-// Whole decodes of large images hold the full pixel buffer until they are scaled down; several
-// photos decoding at once on the workers would hold several. The declared size decides, from a
-// header read that costs nothing next to the decode.
 std::counting_semaphore<> gLargeDecodes(limits::kImageMaxLargeDecodes);
 
-class LargeDecodeSlot {
- public:
-  explicit LargeDecodeSlot(Bytes bytes) {
-    auto info = ImageDecoder::probe(bytes);
-    held_ = info && static_cast<std::uint64_t>(info.value().width) * info.value().height >
-                        limits::kImageLargeDecodePixels;
-    if (held_) gLargeDecodes.acquire();
-  }
-  ~LargeDecodeSlot() {
-    if (held_) gLargeDecodes.release();
-  }
-  LargeDecodeSlot(const LargeDecodeSlot&) = delete;
-  LargeDecodeSlot& operator=(const LargeDecodeSlot&) = delete;
-
- private:
-  bool held_ = false;
-};
-
 }  // namespace
+
+LargeDecodeSlot::LargeDecodeSlot(std::uint64_t pixels)
+    : held_(pixels > limits::kImageLargeDecodePixels) {
+  if (held_) gLargeDecodes.acquire();
+}
+
+LargeDecodeSlot::~LargeDecodeSlot() {
+  if (held_) gLargeDecodes.release();
+}
 
 ImageFormat ImageDecoder::sniff(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
@@ -103,7 +91,10 @@ ImageResult<Image> ImageDecoder::decode(std::span<const std::uint8_t> bytes) con
   }
   try {
     const std::uint32_t codecSide = options_.maxSide ? options_.maxSide : options_.atLeastSide;
-    LargeDecodeSlot slot(bytes);
+    // The declared size decides, from a header read that costs nothing next to the decode.
+    auto info = probe(bytes);
+    LargeDecodeSlot slot(info ? static_cast<std::uint64_t>(info.value().width) * info.value().height
+                              : 0);
     ImageResult<image_detail::Decoded> decoded = decodeAny(bytes, codecSide);
     if (!decoded) return ImageResult<Image>::failure(decoded.error());
     const int orientation = decoded.value().orientation;

@@ -28,6 +28,23 @@ struct DecodeOptions {
   std::uint32_t atLeastSide = 0;
 };
 
+// One place among the whole decodes of large images that may run at once, process-wide
+// (limits::kImageMaxLargeDecodes): such a decode holds the full pixel buffer until it is scaled
+// down, so several photos decoding on the workers together would hold several. An image of more
+// than limits::kImageLargeDecodePixels waits here for a place and keeps it for the slot's life;
+// a smaller one takes none. decode() takes one for every image it decodes.
+class LargeDecodeSlot {
+ public:
+  explicit LargeDecodeSlot(std::uint64_t pixels);
+  ~LargeDecodeSlot();
+  LargeDecodeSlot(const LargeDecodeSlot&) = delete;
+  LargeDecodeSlot& operator=(const LargeDecodeSlot&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+};
+
 class ImageDecoder {
  public:
   explicit ImageDecoder(DecodeOptions options = {}) : options_(options) {}

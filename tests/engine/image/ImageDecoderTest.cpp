@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "ImageFixtures.h"
@@ -313,6 +314,42 @@ TEST(ImageDecoder, OneDecoderServesManyThreadsAtOnce) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Two other large decodes in flight (their places held here): a third large image waits until
+// one of them ends, a small image is never held up.
+TEST(ImageDecoder, AtMostTwoLargeDecodesRunAtOnceAndSmallImagesNeverWait) {
+  static_assert(limits::kImageMaxLargeDecodes == 2);
+  constexpr std::uint32_t kSide = 2100;  // 4.4 million pixels: a large decode
+  static_assert(std::uint64_t{kSide} * kSide > limits::kImageLargeDecodePixels);
+  const Bytes large = test::encodePngFixture(test::filled(kSide, kSide, test::kGreen));
+  const Bytes small = test::encodePngFixture(test::markedImage());
+  const ImageDecoder decoder;
+  auto decodeOnWorker = [&](const Bytes& bytes) {
+    return std::async(std::launch::async, [&] { return decoder.decode(bytes); });
+  };
+
+  std::future<ImageResult<Image>> third;
+  {
+    LargeDecodeSlot first(std::uint64_t{kSide} * kSide);
+    {
+      LargeDecodeSlot second(std::uint64_t{kSide} * kSide);
+      ASSERT_TRUE(first.held() && second.held());
+      auto smallOne = decodeOnWorker(small);
+      ASSERT_EQ(smallOne.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+      EXPECT_TRUE(smallOne.get());
+      third = decodeOnWorker(large);
+      // Absent within the time it would take: a machine slow enough to miss it cannot fail here.
+      EXPECT_EQ(third.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+          << "a third large decode ran beside two";
+    }
+    // One place free: the third runs while the first is still held.
+    ASSERT_EQ(third.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }
+  const ImageResult<Image> image = third.get();
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image.value().width(), kSide);
+  EXPECT_FALSE(LargeDecodeSlot(1000).held());
 }
 
 class ImageDecoderFiles : public testing::Test {
