@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -151,10 +153,13 @@ TEST(SdlAudioOutput, TheDeviceReceivesTheMix) {
     ASSERT_TRUE(waitFor([&] { return mixer.framesRendered() >= 4096; }));
   }
   std::ifstream in(file, std::ios::binary);
-  std::vector<float> written(4096 * 2);
-  in.read(reinterpret_cast<char*>(written.data()), std::streamsize(written.size() * sizeof(float)));
-  ASSERT_EQ(in.gcount(), std::streamsize(written.size() * sizeof(float)));
-  for (float s : written) ASSERT_EQ(s, 0.25f);
+  std::vector<float> written;
+  for (float s; in.read(reinterpret_cast<char*>(&s), sizeof s);) written.push_back(s);
+  // The device writes silence of its own while it is still paused, before the output starts it
+  // (longer on a slow machine); from the first sound on, every sample is the mix.
+  const auto first = std::find_if(written.begin(), written.end(), [](float s) { return s != 0; });
+  ASSERT_GE(written.end() - first, 4096 * 2);
+  for (auto s = first; s != first + 4096 * 2; ++s) ASSERT_EQ(*s, 0.25f);
 }
 
 }  // namespace

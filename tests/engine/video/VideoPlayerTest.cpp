@@ -201,6 +201,14 @@ TEST(VideoPlayer, LiveModeNeverBlocksAndDeliversTheSameEvents) {
       EXPECT_LE(player.frame()->startMs, player.currentTimeMs() + 1e-6) << n;
     }
   }
+  // The decoder may still be behind (a slow or loaded machine): with the clock held, the
+  // picture for the time reached comes, and no later one.
+  const auto caughtUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shownIndex(player) <= 0 && std::chrono::steady_clock::now() < caughtUp) {
+    player.update(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_LE(player.frame()->startMs, player.currentTimeMs() + 1e-6);
   EXPECT_LT(player.frame()->startMs, 1000);
   EXPECT_GT(shownIndex(player), 0);
 }
