@@ -1,6 +1,9 @@
 // The desktop host: runs scenes headless or in a window, renders requests to MP4, packs and checks
 // bundle files. Exit status: 0 done, 1 the work failed (the reason on standard error), 2 a usage
 // error (the bad argument named).
+#include <malloc.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -21,6 +24,11 @@ bool isHelp(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp
 
 int main(int argc, char** argv) {
   using namespace orvel::cli;
+  // The allocator gives each thread that contends its own arena (up to eight per core) and keeps
+  // freed memory in each: with the loaders, decoders and encoder threads of a long preview that
+  // kept about 100 MB more resident than the working set, rising for many minutes. Two arenas
+  // hold it to the working set; MALLOC_ARENA_MAX set by the user still decides.
+  if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 2);
   if (argc < 2) {
     std::cerr << overviewHelp();
     return 2;
