@@ -1,14 +1,24 @@
 #include "engine/core/WorkerPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "engine/core/Guard.h"
 
 namespace engine {
 
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    if (const int n = CPU_COUNT(&set); n > 0) return static_cast<unsigned>(n);
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 WorkerPool::WorkerPool(unsigned threads) {
   if (threads == 0) {
-    unsigned hw = std::thread::hardware_concurrency();
+    unsigned hw = usableCores();
     threads = std::clamp(hw > 1 ? hw - 1 : 1u, 2u, 8u);
   }
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });

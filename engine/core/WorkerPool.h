@@ -11,6 +11,11 @@
 
 namespace engine {
 
+// The processors this process may run on (its affinity mask, as `taskset` or a container's CPU
+// set leaves it), at least 1. std::thread::hardware_concurrency counts the whole machine, which
+// oversubscribes a process pinned to a few cores.
+unsigned usableCores();
+
 class WorkerPool {
  public:
   explicit WorkerPool(unsigned threads = 0);  // 0: hardware threads - 1, at least 2, at most 8

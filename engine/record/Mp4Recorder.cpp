@@ -18,6 +18,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/TempFile.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/record/BoundedQueue.h"
 #include "engine/record/RgbaToYuv.h"
 #include "engine/record/detail/FfmpegPtr.h"
@@ -55,10 +56,7 @@ constexpr std::size_t kAudioChunkFrames = 8192;
 
 // 8 frame threads beat x264's default (1.5 per core) on many-core machines; see
 // bench/record/NOTES.md for the measurement.
-int defaultEncoderThreads() {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min(8u, cores));
-}
+int defaultEncoderThreads() { return static_cast<int>(std::min(8u, usableCores())); }
 
 std::string checkConfig(const RecorderConfig& c) {
   if (c.outputPath.empty() || !c.outputPath.has_filename()) return "no output file name";
