@@ -91,6 +91,10 @@ GpuContext::~GpuContext() {
   if (tCurrent == this) tCurrent = nullptr;
 }
 
+std::unique_ptr<SharedContextBackend> GpuContext::createShared() {
+  return backend_ ? backend_->createShared() : nullptr;
+}
+
 bool GpuContext::eglHandles(void*& display, void*& context) const {
   return backend_ && backend_->eglHandles(display, context);
 }

@@ -50,6 +50,7 @@ struct GpuInfo {
 };
 
 class ContextBackend;
+class SharedContextBackend;
 struct ContextLife;
 struct GlPrograms;
 
@@ -101,6 +102,9 @@ class GpuContext {
   const std::shared_ptr<GpuTexture>& whiteTexture() const { return white_; }
   GlPrograms& programs() { return *programs_; }
   const std::shared_ptr<ContextLife>& life() const { return life_; }
+  // A context sharing this one's objects, for one worker thread; null where the platform has
+  // none (the window). Throws GpuError when making it fails.
+  std::unique_ptr<SharedContextBackend> createShared();
 
  private:
   GpuContext() = default;

@@ -7,6 +7,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/GpuContext.h"
+#include "engine/gfx/GpuFrameReader.h"
 #include "engine/gfx/GpuReadback.h"
 #include "engine/gfx/GpuRenderTarget.h"
 #include "engine/record/Mp4Recorder.h"
@@ -23,8 +24,12 @@ CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std
   desc.width = recorder.width;
   desc.height = recorder.height;
   desc.depth = DepthFormat::Depth24;
-  own_ = gpu->createRenderTarget(desc);
-  target_ = own_.get();
+  // With a reader thread the next picture is drawn while the last one is read, each into a
+  // target of its own; without one, into a single target read back through pixel buffers.
+  reader_ = GpuFrameReader::create(*gpu, kReadsInFlight);
+  const int targets = reader_ ? kReadsInFlight + 1 : 1;
+  for (int i = 0; i < targets; ++i) own_.push_back(gpu->createRenderTarget(desc));
+  target_ = own_.front().get();
   begin(recorder);
 }
 
@@ -63,7 +68,7 @@ void CameraInput::begin(MovieRecorder& recorder) {
     throw std::logic_error("a camera input needs a recorder that is recording");
   World* w = recorder.world();
   if (!w) throw std::logic_error("a camera input needs a recorder in a world");
-  readback_ = std::make_unique<GpuReadback>(*gpu, 3);
+  if (!reader_) readback_ = std::make_unique<GpuReadback>(*gpu, 3);
   frame_ = std::make_unique<ReadbackFrame>();
   recorder_ = &recorder;
   world_ = w;
@@ -98,13 +103,22 @@ void CameraInput::endOfFrame() {
   bool rendered = false;
   while (recorder_->framesCommitted_ < due) {
     if (!rendered) {
+      if (reader_) {
+        next_ = (next_ + 1) % own_.size();
+        target_ = own_[next_].get();
+        reader_->waitFor(*target_);
+      }
       if (render_)
         render_(*target_);
       else if (RenderSystem* render = RenderSystem::current())
         render->prepareRead(*target_);
       rendered = true;
     }
-    readback_->request(*target_, static_cast<std::uint64_t>(recorder_->framesCommitted_));
+    const auto frame = static_cast<std::uint64_t>(recorder_->framesCommitted_);
+    if (reader_)
+      reader_->submit(*target_, frame);
+    else
+      readback_->request(*target_, frame);
     ++recorder_->framesCommitted_;
   }
   collect();
@@ -112,7 +126,7 @@ void CameraInput::endOfFrame() {
 
 void CameraInput::collect() {
   if (!recorder_ || !recorder_->active_) return;
-  while (readback_->take(*frame_)) {
+  while (reader_ ? reader_->take(*frame_) : readback_->take(*frame_)) {
     const auto& img = frame_->image;
     recorder_->active_->pushVideoFrame(img.rgba.data(), static_cast<std::size_t>(img.width) * 4,
                                        false);
@@ -120,8 +134,12 @@ void CameraInput::collect() {
 }
 
 void CameraInput::flush() {
-  if (!readback_) return;
-  readback_->finish();
+  if (reader_)
+    reader_->finish();
+  else if (readback_)
+    readback_->finish();
+  else
+    return;
   collect();
 }
 

@@ -16,6 +16,7 @@ namespace engine {
 
 class Camera;
 class GpuContext;
+class GpuFrameReader;
 class GpuReadback;
 class GpuRenderTarget;
 struct ReadbackFrame;
@@ -53,9 +54,15 @@ class CameraInput final : public RecordingInput {
   MovieRecorder* recorder_ = nullptr;  // cleared by detach; the recorder detaches us first
   World* world_ = nullptr;
   int hook_ = 0;
+  // Pictures being read at once by the reader thread; one more target than that is drawn in.
+  static constexpr int kReadsInFlight = 2;
+
   RenderFn render_;
-  std::shared_ptr<GpuRenderTarget> own_;
+  std::vector<std::shared_ptr<GpuRenderTarget>> own_;
+  std::size_t next_ = 0;
   GpuRenderTarget* target_ = nullptr;
+  // Declared after the targets it reads, so it ends first.
+  std::unique_ptr<GpuFrameReader> reader_;
   std::unique_ptr<GpuReadback> readback_;
   std::unique_ptr<ReadbackFrame> frame_;  // reused: its pixel storage stays allocated
 };

@@ -10,6 +10,15 @@ namespace engine {
 struct HeadlessOptions;
 struct WindowOptions;
 
+// A second context in the share group of a backend's (textures, buffers and sync objects are
+// common to both), for one worker thread: made current there, released there before it ends.
+class SharedContextBackend {
+ public:
+  virtual ~SharedContextBackend() = default;
+  virtual void makeCurrent() = 0;
+  virtual void release() = 0;
+};
+
 class ContextBackend {
  public:
   virtual ~ContextBackend() = default;
@@ -24,6 +33,8 @@ class ContextBackend {
   // An EGL backend's display and context (EGLDisplay, EGLContext), for hosts that share it;
   // false for other backends.
   virtual bool eglHandles(void*& /*display*/, void*& /*context*/) const { return false; }
+  // Null where the platform cannot make one (the window). Throws GpuError when it fails.
+  virtual std::unique_ptr<SharedContextBackend> createShared() { return nullptr; }
 };
 
 // Both throw GpuError with the reason when no context can be made.

@@ -47,6 +47,44 @@ std::string eglErrorText() {
   }
 }
 
+class EglShared final : public SharedContextBackend {
+ public:
+  EglShared(EGLDisplay display, EGLConfig config, EGLContext share, bool noSurface)
+      : display_(display) {
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                        EGL_NONE};
+    context_ = eglCreateContext(display_, config, share, contextAttributes);
+    if (context_ == EGL_NO_CONTEXT)
+      throw GpuError(cat("EGL cannot make a shared context (", eglErrorText(), ")"));
+    if (!noSurface) {
+      const EGLint surfaceAttributes[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+      surface_ = eglCreatePbufferSurface(display_, config, surfaceAttributes);
+      if (surface_ == EGL_NO_SURFACE) {
+        eglDestroyContext(display_, context_);
+        throw GpuError(cat("EGL cannot make a pbuffer (", eglErrorText(), ")"));
+      }
+    }
+  }
+  ~EglShared() override {
+    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    eglDestroyContext(display_, context_);
+  }
+  void makeCurrent() override {
+    // The API is bound per thread.
+    if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE ||
+        eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE)
+      throw GpuError(cat("making the shared EGL context current: ", eglErrorText()));
+  }
+  void release() override {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+
+ private:
+  EGLDisplay display_;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  EGLSurface surface_ = EGL_NO_SURFACE;
+};
+
 class EglBackend final : public ContextBackend {
  public:
   explicit EglBackend(bool forcePbuffer) {
@@ -97,6 +135,9 @@ class EglBackend final : public ContextBackend {
     context = context_;
     return true;
   }
+  std::unique_ptr<SharedContextBackend> createShared() override {
+    return std::make_unique<EglShared>(display_, config_, context_, surface_ == EGL_NO_SURFACE);
+  }
 
  private:
   void create() {
@@ -107,7 +148,7 @@ class EglBackend final : public ContextBackend {
                                                         "EGL_KHR_surfaceless_context");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE,
                                        noSurface ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
+    EGLConfig& config = config_;
     EGLint found = 0;
     if (eglChooseConfig(display_, configAttributes, &config, 1, &found) != EGL_TRUE || found == 0)
       throw GpuError("no GPU context: EGL offers no configuration for OpenGL ES 3");
@@ -142,6 +183,7 @@ class EglBackend final : public ContextBackend {
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
   EGLSurface surface_ = EGL_NO_SURFACE;
+  EGLConfig config_ = nullptr;
   bool surfaceless_ = false;
 };
 

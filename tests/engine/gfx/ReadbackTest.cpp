@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "GpuFixture.h"
+#include "engine/gfx/GpuFrameReader.h"
 #include "engine/gfx/GpuReadback.h"
 
 namespace engine {
@@ -79,6 +80,43 @@ TEST_F(ReadbackTest, FramesNobodyTookAreKeptAndTargetsMayChangeSize) {
   }
   EXPECT_FALSE(readback.take(frame));
   EXPECT_THROW(GpuReadback(gpu(), 1), std::invalid_argument);
+}
+
+TEST_F(ReadbackTest, TheFrameReaderHandsOverEveryPictureOfARingInOrderAndUntouched) {
+  auto reader = GpuFrameReader::create(gpu(), 2);
+  ASSERT_NE(reader, nullptr) << "a headless context shares with a reader thread";
+  for (ColorFormat format : {ColorFormat::Rgba8, ColorFormat::Rgb565}) {
+    SCOPED_TRACE(colorFormatName(format));
+    std::vector<std::shared_ptr<GpuRenderTarget>> ring;
+    for (int i = 0; i < 3; ++i)
+      ring.push_back(gpu().createRenderTarget({24, 16, format, DepthFormat::None}));
+    std::vector<ReadbackFrame> got;
+    ReadbackFrame frame;
+    constexpr std::uint64_t kFrames = 20;
+    for (std::uint64_t n = 0; n < kFrames; ++n) {
+      GpuRenderTarget& target = *ring[n % ring.size()];
+      // Drawing over a target still being read would hand over the wrong picture.
+      reader->waitFor(target);
+      renderer().setTarget(target);
+      renderer().clear(toColor(frameColor(n)));
+      DrawList marker;
+      marker.addRect(0, 0, 1, 1, {255, 255, 255, 255});
+      renderer().submit(marker, pixels(target));
+      reader->submit(target, n);
+      while (reader->take(frame)) got.push_back(frame);
+    }
+    reader->finish();
+    while (reader->take(frame)) got.push_back(frame);
+    ASSERT_EQ(got.size(), kFrames);
+    for (std::uint64_t n = 0; n < kFrames; ++n) {
+      SCOPED_TRACE(cat("frame ", n));
+      EXPECT_EQ(got[n].frame, n);
+      ASSERT_EQ(got[n].image.width, 24);
+      ASSERT_EQ(got[n].image.height, 16);
+      EXPECT_TRUE(pixelNear(got[n].image.at(23, 15), frameColor(n), 1));
+      EXPECT_EQ(got[n].image.at(0, 0), (Rgba8{255, 255, 255, 255}));
+    }
+  }
 }
 
 }  // namespace
