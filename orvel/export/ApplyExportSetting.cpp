@@ -215,7 +215,13 @@ bool ApplyExportSetting::setUpTargets(ExportController& ec) {
     *rt = makeTarget(size.width, size.height);
   }
   if (!*vrt) *vrt = makeTarget(size.width, size.height);
-  if (auto* cam = _MainCamera.get()) cam->targetTexture = *rt;
+  const VarnexLumo::ReplayCam::Size recorded =
+      VarnexLumo::ReplayCam::recordingSize(aspect, ec.VideoQuality);
+  composition_ = nullptr;
+  if (recorded.width > 0 && recorded.width < (*rt)->width() && recorded.height < (*rt)->height())
+    composition_ = makeTarget(recorded.width, recorded.height);
+  const std::shared_ptr<engine::RenderTexture>& drawn = composition_ ? composition_ : *rt;
+  if (auto* cam = _MainCamera.get()) cam->targetTexture = drawn;
   if (auto* cam = _VideoCamera.get()) cam->targetTexture = *vrt;
   engine::Ref<engine::UiRawImage>* display =
       &orvel::byAspect(aspect, _ProjectorDisplay_9_16, _ProjectorDisplay_4_5, _ProjectorDisplay_1_1,
@@ -223,11 +229,11 @@ bool ApplyExportSetting::setUpTargets(ExportController& ec) {
   engine::Ref<engine::UiRawImage>* output = &orvel::byAspect(
       aspect, _FinalOutPut_9_16, _FinalOutPut_4_5, _FinalOutPut_1_1, _FinalOutPut_16_9);
   for (engine::Ref<engine::UiRawImage>* surface : {&_Projector, display, output})
-    if (auto* raw = surface->get()) raw->renderTexture = *rt;
+    if (auto* raw = surface->get()) raw->renderTexture = drawn;
   orvel::setActive(*display, true);
   orvel::setActive(*output, true);
   bool made = engine::guarded("Failed to set in final out cam ", [&] {
-    finalOutput_ = makeTarget((*rt)->width(), (*rt)->height());
+    finalOutput_ = makeTarget(drawn->width(), drawn->height());
     engine::Camera* cam = _FinalOutputCamera.get();
     if (!cam) throw std::runtime_error("no final output camera");
     cam->targetTexture = finalOutput_;
@@ -507,7 +513,8 @@ void ApplyExportSetting::setUpParticle(engine::Object& particle) {
   ApplyTexts(data);
   if (orvel::hasTemplateVariant(ec->CurrentSize))
     for (auto& cam : data->_Cameras)
-      if (auto* c = cam.get()) c->targetTexture = compositionTexture(*ec, ec->CurrentSize);
+      if (auto* c = cam.get())
+        c->targetTexture = composition_ ? composition_ : compositionTexture(*ec, ec->CurrentSize);
 }
 
 engine::Routine ApplyExportSetting::applyBeatSetting(engine::Ref<engine::Object> particle) {

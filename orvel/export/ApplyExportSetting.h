@@ -169,6 +169,10 @@ class ApplyExportSetting : public engine::Component {
   bool firstFrameSeen_ = false;
   int videoHandler_ = 0;
   std::shared_ptr<engine::RenderTexture> finalOutput_;
+  // The composition at the recording's size when that is smaller than the preview's texture
+  // (480 and 360): drawing it at 720 only to shrink it in the last pass would cost up to four
+  // times the pixels. Null: the preview's texture is drawn into.
+  std::shared_ptr<engine::RenderTexture> composition_;
   orvel::CutTimer countdown_, songCut_;
   double songStart_ = 0;          // seconds in the song's clip where the recording's sound starts
   std::uint64_t startFrame_ = 0;  // the frame the recording started in
