@@ -52,6 +52,7 @@ bool SceneManager::loadScene(const std::string& name) {
     return true;
   } catch (const std::exception& e) {
     log::error(cat("Scene '", name, "' not loaded: ", e.what()));
+    lastFailure_ = cat(name, ": ", e.what());
     return false;
   }
 }
@@ -96,7 +97,10 @@ void SceneManager::poll() {
       }
     }
     op->document_.reset();
-    if (!op->error_.empty()) log::error(cat("Scene '", op->name_, "' not loaded: ", op->error_));
+    if (!op->error_.empty()) {
+      log::error(cat("Scene '", op->name_, "' not loaded: ", op->error_));
+      lastFailure_ = cat(op->name_, ": ", op->error_);
+    }
     op->progress_ = 1.0f;
     op->done_ = true;
   }

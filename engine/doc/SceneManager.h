@@ -55,6 +55,9 @@ class SceneManager {
   bool loadScene(const std::string& name);
   std::shared_ptr<SceneLoadOperation> loadSceneAsync(const std::string& name);
   const std::string& activeSceneName() const;
+  // "NAME: reason" of the last load that failed, at once or in the background; empty when none
+  // has. A host waiting for a scene ends its wait on it.
+  const std::string& lastFailure() const { return lastFailure_; }
 
  private:
   void poll();
@@ -63,6 +66,7 @@ class SceneManager {
   AssetSource* assets_;
   int hook_ = 0;
   std::vector<std::shared_ptr<SceneLoadOperation>> pending_;
+  std::string lastFailure_;
 };
 
 }  // namespace engine

@@ -115,6 +115,13 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
   auto message = [](const char* method, const char* arg) {
     return nlohmann::json::array({nlohmann::json::array({method, arg})});
   };
+  // Scenes whose preview screen does not load: the render ends at once with the reason.
+  const fs::path scenes = dir_ / "scenes";
+  fs::create_directories(scenes);
+  fs::copy_file(fs::path(ORVEL_SOURCE_DIR) / "scenes" / "Launch.json", scenes / "Launch.json");
+  std::ofstream(scenes / "_PreviewScreen.json")
+      << R"({"format": "orvel.document", "version": 1, "objects": [)"
+      << R"({"name": "X", "components": [{"type": "NoSuchComponent"}]}]})";
   struct Bad {
     std::string arguments;
     int status;
@@ -333,6 +340,8 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
                           {"PrefabName", "Hearts"}})) +
                 o,
             1, "template.CurrentSize '3' (16:9): the template 'Hearts' has no landscape variant"},
+           {"render " + req + o + " --scenes-dir " + quote(scenes), 1,
+            "a scene could not be loaded: _PreviewScreen: "},
        }) {
     SCOPED_TRACE(b.arguments);
     Ran r = orvel(b.arguments);

@@ -446,10 +446,14 @@ std::optional<fs::path> ExportRun::run() {
                             limits.workerSeconds, " s more; see the log above"));
   };
   if (!core_.scenes().loadScene("Launch")) return fail("the launch scene could not be loaded");
+  // A scene that failed to load ends the wait at once, with its reason.
   if (!stepUntil(limits.launchFrames, Phase::Launch, [&] {
-        return host_.previewUp() && core_.scenes().activeSceneName() == "_PreviewScreen";
+        return !core_.scenes().lastFailure().empty() ||
+               (host_.previewUp() && core_.scenes().activeSceneName() == "_PreviewScreen");
       }))
     return timedOut("the preview scene did not open", limits.launchFrames);
+  if (const std::string& why = core_.scenes().lastFailure(); !why.empty())
+    return fail("a scene could not be loaded: " + why);
 
   // The composition, as the app sends it; ready once the core says every step is done (its
   // ready call) and the footer is back (the song plays, the photos are in). A piece that could
