@@ -18,6 +18,7 @@
 #include "orvel/app/AppTypes.h"
 #include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
+#include "orvel/catalogue/CatalogueTypes.h"
 #include "orvel/core/CoreTypes.h"
 #include "orvel/editor/EditorTypes.h"
 #include "orvel/export/ExportTypes.h"
@@ -74,6 +75,7 @@ void Core::registerTypes() {
   registerPreviewTypes();
   registerExportTypes();
   registerSlideshowTypes();
+  registerCatalogueTypes();
   registerCompositionKinds();
   registerEditorTypes();
 }

@@ -210,3 +210,27 @@ std::string toJson(const SlideShowUserData& r) {
 }
 
 }  // namespace orvel
+
+namespace Lumo::FastTransition {
+
+std::optional<transitionData> parseTransitionData(const std::string& text, std::string* error) {
+  using orvel::str;
+  using orvel::strings;
+  auto j = orvel::parseObject(text, "transitionData", error);
+  if (!j) return std::nullopt;
+  transitionData r{strings(*j, "Images"), str(*j, "TransitionPath"),
+                   str(*j, "TransitionPrefabName"), str(*j, "Size"), str(*j, "SoundData")};
+  if (!orvel::photosWithinLimit(r.Images, "Images", error)) return std::nullopt;
+  return r;
+}
+
+std::string toJson(const transitionData& r) {
+  return orvel::json{{"Images", r.Images},
+                     {"TransitionPath", r.TransitionPath},
+                     {"TransitionPrefabName", r.TransitionPrefabName},
+                     {"Size", r.Size},
+                     {"SoundData", r.SoundData}}
+      .dump();
+}
+
+}  // namespace Lumo::FastTransition

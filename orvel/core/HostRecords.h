@@ -87,3 +87,21 @@ inline bool isFlagSet(std::string_view flag) { return flag == kFlagSet; }
 inline bool isFlagClear(std::string_view flag) { return flag == kFlagClear; }
 
 }  // namespace orvel
+
+namespace Lumo::FastTransition {
+
+// The fast-transition record: the photos in order, the template's bundle file and object, the
+// aspect code, and the song as a path or path?start?end (seconds).
+struct transitionData {
+  std::vector<std::string> Images;
+  std::string TransitionPath, TransitionPrefabName;
+  std::string Size;
+  std::string SoundData;
+};
+
+// Read as the other records are (see above), Images bounded like imagesPath.
+std::optional<transitionData> parseTransitionData(const std::string& json,
+                                                  std::string* error = nullptr);
+std::string toJson(const transitionData& r);
+
+}  // namespace Lumo::FastTransition

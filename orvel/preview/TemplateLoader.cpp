@@ -32,6 +32,7 @@
 #include "orvel/media/SelectMusic.h"
 #include "orvel/media/SelectVideo.h"
 #include "orvel/preview/ParticleTexts.h"
+#include "orvel/preview/PhotoRequest.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
@@ -646,22 +647,9 @@ void TemplateLoader::endFailedPhotoLoad(const std::string& why) {
 
 engine::Routine TemplateLoader::loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out) {
   logFileExists("Photo", path);
-  engine::DecodeOptions options;
-  options.atLeastSide = kPhotoDecodeSide;
-  std::shared_ptr<engine::TextureRequest> read =
-      engine::TextureRequest::get("file://" + path, options);
-  auto done = engine::request(read);
-  co_await done;
-  // An unreadable photo gives no texture: its slot keeps drawing as an image without a sprite.
-  if (auto texture = read->texture())
-    *out =
-        std::make_shared<engine::Sprite>(texture, engine::Rect{}, engine::Vec2{0.5f, 0.5f}, 100.0f);
-  else {
-    // The reader's message names the file already; the report names it once, by itself.
-    std::string why = read->error();
-    if (engine::startsWith(why, path + ": ")) why.erase(0, path.size() + 2);
-    reportLoadFailure("photo", path, why);
-  }
+  // An unreadable photo gives no sprite: its slot keeps drawing as an image without one.
+  engine::Routine read = requestPhoto(path, out);
+  co_await read;
 }
 
 // ---- Single image ----

@@ -53,9 +53,6 @@ class TemplateLoader : public engine::Component {
   int ImageCounter = 0, TotalNoOfImagePath = 0;
   bool AllImageLoadingDone = false;
 
-  // A photo decodes at the smallest scale whose longer side still covers this many pixels: the
-  // longer side of the largest preview texture (1080 x 1920).
-  static constexpr unsigned kPhotoDecodeSide = 1920;
   // A multiple-image template shows at least this many photos; fewer are repeated from the start.
   static constexpr std::size_t kMinTransitionPhotos = 6;
 

@@ -32,6 +32,7 @@
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
+#include "orvel/preview/PhotoRequest.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
@@ -67,10 +68,6 @@ Aspect gridAspect(GridOrientation o) {
          : o == GridOrientation::Portrait ? Aspect::Portrait
                                           : Aspect::Landscape;
 }
-
-// A photo decodes at the smallest scale whose longer side still covers the largest preview
-// texture, as the template photos do.
-constexpr unsigned kPhotoDecodeSide = TemplateLoader::kPhotoDecodeSide;
 
 void show(const engine::Ref<engine::Object>& o, bool on) { setActive(o, on); }
 

@@ -85,6 +85,20 @@ class CommandLine : public ::testing::Test {
         r[key] = value;
     return {{"template", r}};
   }
+  // A fast-transition request with some fields replaced (a null value removes the field).
+  static nlohmann::json fast(const nlohmann::json& changes) {
+    nlohmann::json r = {{"Images", {"photos/square.jpg", "photos/portrait.jpg"}},
+                        {"TransitionPath", "bundles/fasttransition_flash.bundle"},
+                        {"TransitionPrefabName", "FlashCuts"},
+                        {"Size", "0"},
+                        {"SoundData", "songs/beat_20s.wav?2?4"}};
+    for (const auto& [key, value] : changes.items())
+      if (value.is_null())
+        r.erase(key);
+      else
+        r[key] = value;
+    return {{"fastTransition", r}};
+  }
 
   fs::path dir_;
 };
@@ -342,6 +356,25 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
             1, "template.CurrentSize '3' (16:9): the template 'Hearts' has no landscape variant"},
            {"render " + req + o + " --scenes-dir " + quote(scenes), 1,
             "a scene could not be loaded: _PreviewScreen: "},
+           {"render " +
+                bad({{"template", record()}, {"fastTransition", fast({})["fastTransition"]}}) + o,
+            1, "names more than one of template, slideshow, drip and fastTransition"},
+           {"render " + bad(fast({{"Sise", "0"}})) + o, 1,
+            "fastTransition: \"Sise\" is not a field (did you mean \"Size\"?)"},
+           {"render " + bad(fast({{"Size", "3"}})) + o, 1,
+            "fastTransition.Size '3' (16:9): fast-transition themes have"},
+           {"render " + bad(fast({{"Images", nlohmann::json::array()}})) + o, 1,
+            "fastTransition.Images is empty"},
+           {"render " + bad(fast({{"Images", {"photos/no_such.jpg"}}})) + o, 1,
+            "fastTransition.Images[0] 'photos/no_such.jpg' is not a file"},
+           {"render " + bad(fast({{"TransitionPath", "bundles/transition_slide.bundle"}})) + o, 1,
+            "is a transition bundle, not a fastTransition bundle"},
+           {"render " + bad(fast({{"TransitionPrefabName", "Flash"}})) + o, 1,
+            "fastTransition.TransitionPrefabName 'Flash' is not an object of"},
+           {"render " + bad(fast({{"SoundData", "songs/beat_20s.wav?2"}})) + o, 1,
+            "fastTransition.SoundData 'songs/beat_20s.wav?2' is neither"},
+           {"render " + bad(fast({{"SoundData", "songs/beat_20s.wav?2?25"}})) + o, 1,
+            "fastTransition.SoundData the end 25 s is past the end of the song"},
        }) {
     SCOPED_TRACE(b.arguments);
     Ran r = orvel(b.arguments);

@@ -96,6 +96,15 @@ void DesktopHost::send(engine::HostMessage message) {
       if (auto s = engine::parseDouble(r->AudioStartTime)) cut.start = *s;
       song_ = cut;
     }
+  } else if (message.method == "TransitionData") {
+    // A fast transition's song, for the join below platform 24: from its start time, if any.
+    if (auto r = Lumo::FastTransition::parseTransitionData(message.arg)) {
+      auto parts = engine::split(r->SoundData, '?');
+      SongCut cut{parts.empty() ? "" : parts[0], 0};
+      if (parts.size() == 3)
+        if (auto s = engine::parseDouble(parts[1])) cut.start = *s;
+      song_ = cut;
+    }
   } else if (message.method == "GetSelectedMusicPath") {
     auto parts = engine::split(message.arg, '?');
     if (parts.size() >= 3) {

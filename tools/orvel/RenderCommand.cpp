@@ -177,6 +177,11 @@ NamedInputs requestInputs(const std::string& file, const RenderRequest& r) {
     inputs.emplace_back("the theme's song", s->song);
     for (const std::string& p : s->photos) inputs.emplace_back("a photo", p);
   }
+  if (const auto& f = r.fastTransition) {
+    inputs.emplace_back("the fast-transition bundle", f->TransitionPath);
+    inputs.emplace_back("the song", engine::split(f->SoundData, '?')[0]);
+    for (const std::string& p : f->Images) inputs.emplace_back("a photo", p);
+  }
   if (const auto& d = r.drip) {
     inputs.emplace_back("the drip bundle", d->record.DripBundlePath);
     inputs.emplace_back("the drip song", d->record.SongPath);
@@ -207,6 +212,9 @@ CompositionMessages compositionOf(const RenderRequest& r) {
     if (s->texts) c.stages.push_back({{"VideoMakerData", "EditText", toJson(*s->texts)}});
     return c;
   }
+  if (const auto& f = r.fastTransition)
+    return {{{{"TransitionLoader", "TransitionData", Lumo::FastTransition::toJson(*f)}}},
+            "TemplateLoaded"};
   if (const auto& d = r.drip) {
     CompositionMessages c;
     c.readyCall = "SlideshowLoaded";

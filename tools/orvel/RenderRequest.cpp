@@ -246,6 +246,57 @@ void onlyMembers(const json& j, const std::string& where, const std::vector<std:
       refuse(where + ":", unknownKey(key, known));
 }
 
+// The fast-transition record as the host sends it to TransitionLoader: the photos, the theme's
+// bundle and object, the aspect and the song (path, or path?start?end), each checked as the
+// template record's are; the paths absolute in the result.
+Lumo::FastTransition::transitionData readFastTransition(const json& j, const RequestPlaces& places,
+                                                        const Resolver& resolve) {
+  onlyMembers(j, "fastTransition",
+              {"Images", "TransitionPath", "TransitionPrefabName", "Size", "SoundData"});
+  auto text = [&](const char* key) {
+    return j.contains(key) ? textOf(j[key], engine::cat("fastTransition.", key)) : std::string();
+  };
+  Lumo::FastTransition::transitionData r;
+  r.Size = places.aspect ? *places.aspect : text("Size");
+  if (r.Size.empty()) r.Size = "0";
+  if (r.Size == "3") {
+    const std::string why =
+        "(16:9): fast-transition themes have 0 (9:16), 1 (4:5) and 2 (1:1) variants only";
+    if (places.aspect) throw std::runtime_error("--aspect 3 " + why);
+    refuse("fastTransition.Size", "'3' " + why);
+  }
+  if (r.Size != "0" && r.Size != "1" && r.Size != "2")
+    refuse("fastTransition.Size", engine::cat("'", r.Size, "' is not an aspect code (0, 1, 2)"));
+  if (j.contains("Images")) r.Images = photoList(j["Images"], "fastTransition.Images", resolve);
+  if (r.Images.empty()) refuse("fastTransition.Images", "is empty: a theme needs photos");
+  r.TransitionPrefabName = text("TransitionPrefabName");
+  r.TransitionPath = checkBundleObject(
+      text("TransitionPath"), r.TransitionPrefabName, "fastTransition.TransitionPath",
+      "fastTransition.TransitionPrefabName", "fastTransition", resolve);
+  const std::string sound = text("SoundData");
+  const std::vector<std::string> parts = engine::split(sound, '?');
+  if (parts.empty() || parts[0].empty()) refuse("fastTransition.SoundData", "names no song");
+  if (parts.size() != 1 && parts.size() != 3)
+    refuse("fastTransition.SoundData",
+           engine::cat("'", sound, "' is neither a song path nor path?start?end"));
+  const fs::path song = resolve.file(parts[0], "fastTransition.SoundData");
+  checkSong(song, "fastTransition.SoundData");
+  r.SoundData = song.string();
+  if (parts.size() == 3) {
+    const double start = seconds(parts[1], "fastTransition.SoundData (start)", "seconds");
+    const double end = seconds(parts[2], "fastTransition.SoundData (end)", "seconds");
+    const double length = engine::probeMediaFile(song.string()).info.durationSeconds;
+    if (end <= start)
+      refuse("fastTransition.SoundData",
+             engine::cat("the end ", end, " s must be after the start (", start, " s)"));
+    if (end > length + 0.05)
+      refuse("fastTransition.SoundData",
+             engine::cat("the end ", end, " s is past the end of the song (", length, " s)"));
+    r.SoundData = engine::cat(r.SoundData, "?", parts[1], "?", parts[2]);
+  }
+  return r;
+}
+
 // Today's day and month name, as the core's fresh text record has them.
 std::pair<std::string, std::string> today() {
   static const char* const months[] = {"January",   "February", "March",    "April",
@@ -496,12 +547,23 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   if (!doc.is_object()) refuse("", "must be a JSON object {\"template\": {...}}");
   for (const auto& [key, value] : doc.items())
     if (key != "template" && key != "catalogueSong" && key != "videoEffect" && key != "slideshow" &&
-        key != "drip" && key != "particleTexts" && key != "texts" && key != "stickers")
+        key != "drip" && key != "fastTransition" && key != "particleTexts" && key != "texts" &&
+        key != "stickers")
       refuse("", engine::cat("has an unknown member \"", key,
                              "\" (template, catalogueSong, videoEffect, slideshow, drip, "
-                             "particleTexts, texts, stickers)"));
-  const int kinds = doc.contains("template") + doc.contains("slideshow") + doc.contains("drip");
-  if (kinds > 1) refuse("", "names more than one of template, slideshow and drip");
+                             "fastTransition, particleTexts, texts, stickers)"));
+  const int kinds = doc.contains("template") + doc.contains("slideshow") + doc.contains("drip") +
+                    doc.contains("fastTransition");
+  if (kinds > 1) refuse("", "names more than one of template, slideshow, drip and fastTransition");
+  if (doc.contains("fastTransition")) {
+    for (const char* other : {"catalogueSong", "videoEffect", "particleTexts", "texts", "stickers"})
+      if (doc.contains(other))
+        refuse(other, "is for a template; a fast transition has its own song and no texts");
+    RenderRequest out;
+    out.fastTransition =
+        readFastTransition(doc["fastTransition"], places, Resolver(base, places.catalogue));
+    return out;
+  }
   if (doc.contains("slideshow") || doc.contains("drip")) {
     if (doc.contains("catalogueSong"))
       refuse("catalogueSong", "is for a template's built-in song; themes bring their own");
@@ -519,7 +581,9 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     return out;
   }
   if (!doc.contains("template") || !doc["template"].is_object())
-    refuse("", "needs a \"template\" object (a template record), or a \"slideshow\" or \"drip\"");
+    refuse("",
+           "needs a \"template\" object (a template record), or a \"slideshow\", \"drip\" or "
+           "\"fastTransition\"");
   std::string error;
   json record = normalisedRecord(doc["template"]);
   // The aspect (the option's over the record's) is checked here, to name where it came from.

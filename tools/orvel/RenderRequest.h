@@ -48,7 +48,9 @@ struct RenderRequest {
   UserData record;                            // paths absolute, numbers as the host's decimal text
   std::optional<SlideshowRequest> slideshow;  // instead of the template record
   std::optional<DripRequest> drip;            // instead of the template record
-  std::filesystem::path catalogueSong;        // optional: the file of the built-in song
+  // A fast-transition theme instead of the template record (paths absolute).
+  std::optional<Lumo::FastTransition::transitionData> fastTransition;
+  std::filesystem::path catalogueSong;  // optional: the file of the built-in song
   // Optional: "bundle path?object name" of a video effect over the user video (the bundle's path
   // absolute), sent as the app sends it, with LoadVideoEffect after the template record.
   std::string videoEffect;

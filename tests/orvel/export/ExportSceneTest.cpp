@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.h"
 #include "Wait.h"
 #include "engine/anim/Animator.h"
@@ -438,10 +440,18 @@ TEST_F(RecordedExport, AMissingTransitionEndsTheExportVisiblyWithoutARecording) 
   EXPECT_EQ(count("ExportFailed"), 1);
 }
 
-TEST_F(Export, FastTransitionsAreRefusedAndSlideshowsGetTheirTheme) {
-  loadTemplate(false, "0");
-  state()._IsFastTransition = true;
+TEST_F(Export, AFastTransitionWithoutItsTemplateIsRefusedAndSlideshowsGetTheirTheme) {
+  // The theme's bundle does not open: the preview plays without it, the export cannot.
+  send("TransitionLoader", "TransitionData",
+       nlohmann::json{{"Images", {(kContent / "photos" / "square.jpg").string()}},
+                      {"TransitionPath", (dataDir / "missing.bundle").string()},
+                      {"TransitionPrefabName", "FlashCuts"},
+                      {"Size", "0"},
+                      {"SoundData", (kContent / "songs" / "beat_20s.wav").string()}}
+           .dump());
+  ASSERT_TRUE(engine::test::stepUntil([&] { return count("LoadFailed") > 0; }, [&] { frames(1); }));
   exportNow();
+  frames(3);
   EXPECT_EQ(count("ExportFailed"), 1);
   EXPECT_TRUE(assembler().NextButton->activeSelf());
 

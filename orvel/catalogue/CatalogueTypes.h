@@ -1,0 +1,6 @@
+// Registers the effect catalogue's component types.
+#pragma once
+
+namespace orvel {
+void registerCatalogueTypes();
+}
