@@ -138,12 +138,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/orvel/app/CApi.h
 install(TARGETS orvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/scenes/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/scenes
   COMPONENT runtime FILES_MATCHING PATTERN "*.json")
-# The assets the scenes name (the built-in song, the shapes the preview's buttons show); the
+# The assets the scenes name (the built-in song, the shapes the preview's buttons show, the layer
+# pictures of its layer button); the
 # sample catalogue goes to samples/ for examples and first tries (songs, photos, videos, bundle
 # files).
 install(FILES ${ORVEL_CONTENT_DIR}/songs/builtin.wav
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/assets/songs COMPONENT runtime)
-install(DIRECTORY ${ORVEL_CONTENT_DIR}/particle-textures
+install(DIRECTORY ${ORVEL_CONTENT_DIR}/particle-textures ${ORVEL_CONTENT_DIR}/layers
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/assets COMPONENT runtime)
 install(DIRECTORY ${ORVEL_CONTENT_DIR}/bundles ${ORVEL_CONTENT_DIR}/photos ${ORVEL_CONTENT_DIR}/videos
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/samples COMPONENT samples)

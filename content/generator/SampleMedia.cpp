@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -353,6 +354,69 @@ void writePatternTexture(const std::filesystem::path& path) {
   auto written = engine::writePng(path, image);
   if (!written)
     throw std::runtime_error("pattern texture " + path.string() + ": " + written.error());
+}
+
+const std::vector<std::string>& layerPictureNames() {
+  static const std::vector<std::string> names = {"clear", "vignette", "glow", "film"};
+  return names;
+}
+
+namespace {
+
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 0;
+};
+
+// The layer's colour and cover at (u, v), both 0..1 from the top-left corner.
+Rgba layerPixel(const std::string& name, double u, double v) {
+  if (name == "clear") return {};
+  if (name == "vignette") {
+    const double x = (u - 0.5) * 2, y = (v - 0.5) * 2;
+    const double r = std::sqrt(x * x + y * y) / std::sqrt(2.0);
+    const double a = std::pow(std::clamp((r - 0.45) / 0.55, 0.0, 1.0), 1.6) * 0.85;
+    return {0, 0, 0.02, a};
+  }
+  if (name == "glow") {
+    const double warm = 0.65 * std::exp(-((u * u) + (v * v) * 0.6) / 0.18);
+    const double pink = 0.45 * std::exp(-(((1 - u) * (1 - u)) + ((1 - v) * (1 - v)) * 0.6) / 0.12);
+    const double a = std::clamp(warm + pink, 0.0, 0.85);
+    if (a <= 0) return {};
+    return {1.0, (warm * 0.62 + pink * 0.45) / (warm + pink),
+            (warm * 0.30 + pink * 0.62) / (warm + pink), a};
+  }
+  if (name == "film") {
+    constexpr double kEdge = 0.085;  // of the width, each side
+    const double edge = std::min(u, 1 - u);
+    if (edge >= kEdge) return {};
+    // Sprocket holes: rounded rectangles along the middle of each edge.
+    const double holeU = (edge - kEdge * 0.5) / (kEdge * 0.26);
+    const double period = 1.0 / 18;
+    const double holeV = (std::fmod(v, period) - period * 0.5) / (period * 0.3);
+    if (std::pow(std::abs(holeU), 4) + std::pow(std::abs(holeV), 4) < 1) return {};
+    return {0.05, 0.05, 0.06, 0.96};
+  }
+  throw std::invalid_argument("no layer picture named '" + name + "'");
+}
+
+}  // namespace
+
+void writeLayerPicture(const std::filesystem::path& path, const std::string& name) {
+  constexpr std::uint32_t kWidth = 360, kHeight = 640;
+  engine::Image image(kWidth, kHeight);
+  for (std::uint32_t py = 0; py < kHeight; ++py)
+    for (std::uint32_t px = 0; px < kWidth; ++px) {
+      const Rgba c = layerPixel(name, (px + 0.5) / kWidth, (py + 0.5) / kHeight);
+      std::uint8_t* p = image.at(px, py);
+      auto byte = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+      };
+      p[0] = byte(c.r);
+      p[1] = byte(c.g);
+      p[2] = byte(c.b);
+      p[3] = byte(c.a);
+    }
+  auto written = engine::writePng(path, image);
+  if (!written) throw std::runtime_error("layer picture " + path.string() + ": " + written.error());
 }
 
 }  // namespace orvel::content

@@ -55,4 +55,12 @@ void writeParticleTexture(const std::filesystem::path& path, const std::string& 
 // with small light dots; it tiles without a seam.
 void writePatternTexture(const std::filesystem::path& path);
 
+// The layer pictures of the preview's layer button, in the order it steps through them: clear
+// (nothing, shown while no layer is chosen), vignette (darkened edges), glow (warm light from two
+// corners), film (a film strip's edges with sprocket holes).
+const std::vector<std::string>& layerPictureNames();
+// A 360 x 640 PNG with transparency of one of layerPictureNames(), stretched over the video;
+// throws std::invalid_argument for another name.
+void writeLayerPicture(const std::filesystem::path& path, const std::string& name);
+
 }  // namespace orvel::content

@@ -1,4 +1,5 @@
-// Builds the sample catalogue's media into a folder: songs, photos, videos and particle textures.
+// Builds the sample catalogue's media into a folder: songs, photos, videos, particle textures and
+// layer pictures.
 // Run by the build (target `content`); bundle sources beside it are packed by the same target.
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "photos");
     std::filesystem::create_directories(out / "videos");
     std::filesystem::create_directories(out / "particle-textures");
+    std::filesystem::create_directories(out / "layers");
     for (const SongSpec& s :
          {SongSpec{"builtin", 30, 120}, SongSpec{"beat_20s", 20, 120},
           SongSpec{"beat_75s", 75, 100}, SongSpec{"quiet_bass_20s", 20, 120, 44100, -30}}) {
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
     for (const std::string& name : particleTextureNames())
       writeParticleTexture(out / "particle-textures" / (name + ".png"), name);
     writePatternTexture(out / "particle-textures" / "pattern.png");
+    // The preview scene's layer button steps through these (layers/<name>.png).
+    for (const std::string& name : layerPictureNames())
+      writeLayerPicture(out / "layers" / (name + ".png"), name);
   } catch (const std::exception& e) {
     std::cerr << "orvel-content: " << e.what() << "\n";
     return 1;

@@ -1,4 +1,6 @@
 #include "orvel/preview/PreviewTypes.h"
+#include "orvel/preview/FrameManager.h"
+#include "orvel/preview/LayerManagement.h"
 
 #include "engine/scene/Register.h"
 #include "orvel/media/SelectMusic.h"
@@ -14,6 +16,8 @@ namespace orvel {
 
 void registerPreviewTypes() {
   engine::registerComponent<SetResolution>("SetResolution");
+  engine::registerComponent<LayerManagement>("LayerManagement");
+  engine::registerComponent<FrameManager>("FrameManager");
   engine::registerComponent<Projector>("Projector");
   engine::registerComponent<PreviewManager>("PreviewManager");
   engine::registerComponent<TempletePreviewManager>("TempletePreviewManager");

@@ -35,6 +35,7 @@
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/media/SelectVideo.h"
+#include "orvel/preview/LayerManagement.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/TemplateLoader.h"
 
@@ -355,7 +356,7 @@ void SettingController::ShowBeatSettings() {
 }
 
 void SettingController::OnLayerButtonClicked() {
-  engine::log::error("Layers are not available in this build: the layer button does nothing");
+  if (auto* layers = LayerManagement::instance) layers->OnLayerButtonClicked();
 }
 
 // ---- Background video: zoom and fit modes ----

@@ -31,6 +31,7 @@
 #include "orvel/core/TextAccess.h"
 #include "orvel/media/SelectMusic.h"
 #include "orvel/media/SelectVideo.h"
+#include "orvel/preview/LayerManagement.h"
 #include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/PhotoRequest.h"
 #include "orvel/preview/Projector.h"
@@ -188,6 +189,7 @@ void TemplateLoader::LoadWholeData(std::string record) {
   clock.setTimeScale(1);
   showSideControls(!_UserData.FilterBundlePath.empty());
   bool layer = isFlagSet(_UserData.IsUserPlusModual);
+  if (auto* layers = LayerManagement::instance) layers->EnableLayer();
   setActive(LayerObject, layer);
   if (auto* s = SettingController::instance) setActive(s->_LayerButton, layer);
 
