@@ -359,6 +359,14 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
            {"render " +
                 bad({{"template", record()}, {"fastTransition", fast({})["fastTransition"]}}) + o,
             1, "names more than one of template, slideshow, drip and fastTransition"},
+           {"render " + bad({{"template", record()}, {"layer", -1}}) + o, 1,
+            "layer must be a whole number of layer-button presses, 0 or more, not -1"},
+           {"render " +
+                bad({{"template", record()}, {"frame", "bundles/filter_tint.bundle?TintedPhoto"}}) +
+                o,
+            1, "is a filter bundle, not a frame bundle"},
+           {"render " + bad({{"fastTransition", fast({})["fastTransition"]}, {"layer", 1}}) + o, 1,
+            "layer is for a template"},
            {"render " + bad(fast({{"Sise", "0"}})) + o, 1,
             "fastTransition: \"Sise\" is not a field (did you mean \"Size\"?)"},
            {"render " + bad(fast({{"Size", "3"}})) + o, 1,

@@ -177,6 +177,7 @@ NamedInputs requestInputs(const std::string& file, const RenderRequest& r) {
     inputs.emplace_back("the theme's song", s->song);
     for (const std::string& p : s->photos) inputs.emplace_back("a photo", p);
   }
+  if (!r.frame.empty()) inputs.emplace_back("the frame bundle", engine::split(r.frame, '?')[0]);
   if (const auto& f = r.fastTransition) {
     inputs.emplace_back("the fast-transition bundle", f->TransitionPath);
     inputs.emplace_back("the song", engine::split(f->SoundData, '?')[0]);
@@ -230,6 +231,11 @@ CompositionMessages compositionOf(const RenderRequest& r) {
   // In the same frame, after the template: its TemplateLoaded then waits for the effect too.
   if (!r.videoEffect.empty())
     c.stages[0].push_back({"TemplateLoader", "LoadVideoEffect", r.videoEffect});
+  // After the template's reset, which puts the layer back to none; the frame's bundle opens
+  // while the song and photos load (one that cannot load ends the run with LoadFailed).
+  for (int i = 0; i < r.layer; ++i)
+    c.stages[0].push_back({"SettingController", "OnLayerButtonClicked", ""});
+  if (!r.frame.empty()) c.stages[0].push_back({"FrameManager", "loadMyFrame", r.frame});
   return c;
 }
 

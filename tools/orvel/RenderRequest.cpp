@@ -548,10 +548,14 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   for (const auto& [key, value] : doc.items())
     if (key != "template" && key != "catalogueSong" && key != "videoEffect" && key != "slideshow" &&
         key != "drip" && key != "fastTransition" && key != "particleTexts" && key != "texts" &&
-        key != "stickers")
+        key != "stickers" && key != "layer" && key != "frame")
       refuse("", engine::cat("has an unknown member \"", key,
                              "\" (template, catalogueSong, videoEffect, slideshow, drip, "
-                             "fastTransition, particleTexts, texts, stickers)"));
+                             "fastTransition, particleTexts, texts, stickers, layer, frame)"));
+  if (!doc.contains("template"))
+    for (const char* decoration : {"layer", "frame"})
+      if (doc.contains(decoration))
+        refuse(decoration, "is for a template: layers and frames go over a template");
   const int kinds = doc.contains("template") + doc.contains("slideshow") + doc.contains("drip") +
                     doc.contains("fastTransition");
   if (kinds > 1) refuse("", "names more than one of template, slideshow, drip and fastTransition");
@@ -718,6 +722,24 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
       refuse("catalogueSong", engine::cat("must be a path, not ", typeName(doc["catalogueSong"])));
     out.catalogueSong = resolve.file(doc["catalogueSong"].get<std::string>(), "catalogueSong");
     checkSong(out.catalogueSong, "catalogueSong");
+  }
+  if (doc.contains("layer")) {
+    const json& v = doc["layer"];
+    if (!v.is_number_integer() || v.get<long long>() < 0)
+      refuse("layer", engine::cat("must be a whole number of layer-button presses, 0 or more, not ",
+                                  v.dump()));
+    out.layer = static_cast<int>(std::min<long long>(v.get<long long>(), 1000));
+  }
+  if (doc.contains("frame")) {
+    const json& v = doc["frame"];
+    if (!v.is_string())
+      refuse("frame", engine::cat("must be \"BUNDLE?OBJECT\" text, not ", typeName(v)));
+    const auto parts = engine::split(v.get<std::string>(), '?');
+    if (parts.size() != 2 || parts[0].empty() || parts[1].empty())
+      refuse("frame", engine::cat("'", v.get<std::string>(),
+                                  "' must be a bundle path and an object name joined by ?"));
+    out.frame =
+        checkBundleObject(parts[0], parts[1], "frame", "frame", "frame", resolve) + "?" + parts[1];
   }
   readEdits(doc, resolve, out);
   return out;

@@ -54,6 +54,11 @@ struct RenderRequest {
   // Optional: "bundle path?object name" of a video effect over the user video (the bundle's path
   // absolute), sent as the app sends it, with LoadVideoEffect after the template record.
   std::string videoEffect;
+  // Optional: presses of the layer button (the layer shown is the press count modulo the
+  // number of layer pictures, 0 being none), and "bundle path?object name" of a frame (the
+  // bundle's path absolute), sent as the app sends them once the template is asked for.
+  int layer = 0;
+  std::string frame;
   std::vector<std::string> notes;  // what was done instead of what was asked, one line each
   std::string particleTexts;       // the editable-text record for EditText; "" for none
   std::vector<TextRequest> texts;
