@@ -1,4 +1,5 @@
 #include "orvel/catalogue/ApplyFastTransition.h"
+#include "orvel/core/Aspect.h"
 
 #include <cmath>
 
@@ -78,9 +79,10 @@ engine::Routine ApplyFastTransition::templateRoutine() {
     auto* data = placement.instance->getComponent<Trelvo::TemplateData>();
     if (!data) throw std::runtime_error("the template has no TemplateData");
     _CurrentTemplateData = data;
-    data->showOnly(FastTransitionData.Size);
+    // The aspect the record gave the preview, which the export state still holds.
+    data->showOnly(orvel::currentAspect());
     // The same photos in the same slots as the preview had.
-    if (Trelvo::TransitionData* slots = data->slots(FastTransitionData.Size))
+    if (Trelvo::TransitionData* slots = data->slots(orvel::currentAspect()))
       slots->distribute(FastTransitionData.Images);
   });
   if (!ready) {

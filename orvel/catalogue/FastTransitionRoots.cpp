@@ -23,21 +23,19 @@ void TransitionData::reflect(engine::TypeBuilder<TransitionData>& t) {
   t.field("ImageList", &TransitionData::ImageList).field("_Animator", &TransitionData::_Animator);
 }
 
-engine::Object* TemplateData::variant(const std::string& code) const {
-  if (code == "0") return PortraitTemplate.get();
-  if (code == "1") return InstaPortraitTemplate.get();
-  if (code == "2") return SquareTemplate.get();
-  return nullptr;
+engine::Object* TemplateData::variant(orvel::Aspect aspect) const {
+  return orvel::byTemplateAspect(aspect, PortraitTemplate.get(), InstaPortraitTemplate.get(),
+                                 SquareTemplate.get());
 }
 
-void TemplateData::showOnly(const std::string& code) {
-  if (!variant(code)) return;
-  for (const char* c : {"0", "1", "2"})
-    if (engine::Object* v = variant(c)) v->setActive(code == c);
+void TemplateData::showOnly(orvel::Aspect aspect) {
+  if (!variant(aspect)) return;
+  for (const orvel::AspectInfo& a : orvel::kAspects)
+    if (engine::Object* v = variant(a.aspect)) v->setActive(a.aspect == aspect);
 }
 
-TransitionData* TemplateData::slots(const std::string& code) const {
-  engine::Object* v = variant(code);
+TransitionData* TemplateData::slots(orvel::Aspect aspect) const {
+  engine::Object* v = variant(aspect);
   return v ? v->getComponent<TransitionData>() : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/audio/SynchronizablePlugins.h"
+#include "orvel/core/Aspect.h"
 
 namespace engine {
 class Animator;
@@ -49,12 +50,12 @@ class TemplateData : public engine::Component {
   engine::Ref<engine::Component> PortraitAnimator, InstaPortraitAnimator, SquareAnimator,
       LandscapeAnimator;
 
-  // The variant of an aspect code ("0", "1", "2"); null for any other code.
-  engine::Object* variant(const std::string& code) const;
-  // Shows only the variant of `code`; other codes leave the variants as they are.
-  void showOnly(const std::string& code);
-  // The slots of the variant of `code`; null when it has none.
-  TransitionData* slots(const std::string& code) const;
+  // The variant of an aspect with template variants; null for 16:9.
+  engine::Object* variant(orvel::Aspect aspect) const;
+  // Shows only the variant of `aspect`; 16:9 leaves the variants as they are.
+  void showOnly(orvel::Aspect aspect);
+  // The slots of the variant of `aspect`; null when it has none.
+  TransitionData* slots(orvel::Aspect aspect) const;
   // Seconds: the length of SquareAnimator's first clip, whatever the aspect (every variant runs
   // the same timing); 0 without one.
   float runningTime() const;

@@ -46,7 +46,10 @@ void logFileExists(const char* what, const std::string& path) {
   engine::log::info(engine::cat(what, exists ? " exists: " : " does not exist: ", path));
 }
 
-bool isVariantCode(const std::string& code) { return code == "0" || code == "1" || code == "2"; }
+bool isVariantCode(const std::string& code) {
+  const std::optional<orvel::Aspect> aspect = orvel::parseAspect(code);
+  return aspect && orvel::hasTemplateVariant(*aspect);
+}
 
 // Names the routines of one load, so that a new message stops the previous load's.
 constexpr const char* kRoutines[] = {"LoadSound", "LoadImages", "photoChain", "templateRoutine"};
@@ -388,10 +391,10 @@ void TransitionLoader::setUpTemplate(engine::Object& made) {
   auto* data = made.getComponent<Trelvo::TemplateData>();
   _CurrentTemplateData = data;
   if (!data) throw std::runtime_error("the template has no TemplateData");
-  const std::string code(ec ? orvel::aspectCode(ec->CurrentSize) : "0");
-  if (auto* pm = orvel::PreviewManager::instance) pm->PreviewLoader(code);
-  data->showOnly(code);
-  if (Trelvo::TransitionData* slots = data->slots(code); slots && ec)
+  const orvel::Aspect aspect = orvel::currentAspect();
+  if (auto* pm = orvel::PreviewManager::instance) pm->PreviewLoader(aspect);
+  data->showOnly(aspect);
+  if (Trelvo::TransitionData* slots = data->slots(aspect); slots && ec)
     slots->distribute(ec->_FastTransitionUserImages);
 }
 

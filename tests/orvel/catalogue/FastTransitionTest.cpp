@@ -148,8 +148,9 @@ TEST_F(FastTransition, SlotKShowsPhotoKPlusOneOfTheVariantOfTheRecordsAspect) {
     ASSERT_EQ(loaded.size(), c.photos);
     Trelvo::TemplateData& data = shown();
     for (const char* code : {"0", "1", "2"})
-      EXPECT_EQ(data.variant(code)->activeSelf(), std::string(code) == c.size) << code;
-    Trelvo::TransitionData* slots = data.slots(c.size);
+      EXPECT_EQ(data.variant(*orvel::parseAspect(code))->activeSelf(), std::string(code) == c.size)
+          << code;
+    Trelvo::TransitionData* slots = data.slots(*orvel::parseAspect(c.size));
     ASSERT_NE(slots, nullptr);
     ASSERT_EQ(slots->ImageList.size(), c.expected.size());
     for (std::size_t k = 0; k < c.expected.size(); ++k)
