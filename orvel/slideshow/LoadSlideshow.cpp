@@ -233,21 +233,14 @@ void LoadSlideshow::reselectImage(std::string paths) {
 }
 
 engine::Routine LoadSlideshow::photoRoutine(std::string path) {
-  engine::DecodeOptions options;
-  options.atLeastSide = kPhotoDecodeSide;
-  std::shared_ptr<engine::TextureRequest> read =
-      engine::TextureRequest::get("file://" + path, options);
-  auto done = engine::request(read);
-  co_await done;
-  if (auto texture = read->texture()) {
-    auto sprite = wholeSprite(texture);
+  // A photo that does not decode is reported to the host by the request; the set goes on
+  // without it.
+  std::shared_ptr<engine::Sprite> sprite;
+  engine::Routine read = requestPhoto(path, &sprite);
+  co_await read;
+  if (sprite) {
     VideoMakerData::Card_GetImages.push_back(sprite);
     VideoMakerData::TempLoadedImages.push_back(sprite);
-  } else {
-    // The set goes on without it; the host hears which photo and why.
-    std::string why = read->error();
-    if (engine::startsWith(why, path + ": ")) why.erase(0, path.size() + 2);
-    reportLoadFailure("photo", path, why);
   }
   ++ImageCounter;
   showProgress(progressText(ImageCounter, TotalNoOfImagePath));
