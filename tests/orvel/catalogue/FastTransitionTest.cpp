@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Command.h"
+#include "PreviewCore.h"
 #include "SoundCompare.h"
 #include "Wait.h"
 #include "engine/anim/Animator.h"
@@ -62,37 +63,11 @@ std::string record(const std::vector<std::string>& photos, const std::string& bu
 const std::vector<std::string> kThree = {photo("landscape.jpg"), photo("portrait.jpg"),
                                          photo("square.jpg")};
 
-struct FastTransition : ::testing::Test {
-  bool render = false;
-  std::unique_ptr<orvel::Core> core;
-  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
-  fs::path dataDir;
-
-  void SetUp() override {
-    orvel::CoreOptions o;
-    dataDir = fs::temp_directory_path() /
-              ("orvel-fast-" + std::to_string(getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dataDir);
-    o.dataDir = dataDir;
-    o.render = render;
-    core = std::make_unique<orvel::Core>(o);
-    core->host().setSink(calls);
-    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
-    frames(2);
-  }
-  void TearDown() override { fs::remove_all(dataDir); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) core->step();
-  }
+struct FastTransition : orvel::test::PreviewCore {
+  FastTransition() : PreviewCore("orvel-fast") {}
   void send(const std::string& method, const std::string& arg,
             const std::string& object = "TransitionLoader") {
-    core->host().post({object, method, arg});
-  }
-  int count(const std::string& method) const {
-    int n = 0;
-    for (auto& c : calls->calls) n += c.method == method;
-    return n;
+    post(object, method, arg);
   }
   std::string lastArgs(const std::string& method) const {
     std::string out;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Command.h"
+#include "PreviewCore.h"
 #include "Wait.h"
 #include "engine/anim/Animator.h"
 #include "engine/bundle/Bundle.h"
@@ -55,36 +56,12 @@ namespace {
 const fs::path kContent = ORVEL_CONTENT_DIR;
 const fs::path kBundles = EXPORT_TEST_BUNDLES;
 
-struct Export : ::testing::Test {
-  bool render = false;  // drawing (and so recording files) only where a test needs it
-  std::unique_ptr<orvel::Core> core;
-  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
-  fs::path dataDir;
+struct Export : orvel::test::PreviewCore {
+  Export() : PreviewCore("orvel-export") {}
   std::vector<std::shared_ptr<engine::Bundle>> bundles;
 
-  void SetUp() override {
-    orvel::CoreOptions o;
-    dataDir = fs::temp_directory_path() /
-              ("orvel-export-" + std::to_string(getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dataDir);
-    o.dataDir = dataDir;
-    o.render = render;
-    core = std::make_unique<orvel::Core>(o);
-    core->host().setSink(calls);
-    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
-    frames(2);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) core->step();
-  }
   void send(const std::string& object, const std::string& method, const std::string& arg) {
-    core->host().post({object, method, arg});
-  }
-  int count(const std::string& method) const {
-    int n = 0;
-    for (auto& c : calls->calls) n += c.method == method;
-    return n;
+    post(object, method, arg);
   }
   // A template in the preview: the sparkle particle (or none) over a cut of the 20 s song.
   void loadTemplate(bool particle, const std::string& size, const std::string& end = "2") {

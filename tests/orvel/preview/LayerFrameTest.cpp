@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Command.h"
+#include "PreviewCore.h"
 #include "Wait.h"
 #include "engine/bundle/Bundle.h"
 #include "engine/host/HostBridge.h"
@@ -39,36 +40,10 @@ std::string frameBundle(const char* name) {
   return (kContent / "bundles" / (std::string(name) + ".bundle")).string();
 }
 
-struct Decorations : ::testing::Test {
-  bool render = false;
-  std::unique_ptr<orvel::Core> core;
-  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
-  fs::path dataDir;
-
-  void SetUp() override {
-    orvel::CoreOptions o;
-    dataDir = fs::temp_directory_path() /
-              ("orvel-decorations-" + std::to_string(getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dataDir);
-    o.dataDir = dataDir;
-    o.render = render;
-    core = std::make_unique<orvel::Core>(o);
-    core->host().setSink(calls);
-    ASSERT_TRUE(core->scenes().loadScene("_PreviewScreen"));
-    frames(2);
-  }
-  void TearDown() override { fs::remove_all(dataDir); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) core->step();
-  }
+struct Decorations : orvel::test::PreviewCore {
+  Decorations() : PreviewCore("orvel-decorations") {}
   void send(const std::string& object, const std::string& method, const std::string& arg = "") {
-    core->host().post({object, method, arg});
-  }
-  int count(const std::string& method) const {
-    int n = 0;
-    for (auto& c : calls->calls) n += c.method == method;
-    return n;
+    post(object, method, arg);
   }
   // One photo in the tinted filter template, on a 2 s cut of the sample song.
   void loadTemplate() {
