@@ -1,8 +1,8 @@
 #include "orvel/editor/EditorPlayback.h"
 
 #include "engine/media/AudioSource.h"
-#include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SelectMusic.h"
 
 namespace sticker::EditText {
 

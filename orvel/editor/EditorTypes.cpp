@@ -6,9 +6,9 @@
 #include "orvel/editor/EditTextButtonClick.h"
 #include "orvel/editor/LoadText.h"
 #include "orvel/editor/MovementManager.h"
+#include "orvel/editor/SelectText.h"
 #include "orvel/editor/StickerManager.h"
 #include "orvel/editor/TextControll.h"
-#include "orvel/media/SelectText.h"
 
 namespace orvel {
 

@@ -22,7 +22,6 @@
 #include "engine/scene/Reflect.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
-#include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CompositionClock.h"
 #include "orvel/core/CompositionKind.h"
@@ -39,8 +38,7 @@
 #include "orvel/export/EditTextData.h"
 #include "orvel/export/ReplayCam.h"
 #include "orvel/media/VideoSizing.h"
-#include "orvel/slideshow/SlideshowTheme.h"
-#include "orvel/slideshow/VideoProgressManager.h"
+#include "orvel/preview/BeatApplier.h"
 
 namespace Lumo {
 
@@ -240,10 +238,6 @@ bool ApplyExportSetting::setUpTargets(ExportController& ec) {
   });
   if (!made) engine::log::error("Failed to set in final out cam");
   return true;
-}
-
-void ApplyExportSetting::assembleSlideshow() {
-  startRoutine("LoadSlideshowTheme", LoadSlideshowTheme());
 }
 
 // ---- Video branch ----
@@ -813,11 +807,7 @@ void ApplyExportSetting::StartCapturing() {
   if (video) startVideoRange(*ec);
   // The timers count from the next frame's step: this frame's picture is the first one recorded.
   startFrame_ = world()->clock().frameCount();
-  TotalLength = video ? ec->TotalVideoLength : ec->endTime - ec->startTime;
-  CurrentTime = TotalLength;
-  countdown_.start(TotalLength);
-  startCalculate = true;
-  reportedPercent_ = -1;
+  startCountdown(video ? ec->TotalVideoLength : ec->endTime - ec->startTime);
   // A video that keeps its own sound plays silence in the song's place for exactly its range.
   const bool ownSound = video && !ec->isStorageSound;
   const double soundStart = ownSound ? 0 : ec->startTime;
@@ -831,30 +821,11 @@ void ApplyExportSetting::StartCapturing() {
   orvel::setActive(DataLoaders, false);
 }
 
-engine::Routine ApplyExportSetting::LoadSlideshowTheme() {
-  co_await engine::nextFrame();
-  ShowToast* state = ShowToast::instance;
-  if (!state || !state->SpamMovieTheme) {
-    failExport("the slideshow theme is not available");
-    co_return;
-  }
-  // The theme computes its running time and places the photos as it is built.
-  if (!orvel::rebuildSlideshowTheme(*world())) {
-    failExport("the slideshow theme could not be placed");
-    co_return;
-  }
-  VarnexLumo::ReplayCam* recorder = VarnexLumo::ReplayCam::instance;
-  if (!recorder) {
-    failExport("there is no recorder in the export scene");
-    co_return;
-  }
-  recorder->StartRecording(state->MovieAudioPath, VarnexLumo::ReplayCam::persistentDataPath());
-  orvel::setActive(MainLoader, true);
-  TotalLength = CurrentTime = static_cast<float>(state->totalThemeTime);
+void ApplyExportSetting::startCountdown(float seconds) {
+  TotalLength = CurrentTime = seconds;
   countdown_.start(TotalLength);
   startCalculate = true;
   reportedPercent_ = -1;
-  if (auto* progress = VideoProgressManager::instance) progress->begin(TotalLength);
 }
 
 // ---- Each frame ----

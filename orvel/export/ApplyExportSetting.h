@@ -126,13 +126,14 @@ class ApplyExportSetting : public engine::Component {
   void videoBranch(orvel::ExportController& ec);
   void showVideoMode(orvel::ExportController& ec);
   void startVideoRange(orvel::ExportController& ec);
-  void assembleSlideshow();
+  // The recording runs `seconds` from now: the countdown, the percentage and the host's
+  // progress calls follow it, and its end stops the recording.
+  void startCountdown(float seconds);
   bool exportFailed() const { return failed_; }
 
   static void reflect(engine::TypeBuilder<ApplyExportSetting>& t);
 
  private:
-  engine::Routine LoadSlideshowTheme();
   engine::Routine PlayVideo(std::string filePath);
   engine::Routine LoadFilterOrTransition();
   engine::Routine LoadAudioFile();

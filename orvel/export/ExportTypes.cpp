@@ -7,7 +7,6 @@
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/EditTextData.h"
 #include "orvel/export/ReplayCam.h"
-#include "orvel/export/StopCapturing.h"
 
 namespace orvel {
 
@@ -17,7 +16,6 @@ void registerExportTypes() {
   engine::registerComponent<EditTextData>("EditTextData");
   engine::registerComponent<VarnexLumo::ReplayCam>("ReplayCam");
   engine::registerComponent<Lumo::CaptureController>("CaptureController");
-  engine::registerComponent<Memora::StopCapturing>("StopCapturing");
   engine::registerComponent<Lumo::Capture>("Capture");
 }
 

@@ -11,6 +11,7 @@
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/slideshow/MusicSelectFromSDCard.h"
+#include "orvel/slideshow/SlideshowExport.h"
 #include "orvel/slideshow/SlideshowTheme.h"
 
 namespace orvel {
@@ -62,7 +63,7 @@ class SlideshowKind final : public KindRules {
   }
 
   void assembleExport(Lumo::ApplyExportSetting& assembler, ExportController&) const override {
-    assembler.assembleSlideshow();
+    assembleSlideshowExport(assembler);
   }
 
  private:

@@ -12,7 +12,7 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/export/ApplyExportSetting.h"
-#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 

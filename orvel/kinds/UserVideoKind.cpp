@@ -8,10 +8,10 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/export/ApplyExportSetting.h"
-#include "orvel/media/SelectMusic.h"
-#include "orvel/media/SelectVideo.h"
-#include "orvel/media/VCR.h"
+#include "orvel/preview/SelectMusic.h"
+#include "orvel/preview/SelectVideo.h"
 #include "orvel/preview/SettingController.h"
+#include "orvel/preview/VCR.h"
 
 namespace orvel {
 namespace {

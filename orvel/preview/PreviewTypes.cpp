@@ -3,14 +3,14 @@
 #include "orvel/preview/LayerManagement.h"
 
 #include "engine/scene/Register.h"
-#include "orvel/media/SelectMusic.h"
-#include "orvel/media/SelectVideo.h"
-#include "orvel/media/VCR.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SelectMusic.h"
+#include "orvel/preview/SelectVideo.h"
 #include "orvel/preview/SetResolution.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 #include "orvel/preview/TextureAdd.h"
+#include "orvel/preview/VCR.h"
 
 namespace orvel {
 

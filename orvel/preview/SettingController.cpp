@@ -33,10 +33,10 @@
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
-#include "orvel/media/SelectMusic.h"
-#include "orvel/media/SelectVideo.h"
 #include "orvel/preview/LayerManagement.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SelectMusic.h"
+#include "orvel/preview/SelectVideo.h"
 #include "orvel/preview/TemplateLoader.h"
 
 namespace orvel {

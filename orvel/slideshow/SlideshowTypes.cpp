@@ -9,6 +9,7 @@
 #include "orvel/slideshow/LoadSlideshow.h"
 #include "orvel/slideshow/MusicSelectFromSDCard.h"
 #include "orvel/slideshow/SlideshowHandler.h"
+#include "orvel/slideshow/StopCapturing.h"
 #include "orvel/slideshow/StopGridTheme.h"
 #include "orvel/slideshow/VideoImageFlip.h"
 #include "orvel/slideshow/VideoImageLoop.h"
@@ -31,6 +32,7 @@ void registerSlideshowTypes() {
   engine::registerComponent<LoadDripData>("LoadDripData");
   engine::registerComponent<SlideshowHandler>("SlideshowHandler");
   engine::registerComponent<Lumo::VideoProgressManager>("VideoProgressManager");
+  engine::registerComponent<Memora::StopCapturing>("StopCapturing");
 }
 
 }  // namespace orvel

@@ -27,8 +27,8 @@
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
-#include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 
 namespace fs = std::filesystem;

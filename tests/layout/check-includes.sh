@@ -6,7 +6,9 @@
 #     library), and no engine/ffmpeg helper, unless it is private: in a detail/ or backend/
 #     folder, or engine/ffmpeg itself. Allowed everywhere: nlohmann/json_fwd.hpp, which only names
 #     the JSON type; engine/doc/Json.h, the JSON entry point, hands out nlohmann::json itself;
-#  3. a private header (detail/, backend/) is included only from its own module folder.
+#  3. a private header (detail/, backend/) is included only from its own module folder;
+#  4. the orvel folders stack in the order of `orvel_layers` below, each its own library: a folder
+#     includes only its own headers and those of folders below it.
 # Prints every breach as file:line: rule, and fails when there is one.
 set -uo pipefail
 cd "${1:-$(dirname "$0")/../..}"
@@ -19,6 +21,11 @@ report() {
 include_re='^[[:space:]]*#include[[:space:]]*[<"]([^>"]*)[>"]'
 std_c='^(assert|ctype|errno|float|limits|math|stddef|stdint|stdio|stdlib|string|time)\.h$'
 
+# The orvel folders from the bottom up.
+orvel_layers=(audio core beats media preview export slideshow catalogue editor kinds app)
+declare -A layer_of
+for i in "${!orvel_layers[@]}"; do layer_of[${orvel_layers[$i]}]=$i; done
+
 while IFS= read -r file; do
   rest=${file#*/}
   module=${file%%/*}/${rest%%/*}
@@ -29,7 +36,21 @@ while IFS= read -r file; do
     inc=${BASH_REMATCH[1]}
     case "$file" in
       engine/*) [[ "$inc" == orvel/* || "$inc" == tools/* ]] && report "$file:$line" "engine includes $inc" ;;
-      orvel/*) [[ "$inc" == tools/* ]] && report "$file:$line" "orvel includes $inc" ;;
+      orvel/*)
+        [[ "$inc" == tools/* ]] && report "$file:$line" "orvel includes $inc"
+        if [[ "$inc" == orvel/*/* ]]; then
+          from=${rest%%/*}
+          increst=${inc#orvel/}
+          to=${increst%%/*}
+          if [[ -z "${layer_of[$from]+x}" ]]; then
+            report "$file:$line" "orvel/$from is not in the folder order"
+          elif [[ -z "${layer_of[$to]+x}" ]]; then
+            report "$file:$line" "orvel/$to is not in the folder order"
+          elif ((layer_of[$to] > layer_of[$from])); then
+            report "$file:$line" "orvel/$from includes $inc of orvel/$to, which sits above it"
+          fi
+        fi
+        ;;
     esac
     if [[ "$inc" == */detail/* || "$inc" == */backend/* ]]; then
       increst=${inc#*/}

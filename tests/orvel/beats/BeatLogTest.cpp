@@ -18,7 +18,7 @@
 #include "orvel/audio/SynchronizeParticle.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/TemplateRoots.h"
-#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 
 using namespace orvel;

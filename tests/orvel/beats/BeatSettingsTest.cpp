@@ -13,7 +13,6 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Slider.h"
 #include "orvel/app/Core.h"
-#include "orvel/audio/BeatApplier.h"
 #include "orvel/audio/SynchronizeColor.h"
 #include "orvel/audio/SynchronizeLight.h"
 #include "orvel/audio/SynchronizeParticle.h"
@@ -27,6 +26,7 @@
 #include "orvel/core/ExportController.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/export/ApplyExportSetting.h"
+#include "orvel/preview/BeatApplier.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 

@@ -14,7 +14,7 @@
 #include "engine/ui/Slider.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ShowToast.h"
-#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 

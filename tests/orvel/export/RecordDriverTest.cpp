@@ -34,9 +34,9 @@
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
-#include "orvel/export/StopCapturing.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SettingController.h"
+#include "orvel/slideshow/StopCapturing.h"
 
 namespace fs = std::filesystem;
 using engine::test::runCommand;

@@ -23,11 +23,11 @@
 #include "orvel/core/Aspect.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostRecords.h"
-#include "orvel/media/SelectMusic.h"
-#include "orvel/media/VCR.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
+#include "orvel/preview/VCR.h"
 
 namespace fs = std::filesystem;
 using namespace orvel;

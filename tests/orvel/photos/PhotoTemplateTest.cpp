@@ -21,8 +21,8 @@
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
-#include "orvel/media/SelectMusic.h"
 #include "orvel/preview/Projector.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 

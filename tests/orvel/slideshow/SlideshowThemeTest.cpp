@@ -20,7 +20,7 @@
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TextAccess.h"
-#include "orvel/media/SelectMusic.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/TemplateLoader.h"
 #include "orvel/slideshow/Anim_event.h"
 #include "orvel/slideshow/BWThemeImageLoop.h"
