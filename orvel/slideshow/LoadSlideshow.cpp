@@ -15,7 +15,6 @@
 #include "engine/media/AudioSource.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/TextureRequest.h"
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/TypeBuilder.h"
@@ -104,11 +103,6 @@ void hideTemplateControls(bool favourite) {
     show(s->_LayerButton, false);
     if (favourite) show(s->_FavouriteButton, false);
   }
-}
-
-std::shared_ptr<engine::Sprite> wholeSprite(std::shared_ptr<engine::Texture> texture) {
-  return std::make_shared<engine::Sprite>(std::move(texture), engine::Rect{},
-                                          engine::Vec2{0.5f, 0.5f}, 100.0f);
 }
 
 }  // namespace
@@ -611,20 +605,16 @@ void LoadSlideshow::DripTextureLoad() {
 engine::Routine LoadSlideshow::dripRoutine(std::vector<std::string> paths) {
   DripSpriteImage.clear();
   for (const std::string& path : paths) {
-    engine::DecodeOptions options;
-    options.atLeastSide = kPhotoDecodeSide;
-    std::shared_ptr<engine::TextureRequest> read =
-        engine::TextureRequest::get("file://" + path, options);
-    auto done = engine::request(read);
-    co_await done;
-    auto texture = read->texture();
-    if (!texture) {
-      // The list stays as far as it got, and the theme is not rebuilt.
-      engine::log::error(engine::cat("QRX loadImageTexture ex: ", read->error()));
-      reportLoadFailure("photo", path, read->error());
+    std::shared_ptr<engine::Sprite> sprite;
+    engine::Routine read = requestPhoto(path, &sprite);
+    co_await read;
+    if (!sprite) {
+      // The request told the host why; the list stays as far as it got, and the theme is not
+      // rebuilt.
+      engine::log::error(engine::cat("QRX loadImageTexture ex: ", path));
       co_return;
     }
-    DripSpriteImage.push_back(wholeSprite(texture));
+    DripSpriteImage.push_back(sprite);
   }
   engine::guarded("Theme Load Error: ", [&] { ThemeLoad(""); });
 }
