@@ -42,6 +42,7 @@
 namespace orvel {
 
 SettingController* SettingController::instance = nullptr;
+Notice<int> SettingController::androidVersionStored("checkAndroidVersion");
 
 namespace {
 
@@ -344,7 +345,7 @@ void SettingController::checkAndroidVersion(std::string version) {
     return;
   }
   if (auto* state = ShowToast::instance) state->androidVertion = static_cast<int>(*v);
-  // The slideshow's two reset-sound buttons are hidden here once the slideshow exists.
+  androidVersionStored.raise(static_cast<int>(*v));
 }
 
 void SettingController::OpenFrame() { hostCall("OpenFramePanel", {}); }

@@ -9,6 +9,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/Notice.h"
 #include "orvel/core/ResetSteps.h"
 
 namespace engine {
@@ -24,6 +25,8 @@ namespace orvel {
 class SettingController : public engine::Component {
  public:
   static SettingController* instance;
+  // Raised with the platform version once checkAndroidVersion stored it.
+  static Notice<int> androidVersionStored;
 
   engine::Ref<engine::Object> _CurrentParticle;
   std::shared_ptr<engine::Bundle> _CurrentLoadedAssetBundle;

@@ -85,6 +85,12 @@ void VideoMakerData::awake() {
     Card_GetImages.clear();
     TempLoadedImages.clear();
   });
+  // Once the host has told its platform, neither reset-sound button is offered until the host
+  // asks for one again (soundButtonManage, GridsoundButtonManage).
+  platformKnown_ = SettingController::androidVersionStored.subscribe([this](int) {
+    setActive(ResetSound, false);
+    setActive(GridResetSoundBtn, false);
+  });
   auto* prefs = engine::Preferences::current();
   if (!prefs || prefs->getInt("BackFromRecording", 0) == 0) InitilizeMovieData();
 }

@@ -13,6 +13,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/Notice.h"
 #include "orvel/core/ResetSteps.h"
 
 namespace engine {
@@ -60,6 +61,7 @@ class VideoMakerData : public engine::Component {
  private:
   engine::Routine collectRoutine();
   ResetStep resetSteps_[2];
+  Notice<int>::Subscription platformKnown_;
 };
 
 }  // namespace orvel

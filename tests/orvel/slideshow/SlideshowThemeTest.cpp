@@ -258,6 +258,27 @@ TEST_F(Slideshow, OnlyTheExactTextTrueShowsTheResetSoundButton) {
   }
 }
 
+TEST_F(Slideshow, ThePlatformVersionHidesEitherResetSoundButton) {
+  // The settings component takes the version; the slideshow's buttons go with it.
+  for (const char* manage : {"soundButtonManage", "GridsoundButtonManage"}) {
+    SCOPED_TRACE(manage);
+    send("LoadSlideshow", manage, "true");
+    frames(1);
+    VideoMakerData* data = VideoMakerData::instance;
+    ASSERT_TRUE(data->ResetSound->activeSelf() || data->GridResetSoundBtn->activeSelf());
+    send("SettingController", "checkAndroidVersion", "29");
+    frames(1);
+    EXPECT_EQ(ShowToast::instance->androidVertion, 29);
+    EXPECT_FALSE(data->ResetSound->activeSelf());
+    EXPECT_FALSE(data->GridResetSoundBtn->activeSelf());
+  }
+  // A version that is no number is refused and hides nothing.
+  send("LoadSlideshow", "soundButtonManage", "true");
+  send("SettingController", "checkAndroidVersion", "twenty");
+  frames(1);
+  EXPECT_TRUE(VideoMakerData::instance->ResetSound->activeSelf());
+}
+
 TEST_F(Slideshow, NewPhotosUnderALoadedThemeRebuildItAndTellTheHost) {
   ASSERT_TRUE(load("Timing", 3, 3));
   engine::Object* first = theme();
