@@ -328,10 +328,14 @@ void ReplayCam::onApplicationPause(bool paused) {
 }
 
 void ReplayCam::update() {
+  // A theme's song plays its range over and over, by frame time as in the preview; the player's
+  // own loop would run on to the song's end and start over at 0 instead. The two kind flags are
+  // never both set, so this runs for either kind of theme.
   ShowToast* st = ShowToast::instance;
   ExportController* ec = ExportController::instance;
-  if (!st || !st->isPhotoSlideshow || !st->isDripSlideshow || (ec && ec->_IsFastTransition) ||
-      !isSoundPlaying)
+  const orvel::CompositionKind kind = orvel::currentCompositionKind();
+  if (!st || (kind != orvel::CompositionKind::Slideshow && kind != orvel::CompositionKind::Drip) ||
+      (ec && ec->_IsFastTransition) || !isSoundPlaying)
     return;
   if (CurrentSoundTime >= st->AudioendTime)
     PlayAudio();

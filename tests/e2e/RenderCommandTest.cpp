@@ -55,19 +55,7 @@ const nlohmann::json* streamOf(const nlohmann::json& info, const std::string& ty
 
 double number(const nlohmann::json& v) { return std::stod(v.get<std::string>()); }
 
-using engine::test::correlation;
-
-// The best match of b against a within +-range samples: coarse steps, then refined.
-std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b,
-                               int range) {
-  int best = 0;
-  double value = -2;
-  for (int lag = -range; lag <= range; lag += 16)
-    if (double c = correlation(a, b, lag); c > value) value = c, best = lag;
-  for (int lag = best - 16; lag <= best + 16; ++lag)
-    if (double c = correlation(a, b, lag); c > value) value = c, best = lag;
-  return {best, value};
-}
+using engine::test::bestLag;
 
 class RenderCommand : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 
 #include "Command.h"
 #include "DesktopHost.h"
+#include "SoundCompare.h"
 #include "Wait.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/Camera.h"
@@ -544,6 +545,35 @@ TEST_F(Flow, TheVideoMovesWithTheSongAndSitsStillInSilence) {
       for (int f = kick; f < kick + 6; ++f) most = std::max(most, mean[f]);
       EXPECT_GT(most, 5.0) << "kick at frame " << kick;
     }
+  }
+}
+
+// The song a user picks for a slideshow plays its range over and over in the video, as in the
+// preview, rather than on to the song's end.
+TEST_F(Flow, ASlideshowVideoPlaysThePickedRangeOfItsSongOverAndOver) {
+  start(true, {.quality = "360", .apiLevel = 24});
+  core->render()->setScreenDrawn(false);
+  const std::string song = (kContent / "songs" / "beat_20s.wav").string();
+  orvel::cli::CompositionMessages slideshow;
+  slideshow.readyCall = "SlideshowLoaded";
+  slideshow.stages = {
+      {{"LoadSlideshow", "ChangeImages", (kContent / "photos" / "landscape.jpg").string()},
+       {"LoadSlideshow", "LoadThemeFromStorage",
+        (kContent / "bundles" / "slideshow_memories.bundle").string() + "?Memories?" + song +
+            "?1?3"}},
+      {{"MusicSelectFromSDCard", "GetSelectedMusicPath", song + "?2.25?5.5"}}};
+  ExportRun run(*core, *host, slideshow);
+  std::optional<fs::path> saved = run.run();
+  ASSERT_TRUE(saved) << run.error();
+  // 3.25 s of the song, then the same again: six and a half beats, so the song running on would
+  // put its beats half a beat away from the range's.
+  const std::vector<float> range = engine::test::decodeMono(song, dir / "range.pcm", 2.25, 3);
+  for (double at : {0.0, 3.25}) {
+    SCOPED_TRACE(::testing::Message() << "from " << at << " s");
+    const std::vector<float> sound = engine::test::decodeMono(*saved, dir / "sound.pcm", at, 3);
+    // Within two frames (2940 samples): the range starts over on the frame that reaches its end.
+    auto [lag, match] = engine::test::bestLag(range, sound, 2940);
+    EXPECT_GT(match, 0.9) << "best lag " << lag;
   }
 }
 

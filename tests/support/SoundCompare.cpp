@@ -40,4 +40,15 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b, int
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
+std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b,
+                               int range) {
+  int best = 0;
+  double value = -2;
+  for (int lag = -range; lag <= range; lag += 16)
+    if (double c = correlation(a, b, lag); c > value) value = c, best = lag;
+  for (int lag = best - 16; lag <= best + 16; ++lag)
+    if (double c = correlation(a, b, lag); c > value) value = c, best = lag;
+  return {best, value};
+}
+
 }  // namespace engine::test

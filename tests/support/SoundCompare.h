@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace engine::test {
@@ -16,5 +17,9 @@ std::vector<float> decodeMono(const std::filesystem::path& file,
 
 // Normalised correlation of b against a shifted by `lag` samples, over their common part.
 double correlation(const std::vector<float>& a, const std::vector<float>& b, int lag);
+
+// The lag of b against a within +-range samples that matches best, and its correlation: coarse
+// steps, then refined.
+std::pair<int, double> bestLag(const std::vector<float>& a, const std::vector<float>& b, int range);
 
 }  // namespace engine::test
