@@ -6,11 +6,15 @@
 
 namespace engine {
 
-AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples)
+AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples,
+                     std::int64_t firstFrame)
     : name_(std::move(name)),
       channels_(channels),
       frequency_(frequency),
+      firstFrame_(firstFrame),
       samples_(std::move(samples)) {
+  if (firstFrame_ < 0)
+    throw std::invalid_argument(cat("audio clip '", name_, "': first frame ", firstFrame_));
   if (channels_ <= 0 || frequency_ <= 0) {
     throw std::invalid_argument(cat("audio clip '", name_, "': bad format ", channels_,
                                     " channels at ", frequency_, " Hz"));
@@ -22,9 +26,10 @@ AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<
 }
 
 std::shared_ptr<const AudioClip> AudioClip::create(std::string name, int channels, int frequency,
-                                                   std::vector<float> samples) {
-  return std::make_shared<const AudioClip>(std::move(name), channels, frequency,
-                                           std::move(samples));
+                                                   std::vector<float> samples,
+                                                   std::int64_t firstFrame) {
+  return std::make_shared<const AudioClip>(std::move(name), channels, frequency, std::move(samples),
+                                           firstFrame);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::empty(std::string name, int channels, int frequency) {

@@ -9,8 +9,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -50,10 +52,20 @@ struct LayoutHolder {
 // One decode run: owns every FFmpeg object it creates, so any early return or throw frees them.
 class DecodeRun {
  public:
-  DecodeRun(const std::string& path, int outRate, int outChannels)
+  DecodeRun(const std::string& path, int outRate, int outChannels, AudioRange keep)
       : path_(path), outRate_(outRate), outChannels_(outChannels) {
     av_channel_layout_default(&outLayout_.layout, outChannels);
     maxFrames_ = static_cast<std::int64_t>(limits::kAudioMaxSeconds * outRate);
+    const std::int64_t bound = maxFrames_ + outRate;
+    if (keep.start > 0)
+      keepFirst_ = std::min(bound, static_cast<std::int64_t>(std::floor(keep.start * outRate)));
+    if (std::isfinite(keep.end)) {
+      keepEnd_ = std::clamp(static_cast<std::int64_t>(std::ceil(keep.end * outRate)),
+                            std::int64_t{0}, bound);
+      if (keepEnd_ <= keepFirst_)
+        throw DecodeFailure(cat("the range ", keep.start, " to ", keep.end, " s is empty"));
+      samples_.reserve(static_cast<std::size_t>(keepEnd_ - keepFirst_) * outChannels);
+    }
   }
 
   AudioClipPtr run() {
@@ -62,7 +74,7 @@ class DecodeRun {
     checkComplete();
     samples_.shrink_to_fit();
     return AudioClip::create(std::filesystem::path(path_).stem().string(), outChannels_, outRate_,
-                             std::move(samples_));
+                             std::move(samples_), keepFirst_);
   }
 
  private:
@@ -137,7 +149,7 @@ class DecodeRun {
     if (!packet || !frame_) throw std::bad_alloc();
 
     int rc = 0;
-    while ((rc = av_read_frame(format_.get(), packet.get())) >= 0) {
+    while (!filled() && (rc = av_read_frame(format_.get(), packet.get())) >= 0) {
       if (packet->stream_index == stream_->index) {
         // A short read at the end of the file marks the packet corrupt: the file was cut off
         // inside its data, whatever its header says about the length.
@@ -149,16 +161,19 @@ class DecodeRun {
       av_packet_unref(packet.get());
       receiveFrames();
     }
-    if (rc != AVERROR_EOF) throw DecodeFailure(cat("read error (", averr(rc), ")"));
-    avcodec_send_packet(codec_.get(), nullptr);
-    receiveFrames();
-    flushResampler();
+    // Past the range's end the rest of the file is neither read nor needed.
+    if (!filled()) {
+      if (rc != AVERROR_EOF) throw DecodeFailure(cat("read error (", averr(rc), ")"));
+      avcodec_send_packet(codec_.get(), nullptr);
+      receiveFrames();
+      flushResampler();
+    }
     if (badPackets_ > 0)
       log::warning(cat("audio '", path_, "': skipped ", badPackets_, " damaged packets"));
   }
 
   void receiveFrames() {
-    for (;;) {
+    while (!filled()) {
       const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
       if (rc < 0) {
@@ -221,26 +236,45 @@ class DecodeRun {
     if (capacity > 0) convertInto(capacity, nullptr, 0);
   }
 
+  bool filled() const { return produced_ >= keepEnd_; }
+
+  // Every converted frame counts towards the song's length; only those inside the kept range
+  // stay. Conversion runs alike whatever is kept, so the kept samples are the whole decode's.
   void convertInto(int capacity, const std::uint8_t** in, int inFrames) {
     if (capacity <= 0) return;
-    const std::int64_t have = static_cast<std::int64_t>(samples_.size()) / outChannels_;
-    if (have + capacity > maxFrames_ + outRate_) {
+    if (produced_ + capacity > maxFrames_ + outRate_) {
       throw DecodeFailure(cat("longer than ", limits::kAudioMaxSeconds, " s"));
     }
-    const std::size_t offset = samples_.size();
-    samples_.resize(offset + static_cast<std::size_t>(capacity) * outChannels_);
-    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(samples_.data() + offset);
+    const bool direct = produced_ >= keepFirst_ && produced_ + capacity <= keepEnd_;
+    std::vector<float>& into = direct ? samples_ : scratch_;
+    const std::size_t offset = direct ? samples_.size() : 0;
+    into.resize(offset + static_cast<std::size_t>(capacity) * outChannels_);
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(into.data() + offset);
     const int got = swr_convert(swr_.get(), &out, capacity, in, inFrames);
     if (got < 0) throw DecodeFailure(cat("conversion failed (", averr(got), ")"));
-    samples_.resize(offset + static_cast<std::size_t>(got) * outChannels_);
-    if (have + got > maxFrames_)
+    into.resize(offset + static_cast<std::size_t>(got) * outChannels_);
+    if (!direct) {
+      const std::int64_t from = std::max(produced_, keepFirst_);
+      const std::int64_t to = std::min(produced_ + got, keepEnd_);
+      if (to > from)
+        samples_.insert(samples_.end(), scratch_.begin() + (from - produced_) * outChannels_,
+                        scratch_.begin() + (to - produced_) * outChannels_);
+    }
+    produced_ += got;
+    if (produced_ > maxFrames_)
       throw DecodeFailure(cat("longer than ", limits::kAudioMaxSeconds, " s"));
   }
 
   void checkComplete() const {
-    const std::int64_t frames = static_cast<std::int64_t>(samples_.size()) / outChannels_;
+    const std::int64_t frames = produced_;
     if (frames == 0) throw DecodeFailure("no audio could be decoded");
+    if (filled()) return;  // what follows the range was not read
     if (lastPacketCorrupt_) throw DecodeFailure("file is cut off inside its last packet");
+    if (frames <= keepFirst_) {
+      throw DecodeFailure(cat("the range starts at ", static_cast<double>(keepFirst_) / outRate_,
+                              " s, after the song's end at ",
+                              static_cast<double>(frames) / outRate_, " s"));
+    }
     if (declaredSeconds_ <= 0) return;
     const double decoded = static_cast<double>(frames) / outRate_;
     const double tolerance =
@@ -267,7 +301,11 @@ class DecodeRun {
   double declaredSeconds_ = -1.0;
   std::int64_t badPackets_ = 0;
   bool lastPacketCorrupt_ = false;
+  std::int64_t keepFirst_ = 0;  // song frames kept: [keepFirst_, keepEnd_)
+  std::int64_t keepEnd_ = std::numeric_limits<std::int64_t>::max();
+  std::int64_t produced_ = 0;  // song frames converted so far
   std::vector<float> samples_;
+  std::vector<float> scratch_;  // a conversion that reaches outside the kept range
 };
 
 }  // namespace
@@ -281,10 +319,11 @@ AudioDecoder::AudioDecoder(int outputRate, int outputChannels)
   }
 }
 
-AudioDecodeResult AudioDecoder::decodeFile(const std::string& path) const noexcept {
+AudioDecodeResult AudioDecoder::decodeFile(const std::string& path,
+                                           AudioRange keep) const noexcept {
   AudioDecodeResult result;
   try {
-    result.clip = DecodeRun(path, outputRate_, outputChannels_).run();
+    result.clip = DecodeRun(path, outputRate_, outputChannels_, keep).run();
   } catch (const DecodeFailure& failure) {
     result.error = cat("cannot decode '", path, "': ", failure.what());
   } catch (const std::bad_alloc&) {

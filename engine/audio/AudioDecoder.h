@@ -3,11 +3,18 @@
 // only audio container formats are probed, and length and channels are bounded before decoding.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
 
 namespace engine {
+
+// The part of a song a caller keeps, in seconds of the song: the whole song by default.
+struct AudioRange {
+  double start = 0;
+  double end = std::numeric_limits<double>::infinity();
+};
 
 struct AudioDecodeResult {
   AudioClipPtr clip;  // null when decoding failed
@@ -28,7 +35,13 @@ class AudioDecoder {
   // threads at once. A file that is missing, not media, has no audio, is longer than
   // limits::kAudioMaxSeconds, has too many channels or ends before its declared length fails
   // with a message.
-  AudioDecodeResult decodeFile(const std::string& path) const noexcept;
+  //
+  // With a range the clip holds only the song's frames from start to end (AudioClip's
+  // firstFrame()), decoded exactly as in a decode of the whole file and dropped before and
+  // after, so what is held is sample for sample the whole decode's; decoding stops once the
+  // range's end is reached, so the length checks cover only what was read. A range that starts
+  // at or after the song's end fails.
+  AudioDecodeResult decodeFile(const std::string& path, AudioRange keep = {}) const noexcept;
 
  private:
   int outputRate_;

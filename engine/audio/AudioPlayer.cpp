@@ -22,7 +22,7 @@ AudioClipPtr AudioPlayer::clip() const {
 
 void AudioPlayer::play() {
   Lock lock(mutex_);
-  if (!clip_ || clip_->frames() == 0) return;
+  if (!clip_ || clip_->heldFrames() == 0) return;
   if (frame_ >= clip_->frames()) rewindLocked();
   state_ = State::Playing;
 }
@@ -138,10 +138,13 @@ void AudioPlayer::clearHistoryLocked() {
 
 // Maps the clip's channels onto the output's: equal counts pass through, a mono clip feeds every
 // output channel, a mono output takes the average of the clip's channels, and otherwise extra
-// clip channels are dropped and missing ones are silent.
+// clip channels are dropped and missing ones are silent. Frames before the part the clip holds
+// are silent.
 float AudioPlayer::sourceSample(std::int64_t frame, int outChannel, int outChannels) const {
+  const std::int64_t held = frame - clip_->firstFrame();
+  if (held < 0) return 0.0f;
   const int channels = clip_->channels();
-  const float* at = clip_->samples().data() + frame * channels;
+  const float* at = clip_->samples().data() + held * channels;
   if (channels == outChannels) return at[outChannel];
   if (channels == 1) return at[0];
   if (outChannels == 1) {
@@ -156,12 +159,13 @@ void AudioPlayer::mixInto(std::span<float> out, int outChannels, int outRate) {
   Lock lock(mutex_);
   if (state_ != State::Playing || !clip_) return;
   const std::int64_t frames = clip_->frames();
+  const std::int64_t first = clip_->firstFrame();
   const std::int64_t outFrames = static_cast<std::int64_t>(out.size()) / outChannels;
   std::int64_t done = 0;
   while (done < outFrames) {
     if (frame_ >= frames) {
-      if (loop_ && frames > 0) {
-        frame_ %= frames;
+      if (loop_ && frames > first) {
+        frame_ = first + (frame_ - first) % (frames - first);
       } else {
         state_ = State::Stopped;
         rewindLocked();
@@ -169,7 +173,14 @@ void AudioPlayer::mixInto(std::span<float> out, int outChannels, int outRate) {
       }
     }
     float* dst = out.data() + done * outChannels;
-    if (clip_->frequency() == outRate) {
+    if (clip_->frequency() == outRate && frame_ < first) {
+      // Before the part the clip holds: silence, which the spectrum sees too.
+      const std::int64_t n = std::min(outFrames - done, first - frame_);
+      for (std::int64_t f = std::max<std::int64_t>(0, n - kHistoryFrames); f < n; ++f)
+        pushHistoryLocked(0.0f);
+      frame_ += n;
+      done += n;
+    } else if (clip_->frequency() == outRate) {
       const std::int64_t n = std::min(outFrames - done, frames - frame_);
       mixRunLocked(dst, n, outChannels);
       frame_ += n;
@@ -181,10 +192,10 @@ void AudioPlayer::mixInto(std::span<float> out, int outChannels, int outRate) {
   }
 }
 
-// n frames at the clip's own rate, starting at frame_, which stay inside the clip.
+// n frames at the clip's own rate, starting at frame_, which stay inside the part it holds.
 void AudioPlayer::mixRunLocked(float* dst, std::int64_t n, int outChannels) {
   const int channels = clip_->channels();
-  const float* src = clip_->samples().data() + frame_ * channels;
+  const float* src = clip_->samples().data() + (frame_ - clip_->firstFrame()) * channels;
   const float gain = volume_;
   if (!mute_) {
     if (channels == outChannels) {
@@ -214,7 +225,8 @@ void AudioPlayer::mixRunLocked(float* dst, std::int64_t n, int outChannels) {
 void AudioPlayer::mixResampledLocked(float* dst, int outChannels, int outRate) {
   const std::int64_t frames = clip_->frames();
   // The next frame wraps to the start when looping, and holds the last value otherwise.
-  const std::int64_t next = frame_ + 1 < frames ? frame_ + 1 : (loop_ ? 0 : frame_);
+  const std::int64_t next =
+      frame_ + 1 < frames ? frame_ + 1 : (loop_ ? clip_->firstFrame() : frame_);
   const float t = static_cast<float>(fraction_);
   for (int c = 0; c < outChannels; ++c) {
     float s = sourceSample(frame_, c, outChannels);

@@ -71,10 +71,10 @@ void AudioClipAsset::setDecodeFormat(int sampleRate, int channels) {
   gChannels = channels;
 }
 
-std::shared_ptr<AudioClipAsset> AudioClipAsset::decode(const std::string& path,
-                                                       std::string& error) {
+std::shared_ptr<AudioClipAsset> AudioClipAsset::decode(const std::string& path, std::string& error,
+                                                       AudioRange keep) {
   error.clear();
-  AudioDecodeResult r = AudioDecoder(decodeRate(), decodeChannels()).decodeFile(path);
+  AudioDecodeResult r = AudioDecoder(decodeRate(), decodeChannels()).decodeFile(path, keep);
   if (!r.ok()) {
     error = r.error.empty() ? "cannot decode " + path : r.error;
     auto a = std::make_shared<AudioClipAsset>(

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDecoder.h"
 #include "engine/scene/Asset.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ class AudioClipAsset : public Asset {
   const std::string& name() const { return clip_->name(); }
   double lengthSeconds() const { return clip_->lengthSeconds(); }
   std::int64_t frames() const { return clip_->frames(); }
-  bool empty() const { return clip_->frames() == 0; }
+  bool empty() const { return clip_->heldFrames() == 0; }
 
   // Rate and channels clips are decoded to: the running AudioSystem's, else 44100 Hz stereo.
   // Safe from worker threads.
@@ -33,8 +34,10 @@ class AudioClipAsset : public Asset {
   static void setDecodeFormat(int sampleRate, int channels);
 
   // Decodes a file at the decode format. Never throws: on failure error names the file and
-  // the reason, and the asset holds an empty clip named after the file.
-  static std::shared_ptr<AudioClipAsset> decode(const std::string& path, std::string& error);
+  // the reason, and the asset holds an empty clip named after the file. With a range the clip
+  // holds only that part of the song (AudioDecoder::decodeFile).
+  static std::shared_ptr<AudioClipAsset> decode(const std::string& path, std::string& error,
+                                                AudioRange keep = {});
 
  private:
   AudioClipPtr clip_;

@@ -14,8 +14,9 @@ namespace engine {
 class AudioClipRequest : public WorkerOperation {
  public:
   // Starts at once; main thread, with an OperationPump for the world. The URL is "file://..."
-  // (escapes decoded) or a plain path; other schemes fail the request.
-  static std::shared_ptr<AudioClipRequest> get(const std::string& url);
+  // (escapes decoded) or a plain path; other schemes fail the request. With a range only that
+  // part of the song is kept (AudioDecoder::decodeFile).
+  static std::shared_ptr<AudioClipRequest> get(const std::string& url, AudioRange keep = {});
 
   const std::string& url() const { return url_; }
   // Valid once done: the decoded clip, or an empty clip when error() says why not. Never null.

@@ -17,7 +17,9 @@ std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double star
   const int rate = clip.frequency();
   const int channels = clip.channels();
   if (fps <= 0 || !(end > start) || frames == 0) return values;
-  const auto first = std::clamp<std::int64_t>(std::llround(std::max(0.0, start) * rate), 0, frames);
+  // A clip holding only part of its song is measured over what it holds of the range.
+  const auto first = std::clamp<std::int64_t>(std::llround(std::max(0.0, start) * rate),
+                                              clip.firstFrame(), frames);
   const auto last = std::clamp<std::int64_t>(std::llround(end * rate), first, frames);
   AudioSpectrum spectrum;
   std::array<float, AudioSpectrum::kWindow> window{};
@@ -30,7 +32,9 @@ std::vector<float> cutLowestBinValues(const engine::AudioClip& clip, double star
     for (std::size_t i = 0; i < AudioSpectrum::kWindow; ++i) {
       const std::int64_t at = windowEnd - static_cast<std::int64_t>(AudioSpectrum::kWindow) +
                               static_cast<std::int64_t>(i);
-      window[i] = at >= first ? samples[static_cast<std::size_t>(at * channels)] : 0.0f;
+      window[i] = at >= first
+                      ? samples[static_cast<std::size_t>((at - clip.firstFrame()) * channels)]
+                      : 0.0f;
     }
     spectrum.compute(window, bins);
     values.push_back(bins[0]);

@@ -1,5 +1,6 @@
 #include "orvel/preview/SelectMusic.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -27,6 +28,12 @@ namespace orvel {
 SelectMusic* SelectMusic::instance = nullptr;
 
 namespace {
+// The song is decoded for its cut only, with a margin on either side: the players start from the
+// cut's start as a float (ExportController::startTime), and the mix may run a buffer or two past
+// the cut's end before the song's timer stops it.
+constexpr double kCutMarginBefore = 1.0;
+constexpr double kCutMarginAfter = 2.0;
+
 float lengthOf(const std::shared_ptr<engine::AudioClipAsset>& clip) {
   return clip ? static_cast<float>(clip->lengthSeconds()) : 0.0f;
 }
@@ -121,14 +128,16 @@ void SelectMusic::LoadMySound(const std::string& song, bool playNow) {
     loader->_UserData = copy;
   }
   ec->isStorageSound = true;
-  startRoutine("loadRoutine", loadRoutine(path, playNow));
+  const engine::AudioRange keep{std::max(0.0, *start - kCutMarginBefore),
+                                std::max(*start, *end) + kCutMarginAfter};
+  startRoutine("loadRoutine", loadRoutine(path, playNow, keep));
 }
 
-engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow) {
+engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow, engine::AudioRange keep) {
   engine::AudioSource* player = _AudioSource.get();
   if (player) player->pause();
   std::shared_ptr<engine::AudioClipRequest> request =
-      engine::AudioClipRequest::get("file://" + path);
+      engine::AudioClipRequest::get("file://" + path, keep);
   auto wait = engine::request(request);
   co_await wait;
   ExportController* ec = ExportController::instance;

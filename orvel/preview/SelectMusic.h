@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioDecoder.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
@@ -47,7 +48,7 @@ class SelectMusic : public engine::Component {
 
  private:
   ResetStep resetStep_;
-  engine::Routine loadRoutine(std::string path, bool playNow);
+  engine::Routine loadRoutine(std::string path, bool playNow, engine::AudioRange keep);
   bool enabledOnce_ = false;
 };
 

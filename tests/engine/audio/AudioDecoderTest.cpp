@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -199,6 +200,66 @@ TEST_F(AudioDecoderTest, ConcurrentDecodesMatchASingleOne) {
       EXPECT_TRUE(std::ranges::equal(expected[i]->samples(), mine[i]->samples()))
           << kFormats[i].file;
     }
+  }
+}
+
+// A range keeps the song's frames from its start to its end and nothing else, each sample the
+// whole decode's (the exported sound must not change with what is kept), through the resampler
+// as well; the length checks cover what a range reads.
+TEST_F(AudioDecoderTest, ARangeHoldsOnlyItsFramesAndEachIsTheWholeDecodesSample) {
+  struct Range {
+    double start, end;
+  };
+  const Range ranges[] = {{0.5, 1.2}, {0, 0.3}, {1.5, 10}};
+  for (const AudioDecoder& decoder : {AudioDecoder(44100, 2), AudioDecoder(48000, 1)}) {
+    const int rate = decoder.outputRate();
+    const int channels = decoder.outputChannels();
+    for (const Format& f : kFormats) {
+      const AudioClipPtr whole = decoder.decodeFile(path(f.file)).clip;
+      ASSERT_NE(whole, nullptr) << f.file;
+      for (const Range r : ranges) {
+        SCOPED_TRACE(::testing::Message()
+                     << f.file << " at " << rate << " Hz, " << r.start << " to " << r.end << " s");
+        const AudioDecodeResult part = decoder.decodeFile(path(f.file), {r.start, r.end});
+        ASSERT_TRUE(part.ok()) << part.error;
+        const auto first = static_cast<std::int64_t>(std::floor(r.start * rate));
+        const auto end =
+            std::min(whole->frames(), static_cast<std::int64_t>(std::ceil(r.end * rate)));
+        EXPECT_EQ(part.clip->firstFrame(), first);
+        EXPECT_EQ(part.clip->frames(), end);
+        ASSERT_EQ(part.clip->heldFrames(), end - first);
+        EXPECT_TRUE(std::ranges::equal(
+            part.clip->samples(),
+            whole->samples().subspan(static_cast<std::size_t>(first * channels),
+                                     static_cast<std::size_t>((end - first) * channels))));
+      }
+    }
+  }
+
+  const test::TempFolder bad;
+  std::filesystem::copy_file(path("tone.mp3"), bad / "cut.mp3");
+  test::truncateFile(bad / "cut.mp3", 0.5);
+  struct Case {
+    std::string file;
+    Range range;
+    const char* reason;  // nullptr: decodes
+  };
+  const Case cases[] = {
+      {path("tone.wav"), {2.5, 3}, "after the song's end"},
+      {path("tone.wav"), {1, 1}, "is empty"},
+      {(bad / "cut.mp3").string(), {0.2, 0.6}, nullptr},  // what the range needs is there
+      {(bad / "cut.mp3").string(), {0.2, 1.8}, "cut off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.file << " " << c.range.start << " to " << c.range.end);
+    const AudioDecodeResult result =
+        AudioDecoder(44100, 2).decodeFile(c.file, {c.range.start, c.range.end});
+    if (!c.reason) {
+      EXPECT_TRUE(result.ok()) << result.error;
+      continue;
+    }
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
@@ -174,6 +175,44 @@ TEST(AudioMixer, FoldsStereoToMonoAndFollowsAClipAtAnotherRate) {
   EXPECT_FLOAT_EQ(slow[0], rampValue(0));
   EXPECT_FLOAT_EQ(slow[1], (rampValue(0) + rampValue(1)) / 2);
   EXPECT_FLOAT_EQ(slow[2], rampValue(1));
+}
+
+// A clip holding frames 300 to 400 of its song (the ramp's values of those frames): song
+// positions, silence before the held part, the end and the loop at the part's bounds.
+TEST_F(MonoMix, AClipHoldingPartOfItsSongPlaysItAtTheSongsPositions) {
+  std::vector<float> part(100);
+  for (int i = 0; i < 100; ++i) part[i] = rampValue(300 + i);
+  player->setClip(AudioClip::create("cut", 1, kRate, part, 300));
+  EXPECT_DOUBLE_EQ(player->clip()->lengthSeconds(), 400.0 / kRate);
+  player->setPosition(280.0 / kRate);
+  EXPECT_EQ(player->positionSamples(), 280);
+  player->play();
+  auto out = render(mixer, 60);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  for (int i = 20; i < 60; ++i) ASSERT_FLOAT_EQ(out[i], rampValue(280 + i)) << i;
+  std::array<float, AudioPlayer::kHistoryFrames> recent{};
+  ASSERT_TRUE(player->recentSamples(recent));
+  EXPECT_EQ(recent[recent.size() - 41], 0.0f);
+  EXPECT_FLOAT_EQ(recent.back(), rampValue(339));
+
+  player->setLoop(true);
+  out = render(mixer, 80);  // 340 to 400, then from 300 again
+  for (int i = 0; i < 60; ++i) ASSERT_FLOAT_EQ(out[i], rampValue(340 + i)) << i;
+  for (int i = 60; i < 80; ++i) ASSERT_FLOAT_EQ(out[i], rampValue(240 + i)) << i;
+  player->setLoop(false);
+  render(mixer, 100);
+  EXPECT_FALSE(player->isPlaying());
+
+  // At another rate (half the mix's) the part before the held frames is silent too.
+  std::vector<float> slow(10);
+  for (int i = 0; i < 10; ++i) slow[i] = rampValue(50 + i);
+  player->setClip(AudioClip::create("slow cut", 1, kRate / 2, slow, 50));
+  player->setPositionSamples(49);
+  player->play();
+  out = render(mixer, 4);
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[1], rampValue(50) / 2);
+  EXPECT_FLOAT_EQ(out[2], rampValue(50));
 }
 
 TEST(AudioMixer, AClipWithoutFramesNeverPlays) {

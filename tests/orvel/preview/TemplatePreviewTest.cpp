@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 
+#include "Command.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/Camera.h"
@@ -102,6 +104,32 @@ TEST_F(Preview, ATemplateWithAParticleAndASongPlaysTheCutAndPlacesTheParticle) {
   EXPECT_EQ(count("EnableFooter"), 1);
   frames(30);
   EXPECT_EQ(count("EnableFooter"), 1);
+}
+
+// A four-minute song is held for its 30 s cut, with a second before and two after, not whole.
+TEST_F(Preview, AFourMinuteSongWithA30SecondCutHoldsOnlyTheCutsSamples) {
+  const std::filesystem::path song = std::filesystem::temp_directory_path() /
+                                     ("orvel-four-minutes-" + std::to_string(::getpid()) + ".mp3");
+  const auto made = engine::test::runCommand(
+      "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=110:sample_rate=44100:duration=240 "
+      "-c:a libmp3lame -b:a 64k '" +
+      song.string() + "' 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+  send("TemplateLoader", "LoadWholeData", record("", song.string(), "100", "200"));
+  frames(10);
+  std::filesystem::remove(song);
+  ExportController* ec = ExportController::instance;
+  EXPECT_FLOAT_EQ(ec->startTime, 100);
+  EXPECT_FLOAT_EQ(ec->endTime, 130);
+  engine::AudioSource* player = SelectMusic::instance->_AudioSource.get();
+  ASSERT_TRUE(player->clip);
+  const engine::AudioClip& clip = *player->clip->clip();
+  const int rate = clip.frequency();
+  EXPECT_EQ(clip.firstFrame(), 99 * rate);
+  EXPECT_EQ(clip.frames(), 132 * rate);
+  EXPECT_EQ(clip.samples().size(), static_cast<std::size_t>(33 * rate * clip.channels()));
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_NEAR(player->time(), 100.0, 0.5);
 }
 
 TEST_F(Preview, AnEmptySongPathPlaysTheBuiltInSongAndAnEmptyParticleMarksItRemoved) {
