@@ -424,7 +424,7 @@ void LoadText::styleLoading(bool on) {
 
 void LoadText::LoadDefaultText(std::string) {
   deselectAll();
-  if (auto* c = TextControll::instance) c->StickerRenderTexture("0");
+  if (auto* c = TextControll::instance) c->layoutForComposition();
   engine::Object* text = _DefaultText.get();
   if (!text) throw std::runtime_error("LoadDefaultText: no default text in the scene");
   BundleText = std::make_shared<engine::TemplateObject>(engine::World::cloneTree(*text));
@@ -561,7 +561,7 @@ void LoadText::NEXT_EditText() {
   }
   if (auto* panel = EditTextpanal.get()) panel->setActive(false);
   resumePreviewAfterPanel();
-  if (auto* c = TextControll::instance) c->portraitSurface();
+  if (auto* c = TextControll::instance) c->compositionSurface();
   isEditText = false;
   g_ = nullptr;
   if (auto* input = TempStringInput.get()) input->setTextWithoutNotify("");

@@ -66,7 +66,7 @@ void StickerManager::changeThemeStyle(std::string) {}
 void StickerManager::AddSticker(std::string path) {
   if (auto* control = TextControll::instance) {
     control->RawImageClick();
-    control->StickerRenderTexture("0");
+    control->layoutForComposition();
   }
   startRoutine("AddSticker", addRoutine(std::move(path)));
 }
@@ -147,7 +147,7 @@ void StickerManager::addPlaced(const std::shared_ptr<engine::TemplateObject>& tm
     click->flag = "sticker";
   }
   stickerOutline.push_back(button);
-  if (auto* control = TextControll::instance) control->portraitSurface();
+  if (auto* control = TextControll::instance) control->compositionSurface();
   select(static_cast<int>(count()) - 1);
 }
 

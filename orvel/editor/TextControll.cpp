@@ -27,7 +27,7 @@
 #include "orvel/editor/MovementManager.h"
 #include "orvel/editor/StickerManager.h"
 #include "orvel/export/EditTextData.h"
-#include "orvel/preview/SetResolution.h"
+#include "orvel/preview/Projector.h"
 
 namespace sticker::EditText {
 
@@ -87,6 +87,18 @@ void TextControll::lateUpdate() {
   // A tap beside the selected text or sticker deselects it; with nothing selected the surface
   // lets taps through to the preview (which pauses on a tap).
   if (engine::UiRawImage* surface = _RawImage.get()) surface->raycastTarget = anySelected();
+  // The editor follows the composition into another aspect.
+  if (const orvel::ExportController* ec = orvel::ExportController::instance;
+      ec && followed_ != ec->CurrentSize) {
+    const bool first = !followed_;
+    followed_ = ec->CurrentSize;
+    if (!first || *followed_ != orvel::Aspect::Portrait) layoutFor(*followed_);
+  }
+}
+
+void TextControll::layoutForComposition() {
+  const orvel::ExportController* ec = orvel::ExportController::instance;
+  layoutFor(ec ? ec->CurrentSize : orvel::Aspect::Portrait);
 }
 
 bool TextControll::anySelected() const {
@@ -105,7 +117,7 @@ bool TextControll::anySelected() const {
 }
 
 void TextControll::AddText(std::string stylePath) {
-  StickerRenderTexture("0");
+  layoutForComposition();
   RawImageClick();
   startRoutine("EditTextStylePath", EditTextStylePath(std::move(stylePath), "Asset"));
 }
@@ -152,66 +164,81 @@ void TextControll::StickerRenderTexture(std::string sizeFlag) {
   if (!flag || *flag < 0 || *flag > 2)
     throw std::invalid_argument(
         engine::cat("StickerRenderTexture: '", sizeFlag, "' is not 0, 1 or 2"));
-  engine::UiRawImage* surface = _RawImage.get();
-  if (surface) surface->object().setActive(true);
+  layoutFor(*flag == 2   ? orvel::Aspect::Square
+            : *flag == 1 ? orvel::Aspect::Landscape
+                         : orvel::Aspect::Portrait);
+}
+
+void TextControll::layoutFor(orvel::Aspect aspect) {
+  surfaceFor(aspect);
   LoadText* load = LoadText::instance;
-  // Buttons (and their overlays' holders) outside the new surface come back inside it.
-  auto pull = [&](float limit, float to, bool x) {
-    if (!load) return;
-    for (std::size_t i = 0; i < load->_EditTextOutline.size(); ++i) {
-      engine::Object* button = load->_EditTextOutline[i].get();
-      if (!button) continue;
-      engine::Vec3 p = button->transform().localPosition();
-      float& v = x ? p.x : p.y;
-      if (v < -limit)
-        v = -to;
-      else if (v > limit)
-        v = to;
-      else
-        continue;
-      button->transform().setLocalPosition(p);
-      if (i < load->_EditTextChildParentList.size())
-        if (engine::Object* holder = load->_EditTextChildParentList[i].get())
-          holder->transform().setLocalPosition(p);
-    }
-  };
-  auto buttons = [&](int w, int h) {
-    if (!load) return;
+  StickerManager* stickers = StickerManager::instance;
+  if (load)
     for (auto& b : load->_EditTextOutline)
       if (auto* click = b.get() ? b->getComponent<EditTextButtonClick>() : nullptr) {
-        click->screenWidth = w;
-        click->screenHeight = h;
+        click->screenWidth = _ScreenWidth;
+        click->screenHeight = _ScreenHeight;
       }
+  // Overlays outside the new surface come back inside it, 80 units from its edge, on each side
+  // shorter than the tallest surface (so portrait keeps its height, landscape its width).
+  const engine::Vec2 half{_ScreenWidth / 2.0f, _ScreenHeight / 2.0f};
+  auto pull = [&](engine::Object* holder, engine::Object* button) {
+    if (!holder) return;
+    engine::Vec3 p = holder->transform().localPosition();
+    bool moved = false;
+    for (int axis = 0; axis < 2; ++axis) {
+      const float limit = axis == 0 ? half.x : half.y;
+      if (limit >= 640) continue;
+      float& v = axis == 0 ? p.x : p.y;
+      if (std::abs(v) > limit) {
+        v = std::copysign(limit - 80, v);
+        moved = true;
+      }
+    }
+    if (!moved) return;
+    holder->transform().setLocalPosition(p);
+    if (button) button->transform().setLocalPosition(p);
   };
-  int size = static_cast<int>(*flag);
-  if (size == 2) {
-    _ScreenWidth = _ScreenHeight = 720;
-    buttons(720, 720);
-    pull(360, 280, true);
-    pull(360, 280, false);
-    if (surface) {
-      surface->transform().setRectSize({720, 720});
-      surface->transform().setLocalScale(_1x1_Scale);
-    }
-  } else if (size == 1) {
-    _ScreenWidth = 1280;
-    _ScreenHeight = 720;
-    buttons(1280, 720);
-    pull(360, 280, false);
-    if (surface) {
-      surface->transform().setRectSize({1280, 720});
-      surface->transform().setLocalScale(_16x9_Scale);
-    }
-  } else {
-    buttons(720, 1280);
-    pull(360, 280, true);
-    // Back to the portrait surface itself too: kept at another aspect's size, it would bound the
-    // fingers to that aspect until the next text or sticker is added.
-    portraitSurface();
-  }
-  if (auto* state = orvel::ShowToast::instance) state->_SizeFlag = size;
-  setTouchBounds();
+  if (load)
+    for (std::size_t i = 0; i < load->_EditTextChildParentList.size(); ++i)
+      pull(load->_EditTextChildParentList[i].get(),
+           i < load->_EditTextOutline.size() ? load->_EditTextOutline[i].get() : nullptr);
+  if (stickers)
+    for (std::size_t i = 0; i < stickers->stickerChildParentList.size(); ++i)
+      pull(stickers->stickerChildParentList[i].get(),
+           i < stickers->stickerOutline.size() ? stickers->stickerOutline[i].get() : nullptr);
+  if (auto* state = orvel::ShowToast::instance)
+    state->_SizeFlag = aspect == orvel::Aspect::Square      ? 2
+                       : aspect == orvel::Aspect::Landscape ? 1
+                                                            : 0;
   orvel::CleanMomory();
+}
+
+void TextControll::surfaceFor(orvel::Aspect aspect) {
+  const orvel::AspectInfo& info = orvel::aspectInfo(aspect);
+  engine::Vec3& scale = byAspect(aspect, _9x16_Scale, _9x16_Scale, _1x1_Scale, _16x9_Scale);
+  // As large as the preview shows the aspect: its projector's width on the same kind of canvas.
+  if (orvel::Projector* p = orvel::Projector::instance)
+    if (engine::UiRawImage* shown =
+            byAspect(aspect, p->PreviewProjector_720X1280, p->PreviewProjector_720X900,
+                     p->PreviewProjector_720X720, p->PreviewProjector_1280X720)
+                .get())
+      if (const float w = shown->transform().rectSize().x; w > 0)
+        scale = engine::Vec3::one() * (w / static_cast<float>(info.width));
+  _ScreenWidth = info.width;
+  _ScreenHeight = info.height;
+  if (engine::UiRawImage* surface = _RawImage.get()) {
+    surface->object().setActive(true);
+    surface->transform().setRectSize(
+        {static_cast<float>(info.width), static_cast<float>(info.height)});
+    surface->transform().setLocalScale(scale);
+  }
+  setTouchBounds();
+}
+
+void TextControll::compositionSurface() {
+  const orvel::ExportController* ec = orvel::ExportController::instance;
+  surfaceFor(ec ? ec->CurrentSize : orvel::Aspect::Portrait);
 }
 
 void TextControll::setTouchBounds() {
@@ -221,19 +248,6 @@ void TextControll::setTouchBounds() {
   const engine::Vec2 size = surface->transform().rectSize();
   m->maxXPosition = 0.45f * size.x;
   m->maxYPosition = 0.45f * size.y;
-}
-
-void TextControll::portraitSurface() {
-  const float width =
-      orvel::SetResolution::instance ? orvel::SetResolution::instance->PortraitViewX : 0;
-  if (width > 0) _9x16_Scale = engine::Vec3::one() * (width / 720.0f);
-  if (engine::UiRawImage* surface = _RawImage.get()) {
-    surface->transform().setRectSize({720, 1280});
-    surface->transform().setLocalScale(_9x16_Scale);
-  }
-  _ScreenWidth = 720;
-  _ScreenHeight = 1280;
-  setTouchBounds();
 }
 
 void TextControll::AddTextOn() {

@@ -5,12 +5,14 @@
 // preview shows them exactly where the export's final canvas does.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
+#include "orvel/core/Aspect.h"
 
 namespace engine {
 class Camera;
@@ -57,8 +59,16 @@ class TextControll : public engine::Component {
   void exportPlacements();
   // A text's or a sticker's outline is shown.
   bool anySelected() const;
-  // The portrait surface (720 x 1280 at the preview's width) and the touch bounds.
-  void portraitSurface();
+  // Lays the editor out for an aspect: the surface the aspect's own size in editor units (a
+  // unit is a pixel of the composition at 720 lines, as the overlays are drawn) at the scale the
+  // preview shows that aspect, overlays outside it brought in, the touch bounds. The host's
+  // editor flags 0, 1 and 2 are portrait, landscape and square; the composition's aspect (4:5
+  // too) is followed by itself.
+  void layoutFor(orvel::Aspect aspect);
+  // The layout of the composition's aspect: what adding a text or a sticker starts with.
+  void layoutForComposition();
+  // The surface of the composition's aspect and the touch bounds, nothing moved.
+  void compositionSurface();
   void setTouchBounds();
 
   static void reflect(engine::TypeBuilder<TextControll>& t);
@@ -66,6 +76,8 @@ class TextControll : public engine::Component {
  private:
   // Reads the style bundle at `path` (state "Asset": open the panel; "Style": keep it only).
   engine::Routine EditTextStylePath(std::string path, std::string state);
+  void surfaceFor(orvel::Aspect aspect);
+  std::optional<orvel::Aspect> followed_;  // the composition aspect the editor last followed
 };
 
 }  // namespace sticker::EditText

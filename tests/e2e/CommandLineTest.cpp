@@ -247,6 +247,21 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
                      {"stickers", {{{"bundle", "bundles/sticker_star.bundle"}, {"x", 400}}}}}) +
                 o,
             1, "stickers[0].x 400 is outside -324 to 324"},
+           {"render " +
+                bad({{"template", with({{"CurrentSize", "1"}})["template"]},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"}, {"text", "A"}, {"y", -500}}}}}) +
+                o,
+            1, "texts[0].y -500 is outside -405 to 405 (4:5 editor)"},
+           {"render " +
+                bad({{"template", record()},
+                     {"texts",
+                      {{{"style", "bundles/style_sunset.bundle"},
+                        {"text", "A"},
+                        {"scale", 2},
+                        {"messages", message("Zoom", "15")}}}}}) +
+                o,
+            1, "texts[0].scale places the text by touch, and its messages place it by Zoom"},
            {"render " + bad({{"template", record()}, {"particleTexts", "Anna"}}) + o, 1,
             "particleTexts must be an editable-text record"},
            {"render " + bad(with({{"PrefabNme", "Sparkle"}})) + o, 1,

@@ -22,12 +22,15 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/UiRawImage.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/PointerGeometry.h"
 #include "orvel/app/Core.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/core/ShowToast.h"
+#include "orvel/editor/TextControll.h"
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
@@ -113,9 +116,11 @@ struct Flow : ::testing::Test {
     r.IsVideo = "0";
     return r;
   }
-  void expectVideoMatchesPreview(const orvel::UserData& request,
-                                 std::initializer_list<double> times,
-                                 const std::function<void(ExportRun&)>& edits = {});
+  // `atShot` looks at each preview picture too.
+  void expectVideoMatchesPreview(
+      const orvel::UserData& request, std::initializer_list<double> times,
+      const std::function<void(ExportRun&)>& edits = {},
+      const std::function<void(orvel::Core&, const engine::PixelImage&)>& atShot = {});
   bool stepUntil(const std::function<bool()>& done) {
     return engine::test::stepUntil(done, [this] {
       host->poll();
@@ -355,9 +360,13 @@ std::vector<std::vector<std::uint8_t>> videoFrames(const fs::path& file, int wid
 
 // The preview and the export of `request` side by side: the composition's texture in the
 // preview at `times` (seconds into the cut) against the video's frames of the same song times.
-void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
-                                     std::initializer_list<double> times,
-                                     const std::function<void(ExportRun&)>& edits) {
+void Flow::expectVideoMatchesPreview(
+    const orvel::UserData& request, std::initializer_list<double> times,
+    const std::function<void(ExportRun&)>& edits,
+    const std::function<void(orvel::Core&, const engine::PixelImage&)>& atShot) {
+  const orvel::AspectInfo& aspect =
+      orvel::aspectInfo(orvel::parseAspect(request.CurrentSize).value_or(orvel::Aspect::Portrait));
+  const int width = aspect.width, height = aspect.height;
   // llvmpipe's threaded rasteriser does not always give the same pixels twice; the single-threaded
   // one does (read when the GPU context is made).
   ::setenv("LP_NUM_THREADS", "0", 1);
@@ -388,14 +397,15 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
       // picture of that frame is video frame (time x 30) - 1.
       s.frame = static_cast<int>(std::lround((song->time() - ec->startTime) * 30)) - 1;
       s.preview = c.render()->readTexture(*camera->targetTexture);
+      if (atShot) atShot(c, s.preview);
     }
   };
   std::optional<fs::path> saved = run.run();
   ASSERT_TRUE(saved) << run.error();
   for (const Shot& s : shots) {
     SCOPED_TRACE(::testing::Message() << "at " << s.at << " s, frame " << s.frame);
-    ASSERT_EQ(s.preview.width, 720);
-    ASSERT_EQ(s.preview.height, 1280);
+    ASSERT_EQ(s.preview.width, width);
+    ASSERT_EQ(s.preview.height, height);
     const fs::path raw = dir / ("frame" + std::to_string(s.frame) + ".rgba");
     if (std::getenv("KEEP"))  // beside the video frames, to look at both
       std::ofstream(dir / ("preview" + std::to_string(s.frame) + ".rgba"), std::ios::binary)
@@ -405,7 +415,7 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
     // 1 of 255 on average, well under 1 % of pixels off by more than 48). A photo one slide-step
     // (a frame) out of time, another photo, a missing layer or another aspect is several times
     // that.
-    Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, 720, 1280, raw));
+    Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, width, height, raw));
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.outliers, 0.02);
     if (d.mean >= 3.0) {
@@ -413,7 +423,7 @@ void Flow::expectVideoMatchesPreview(const orvel::UserData& request,
       int best = s.frame;
       double bestMean = d.mean;
       for (int f = std::max(0, s.frame - 9); f <= s.frame + 9; ++f) {
-        Difference e = compare(s.preview.rgba, videoFrame(*saved, f, 720, 1280, raw));
+        Difference e = compare(s.preview.rgba, videoFrame(*saved, f, width, height, raw));
         if (e.mean < bestMean) best = f, bestMean = e.mean;
       }
       ADD_FAILURE() << "the preview matches video frame " << best << " best (mean difference "
@@ -444,13 +454,67 @@ void userEdits(ExportRun& run, const std::string& first) {
                  {"Rotate", "-12"},
                  {"XPosition", "40"},
                  {"YPosition", "330"}}}};
-  run.stickers = {{style("sticker_heart"), -200, 150, 1.6, 25},
-                  {style("sticker_star"), 220, -150, 0.8, -40}};
+  run.stickers = {{style("sticker_heart"), {-200, 150, 1.6, 25}},
+                  {style("sticker_star"), {220, -150, 0.8, -40}}};
 }
 
 TEST_F(Flow, TheVideoShowsTheUsersTextsAndStickersWhereThePreviewDoes) {
   expectVideoMatchesPreview(record("4", "14", false), {0.5, 2.0},
                             [](ExportRun& run) { userEdits(run, "Anna 30"); });
+}
+
+// In 4:5 and 16:9 the fingers drag a magenta text over a tinted photo (which has no magenta):
+// the video shows it where the preview does, and the preview where the finger left it over the
+// picture on the screen.
+TEST_F(Flow, InEveryAspectATextGoesWhereTheFingerLeftItOverThePicture) {
+  struct Case {
+    const char* aspect;
+    engine::Vec2 to;  // editor units, where the finger drags the text
+  };
+  for (Case c : {Case{"1", {150, -250}}, Case{"3", {-420, 160}}}) {
+    SCOPED_TRACE(::testing::Message() << "aspect " << c.aspect);
+    orvel::UserData r = record("4", "6", false);
+    r.imagesPath.resize(1);
+    r.TransitionBundlePath.clear();
+    r.TransitionPrefabName.clear();
+    r.FilterBundlePath = (kContent / "bundles" / "filter_tint.bundle").string();
+    r.FilterPrefabName = "TintedPhoto";
+    r.IsUserPlusModual = "1";
+    r.CurrentSize = c.aspect;
+    const orvel::Aspect aspect = *orvel::parseAspect(c.aspect);
+    expectVideoMatchesPreview(
+        r, {0.5},
+        [&](ExportRun& run) {
+          run.texts = {{kContent / "bundles" / "style_headline.bundle",
+                        "Anna",
+                        {{"OnTextColorChange", "#FF00FF"}},
+                        {c.to.x, c.to.y, 1, 0}}};
+        },
+        [&](orvel::Core&, const engine::PixelImage& picture) {
+          // Where the finger is over the picture as the screen shows it: the editor surface's
+          // point in the aspect's projector, as a share of its rect.
+          orvel::Projector* p = orvel::Projector::instance;
+          auto* control = sticker::EditText::TextControll::instance;
+          ASSERT_TRUE(p && control);
+          engine::Object& shown =
+              orvel::byAspect(aspect, p->PreviewProjector_720X1280, p->PreviewProjector_720X900,
+                              p->PreviewProjector_720X720, p->PreviewProjector_1280X720)
+                  ->object();
+          ASSERT_TRUE(shown.activeInHierarchy());
+          const engine::Vec2 at =
+              engine::PointerGeometry::localToLocal(control->_RawImage->object(), shown, c.to);
+          const engine::Rect rect = shown.transform().rect();
+          const double fx = (at.x - rect.x) / rect.width, fy = 1 - (at.y - rect.y) / rect.height;
+          double sx = 0, sy = 0, n = 0;
+          for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+              if (const engine::Rgba8 px = picture.at(x, y); px.r > 200 && px.g < 60 && px.b > 200)
+                sx += x, sy += y, ++n;
+          ASSERT_GT(n, 500) << "no magenta text in the picture";
+          EXPECT_NEAR(sx / n / picture.width, fx, 0.04);
+          EXPECT_NEAR(sy / n / picture.height, fy, 0.04);
+        });
+  }
 }
 
 TEST_F(Flow, AnotherTextGivesAnotherPictureWhereTheTextIs) {

@@ -381,6 +381,41 @@ void ExportRun::touch(const std::vector<std::vector<engine::Vec2>>& fingers) {
   }
 }
 
+void ExportRun::placeByTouch(const TouchPlacement& place) {
+  // One finger drags it from the middle (first past the pan's start distance, so that even a
+  // short move is one), then two on it pinch and turn it about its middle.
+  const engine::Vec2 to{static_cast<float>(place.x), static_cast<float>(place.y)};
+  const bool drag = to.x != 0 || to.y != 0, pinch = place.scale != 1 || place.rotation != 0;
+  if (!drag && !pinch) return;
+  step();  // what the host sent is in: a text's button has its text's size
+  if (drag) {
+    std::vector<engine::Vec2> path{{0, 0}, {120, 0}};
+    for (int k = 1; k <= 12; ++k) {
+      const float f = static_cast<float>(k) / 12;
+      path.push_back({120 + (to.x - 120) * f, to.y * f});
+    }
+    touch({path});
+  }
+  if (pinch) {
+    // First well past the pinch's and the turn's start (a small change alone would not start
+    // them), then to the end: the recognisers count everything since the fingers came down.
+    constexpr float kReach = 40;  // editor units from the middle, inside the button
+    std::vector<engine::Vec2> a, b;
+    for (int k = 0; k <= 24; ++k) {
+      const double f = k <= 8 ? k / 8.0 : (k - 8) / 16.0;
+      const double spread = k <= 8 ? 1 + 0.4 * f : 1.4 + (place.scale - 1.4) * f;
+      const double turn = k <= 8 ? 6 * f : 6 + (place.rotation - 6) * f;
+      const double r = kReach * spread;
+      const double angle = turn * 3.14159265358979 / 180;
+      const engine::Vec2 d{static_cast<float>(r * std::cos(angle)),
+                           static_cast<float>(r * std::sin(angle))};
+      a.push_back({to.x - d.x, to.y - d.y});
+      b.push_back({to.x + d.x, to.y + d.y});
+    }
+    touch({a, b});
+  }
+}
+
 std::string ExportRun::edit() {
   const int waitFrames = limits.previewFrames;
   if (!particleTexts.empty()) host_.send({"SelectText", "EditText", particleTexts});
@@ -397,6 +432,7 @@ std::string ExportRun::edit() {
                              : engine::cat("texts[", i, "]: the overlay did not open");
     host_.send({"EditStickerTextData", "EditStickerText", toJson(TextData{"", "", {t.text}})});
     for (const auto& [method, arg] : t.messages) host_.send({"LoadText", method, arg});
+    placeByTouch(t.place);
   }
   for (std::size_t i = 0; i < stickers.size(); ++i) {
     const StickerRequest& s = stickers[i];
@@ -408,35 +444,7 @@ std::string ExportRun::edit() {
       return host_.failure() ? *host_.failure()
                              : engine::cat("stickers[", i, "]: the sticker did not come");
     step();
-    // One finger drags it from the middle (first past the pan's start distance, so that even a
-    // short move is one), then two on it pinch and turn it about its middle.
-    const engine::Vec2 to{static_cast<float>(s.x), static_cast<float>(s.y)};
-    if (to.x != 0 || to.y != 0) {
-      std::vector<engine::Vec2> path{{0, 0}, {120, 0}};
-      for (int k = 1; k <= 12; ++k) {
-        const float f = static_cast<float>(k) / 12;
-        path.push_back({120 + (to.x - 120) * f, to.y * f});
-      }
-      touch({path});
-    }
-    if (s.scale != 1 || s.rotation != 0) {
-      // First well past the pinch's and the turn's start (a small change alone would not start
-      // them), then to the end: the recognisers count everything since the fingers came down.
-      constexpr float kReach = 40;  // editor units from the middle, inside the button
-      std::vector<engine::Vec2> a, b;
-      for (int k = 0; k <= 24; ++k) {
-        const double f = k <= 8 ? k / 8.0 : (k - 8) / 16.0;
-        const double spread = k <= 8 ? 1 + 0.4 * f : 1.4 + (s.scale - 1.4) * f;
-        const double turn = k <= 8 ? 6 * f : 6 + (s.rotation - 6) * f;
-        const double r = kReach * spread;
-        const double angle = turn * 3.14159265358979 / 180;
-        const engine::Vec2 d{static_cast<float>(r * std::cos(angle)),
-                             static_cast<float>(r * std::sin(angle))};
-        a.push_back({to.x - d.x, to.y - d.y});
-        b.push_back({to.x + d.x, to.y + d.y});
-      }
-      touch({a, b});
-    }
+    placeByTouch(s.place);
   }
   if (!texts.empty() || !stickers.empty() || !particleTexts.empty()) step();
   return {};
@@ -490,6 +498,7 @@ std::optional<fs::path> ExportRun::run() {
     if (first) length = host_.loadedSinceLoad(ready);
   }
   if (!length) return fail("nothing was sent to the preview");
+  if (onPreviewPlaying) onPreviewPlaying(core_);
   if (std::string why = edit(); !why.empty()) return fail(why);
   core_.step();
   if (onPreviewReady) onPreviewReady(core_);

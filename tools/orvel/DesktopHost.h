@@ -160,7 +160,9 @@ class ExportRun {
   ExportRun(Core& core, DesktopHost& host, UserData request);
   ExportRun(Core& core, DesktopHost& host, CompositionMessages composition);
 
-  // Called once the preview plays the template, before the save button is pressed.
+  // Called once the preview plays the template, before the user's edits.
+  std::function<void(Core&)> onPreviewPlaying;
+  // Called once the edits are in, before the save button is pressed.
   std::function<void(Core&)> onPreviewReady;
   // Called after every frame.
   std::function<void(const ExportProgress&)> onProgress;
@@ -184,6 +186,8 @@ class ExportRun {
   // Touches on the editor surface: each stroke is a list of editor points per finger, played
   // one point a frame, the fingers going down on the first and up after the last.
   void touch(const std::vector<std::vector<engine::Vec2>>& fingers);
+  // The fingers on the overlay just added (in the middle, on top): dragged, pinched, turned.
+  void placeByTouch(const TouchPlacement& place);
 
   Core& core_;
   DesktopHost& host_;

@@ -448,7 +448,31 @@ void checkStyling(const std::string& method, std::string& arg, const std::string
   }
 }
 
-void readEdits(const json& doc, const Resolver& resolve, RenderRequest& out) {
+// Where the fingers put a text or sticker (`x`, `y`, `scale`, `rotation` of `o`): refused, naming
+// the field, where the core would stop the fingers short of it on the aspect's editor surface.
+TouchPlacement readPlacement(const json& o, const std::string& where, Aspect aspect) {
+  TouchPlacement p;
+  p.x = numberAt(o, "x", 0, where);
+  p.y = numberAt(o, "y", 0, where);
+  p.scale = numberAt(o, "scale", 1, where);
+  p.rotation = numberAt(o, "rotation", 0, where);
+  const AspectInfo& info = aspectInfo(aspect);
+  const double maxX = kTouchReach * info.width, maxY = kTouchReach * info.height;
+  if (std::abs(p.x) > maxX)
+    refuse(where + ".x",
+           engine::cat(p.x, " is outside -", maxX, " to ", maxX, " (", info.ratio, " editor)"));
+  if (std::abs(p.y) > maxY)
+    refuse(where + ".y",
+           engine::cat(p.y, " is outside -", maxY, " to ", maxY, " (", info.ratio, " editor)"));
+  if (p.scale < kStickerMinScale || p.scale > kStickerMaxScale)
+    refuse(where + ".scale",
+           engine::cat(p.scale, " is outside ", kStickerMinScale, " to ", kStickerMaxScale));
+  if (std::abs(p.rotation) > 180)
+    refuse(where + ".rotation", engine::cat(p.rotation, " is outside -180 to 180 degrees"));
+  return p;
+}
+
+void readEdits(const json& doc, const Resolver& resolve, Aspect aspect, RenderRequest& out) {
   if (doc.contains("particleTexts")) {
     const json& p = doc["particleTexts"];
     if (!p.is_object())
@@ -463,7 +487,7 @@ void readEdits(const json& doc, const Resolver& resolve, RenderRequest& out) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string where = engine::cat("texts[", i, "]");
       const json& t = list[i];
-      onlyMembers(t, where, {"style", "text", "messages"});
+      onlyMembers(t, where, {"style", "text", "messages", "x", "y", "scale", "rotation"});
       if (!t.contains("style") || !t["style"].is_string())
         refuse(where + ".style", "must be the path of a style bundle");
       if (!t.contains("text") || !t["text"].is_string())
@@ -487,6 +511,20 @@ void readEdits(const json& doc, const Resolver& resolve, RenderRequest& out) {
           r.messages.emplace_back(method, arg);
         }
       }
+      r.place = readPlacement(t, where, aspect);
+      // The fingers start from where the host put the text; placed both ways, one would undo
+      // the other.
+      for (const auto& [method, arg] : r.messages) {
+        const char* field = method == "XPosition"   ? "x"
+                            : method == "YPosition" ? "y"
+                            : method == "Zoom"      ? "scale"
+                            : method == "Rotate"    ? "rotation"
+                                                    : nullptr;
+        if (field && t.contains(field))
+          refuse(engine::cat(where, ".", field),
+                 engine::cat("places the text by touch, and its messages place it by ", method,
+                             ": give one of them"));
+      }
       out.texts.push_back(std::move(r));
     }
   }
@@ -502,20 +540,7 @@ void readEdits(const json& doc, const Resolver& resolve, RenderRequest& out) {
       StickerRequest r;
       r.bundle = resolve.file(s["bundle"].get<std::string>(), where + ".bundle");
       checkEditorBundle(r.bundle, "sticker", where + ".bundle");
-      r.x = numberAt(s, "x", 0, where);
-      r.y = numberAt(s, "y", 0, where);
-      r.scale = numberAt(s, "scale", 1, where);
-      r.rotation = numberAt(s, "rotation", 0, where);
-      // The fingers cannot take a sticker past these: the core would stop it there.
-      if (std::abs(r.x) > kStickerMaxX)
-        refuse(where + ".x", engine::cat(r.x, " is outside -", kStickerMaxX, " to ", kStickerMaxX));
-      if (std::abs(r.y) > kStickerMaxY)
-        refuse(where + ".y", engine::cat(r.y, " is outside -", kStickerMaxY, " to ", kStickerMaxY));
-      if (r.scale < kStickerMinScale || r.scale > kStickerMaxScale)
-        refuse(where + ".scale",
-               engine::cat(r.scale, " is outside ", kStickerMinScale, " to ", kStickerMaxScale));
-      if (std::abs(r.rotation) > 180)
-        refuse(where + ".rotation", engine::cat(r.rotation, " is outside -180 to 180 degrees"));
+      r.place = readPlacement(s, where, aspect);
       out.stickers.push_back(r);
     }
   }
@@ -741,7 +766,7 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     out.frame =
         checkBundleObject(parts[0], parts[1], "frame", "frame", "frame", resolve) + "?" + parts[1];
   }
-  readEdits(doc, resolve, out);
+  readEdits(doc, resolve, parseAspect(r.CurrentSize).value_or(Aspect::Portrait), out);
   return out;
 }
 

@@ -29,19 +29,26 @@ struct DripRequest {
   std::vector<std::string> photos, dripPhotos;
 };
 
-// A text overlay: added from a style bundle, given its text, then styled by the host's messages
-// to LoadText in order (method, argument as the host sends it).
+// Where fingers put an overlay: dragged from the middle of the editor to (x, y) in editor units
+// (a pixel of the composition at 720 lines, y up, from the middle), then pinched to `scale` and
+// turned by `rotation` degrees (counter-clockwise). The defaults touch nothing.
+struct TouchPlacement {
+  double x = 0, y = 0, scale = 1, rotation = 0;
+};
+
+// A text overlay: added from a style bundle, given its text, styled by the host's messages to
+// LoadText in order (method, argument as the host sends it), then placed by touch.
 struct TextRequest {
   std::filesystem::path style;
   std::string text;
   std::vector<std::pair<std::string, std::string>> messages;
+  TouchPlacement place;
 };
 
-// A sticker, placed by touch: dragged to (x, y) in editor units (720 wide, y up, from the
-// middle), then pinched to `scale` and turned by `rotation` degrees (counter-clockwise).
+// A sticker, placed by touch.
 struct StickerRequest {
   std::filesystem::path bundle;
-  double x = 0, y = 0, scale = 1, rotation = 0;
+  TouchPlacement place;
 };
 
 struct RenderRequest {
@@ -76,10 +83,10 @@ struct RequestPlaces {
 // the member or field at fault.
 RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& places);
 
-// Where the fingers can take a sticker in the portrait editor (0.45 of 720 x 1280) and how far
-// they can pinch it.
-constexpr double kStickerMaxX = 324, kStickerMaxY = 576;
+// How far the fingers can pinch a text or sticker; how far they can take one is 0.45 of the
+// aspect's size each way from the middle (324 x 576 in portrait).
 constexpr double kStickerMinScale = 0.5, kStickerMaxScale = 3.5;
+constexpr double kTouchReach = 0.45;
 
 // The longest song cut a template plays, seconds.
 constexpr double kLongestCutSeconds = 30;

@@ -560,6 +560,28 @@ TEST_F(Editor, AnotherEditorAspectPullsOverlaysInside) {
   }
 }
 
+// The composition's aspect lays the editor out by itself, 4:5 too (no editor flag names it); a
+// text or sticker added then keeps it.
+TEST_F(Editor, TheEditorFollowsTheCompositionIntoItsAspect) {
+  loadTemplate();
+  addText();
+  send("LoadText", "YPosition", "-500");
+  send("SettingController", "ChangeCanvas", "1");
+  ASSERT_TRUE(stepUntil([&] { return count("TemplateLoaded") > 1; }));
+  frames(2);
+  engine::Object& text = *texts()._EditTextChildParentList[0];
+  auto surface = [] { return TextControll::instance->_RawImage->transform().rectSize(); };
+  EXPECT_EQ(surface(), (engine::Vec2{720, 900}));
+  EXPECT_NEAR(text.transform().localPosition().y, -370, 0.01);
+  EXPECT_EQ(texts()._EditTextOutline[0]->transform().localPosition(),
+            text.transform().localPosition());
+  addSticker(bundle("sticker_star"));
+  EXPECT_EQ(surface(), (engine::Vec2{720, 900}));
+  // The fingers stop at the picture's bounds, not the portrait ones.
+  drag({0, 0}, {0, -700});
+  EXPECT_NEAR(stickers().stickerChildParentList[0]->transform().localPosition().y, -405, 1);
+}
+
 TEST_F(Editor, TouchLimitsHoldAtTheirEdges) {
   loadTemplate();
   addSticker(bundle("sticker_star"));
