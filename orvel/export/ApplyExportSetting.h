@@ -1,6 +1,11 @@
 // The export scene's assembler: rebuilds the composition the preview stored in the export state
 // (render targets, layer, particle, filter or transition with the user's photos, video, texts,
 // stickers, song), starts the recording, shows its progress and stops it when the song ends.
+//
+// ApplyExportSetting.cpp holds the start-up and render targets, the recording, its countdown and
+// progress, and leaving; ApplyExportSettingTemplates.cpp the song, particle, filter or transition
+// and frame; ApplyExportSettingVideo.cpp the user video; ApplyExportSettingOverlays.cpp the texts,
+// stickers and the video's placement.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,11 @@
 // composition, then the song, the photos or video, and last the particle template load in order,
 // each step a routine waiting for a flag the one before sets. Also swaps the particle template
 // and the video effect, owns the loading panels and the reset every theme kind calls first.
+//
+// TemplateLoader.cpp holds the load sequence (record, reset, song, photos or video), the loading
+// panels and the full-screen view; TemplateLoaderParticle.cpp the particle template and the video
+// effect; TemplateLoaderPhotos.cpp the photo templates (single and multiple image), replacing
+// photos and templates, the reset buttons and the intro indicators.
 #pragma once
 
 #include <memory>
