@@ -308,7 +308,6 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
   while (!(SelectMusic::instance && SelectMusic::instance->isSoundLoaded))
     co_await engine::nextFrame();
   DisableFooter();
-  ExportController* ec = ExportController::instance;
   if (isFlagClear(_UserData.IsVideo)) {
     setActive(_VideoContainer, false);
     setActive(VideoEffectParent, false);
@@ -330,11 +329,7 @@ engine::Routine TemplateLoader::photoOrVideoStep() {
       co_return;
     }
     // No photos (a particle-only template): the composition is in place already.
-    playTemplateSong();
-    IsDataLoading = false;
-    if (auto* bar = SeekbarManager::instance; bar && ec)
-      bar->StartSeekBaars(ec->endTime - ec->startTime);
-    isImagesOrVideoLoadedComplete = true;
+    photosInPlace();
     showLoadingPanels(false);
     CleanMomory();
   } else if (isFlagSet(_UserData.IsVideo)) {

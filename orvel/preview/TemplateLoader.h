@@ -141,6 +141,8 @@ class TemplateLoader : public engine::Component {
   engine::Routine photoWaiter();
   void stopPhotoRoutines();
   // A photo template that cannot be loaded ends the load as an applied one would.
+  // The photos (or none) are in place: the song plays, the seek bar runs, the load is complete.
+  void photosInPlace();
   void endFailedPhotoLoad(const std::string& why);
   void playTemplateSong();
   void buttonSprites(bool reset);

@@ -76,6 +76,15 @@ void TemplateLoader::playTemplateSong() {
   if (auto* music = SelectMusic::instance) music->PlaySound();
 }
 
+void TemplateLoader::photosInPlace() {
+  playTemplateSong();
+  IsDataLoading = false;
+  ExportController* ec = ExportController::instance;
+  if (auto* bar = SeekbarManager::instance; bar && ec)
+    bar->StartSeekBaars(ec->endTime - ec->startTime);
+  isImagesOrVideoLoadedComplete = true;
+}
+
 void TemplateLoader::endFailedPhotoLoad(const std::string& why) {
   engine::log::error(why);
   // The photo routines of this load wait for a template that will not come.
@@ -83,12 +92,7 @@ void TemplateLoader::endFailedPhotoLoad(const std::string& why) {
   TransitionLoading = false;
   showLoadingPanels(false);
   hostCall("EnableFooter", {""});
-  playTemplateSong();
-  IsDataLoading = false;
-  ExportController* ec = ExportController::instance;
-  if (auto* bar = SeekbarManager::instance; bar && ec)
-    bar->StartSeekBaars(ec->endTime - ec->startTime);
-  isImagesOrVideoLoadedComplete = true;
+  photosInPlace();
 }
 
 engine::Routine TemplateLoader::loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out) {
@@ -200,11 +204,7 @@ engine::Routine TemplateLoader::applySinglePhoto(std::shared_ptr<engine::Sprite>
         setText(console, engine::cat("==============", getText(console), e.what()));
     }
   }
-  playTemplateSong();
-  IsDataLoading = false;
-  if (auto* bar = SeekbarManager::instance; bar && ec)
-    bar->StartSeekBaars(ec->endTime - ec->startTime);
-  isImagesOrVideoLoadedComplete = true;
+  photosInPlace();
   showLoadingPanels(false);
   CleanMomory();
 }
@@ -344,12 +344,8 @@ void TemplateLoader::LoadPhotosToTransactionPrefab(const std::vector<float>& tra
     }
   }
   showLoadingPanels(false);
-  playTemplateSong();
   if (ec && ec->_IsMultiTransaction) RestartTransactionInPrafab();
-  if (auto* bar = SeekbarManager::instance; bar && ec)
-    bar->StartSeekBaars(ec->endTime - ec->startTime);
-  IsDataLoading = false;
-  isImagesOrVideoLoadedComplete = true;
+  photosInPlace();
   CleanMomory();
 }
 
