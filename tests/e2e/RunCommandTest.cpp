@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include "Command.h"
 #include "tests/engine/archive/ZipFixtures.h"
+#include "tests/support/ScratchDir.h"
 
 #include <array>
 #include <cstdio>
@@ -20,14 +21,7 @@ Result run(const std::string& args) {
   return engine::test::runCommand(std::string(ORVEL_EXE) + " " + args + " 2>/dev/null");
 }
 
-std::filesystem::path tempDir() {
-  auto d = std::filesystem::temp_directory_path() /
-           ("orvel-e2e-" + std::to_string(getpid()) + "-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::remove_all(d);
-  std::filesystem::create_directories(d);
-  return d;
-}
+std::filesystem::path tempDir() { return orvel::test::scratchDir("orvel-e2e"); }
 
 TEST(RunCommand, DemoLoadsTheNextSceneInTheBackgroundAndAnswersScriptedMessages) {
   auto dir = tempDir();

@@ -11,14 +11,14 @@
 
 #include "engine/doc/Json.h"
 #include "engine/prefs/Preferences.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 
 namespace {
 
 std::filesystem::path tempFile(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / ("orvel-prefs-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  static const std::filesystem::path dir = orvel::test::scratchDir("orvel-prefs");
   auto p = dir / name;
   std::filesystem::remove(p);
   return p;

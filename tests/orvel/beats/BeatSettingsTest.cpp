@@ -29,6 +29,7 @@
 #include "orvel/preview/BeatApplier.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace orvel;
 
@@ -128,11 +129,7 @@ struct BeatSettings : ::testing::Test {
   std::filesystem::path particleBundle, filterBundle, slidesBundle;
 
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("orvel-beats-" + std::to_string(getpid()) + "-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = orvel::test::scratchDir("orvel-beats");
     particleBundle = pack("Pulse", "particle", kParticleTemplate);
     filterBundle = pack("Filter", "filter", kFilterTemplate);
     slidesBundle = pack("Slides", "transition", kMultipleTemplate);

@@ -28,6 +28,7 @@
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 #include "orvel/preview/VCR.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace orvel;
@@ -39,8 +40,7 @@ struct Clips {
   fs::path dir;
   fs::path landscape, sideways, audioOnly, corrupt, truncated;
   Clips() {
-    dir = fs::temp_directory_path() / ("orvel-video-clips-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    dir = orvel::test::scratchDir("orvel-video-clips");
     const std::string src =
         "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 "
         "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+150*t)*t):s=44100:d=3\" ";
@@ -100,10 +100,7 @@ struct BackgroundVideo : ::testing::Test {
       FAIL() << "ffmpeg and ffprobe must be on PATH";
     clips();
     CoreOptions o;
-    o.dataDir = fs::temp_directory_path() /
-                ("orvel-video-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(o.dataDir);
+    o.dataDir = orvel::test::scratchDir("orvel-video");
     dataDir = o.dataDir;
     o.screenWidth = 720;
     o.screenHeight = 1280;
