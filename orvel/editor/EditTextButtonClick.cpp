@@ -108,8 +108,7 @@ void EditTextButtonClick::EditTextdata() {
   pausePreviewForPanel();
   // The styled-text entry is made again when the panel's text is set (or the same text goes
   // back at Next).
-  if (engine::Object* current = load->_CurrentTextObject.get())
-    current->setParent(load->EditableTextPerent.get(), false);
+  load->typeInPanel(load->_CurrentTextObject.get());
   if (at < load->_EditTextChildParentList.size())
     if (auto* holder = load->_EditTextChildParentList[at].get())
       holder->transform().setLocalPosition({0, 0, 0});

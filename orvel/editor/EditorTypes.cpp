@@ -4,11 +4,13 @@
 #include "engine/scene/Register.h"
 #include "orvel/editor/EditStickerTextData.h"
 #include "orvel/editor/EditTextButtonClick.h"
+#include "orvel/editor/EditTextStyleButton.h"
 #include "orvel/editor/LoadText.h"
 #include "orvel/editor/MovementManager.h"
 #include "orvel/editor/SelectText.h"
 #include "orvel/editor/StickerManager.h"
 #include "orvel/editor/TextControll.h"
+#include "orvel/editor/VideoTouchControl.h"
 
 namespace orvel {
 
@@ -18,10 +20,12 @@ void registerEditorTypes() {
   engine::registerComponent<TextControll>("TextControll");
   engine::registerComponent<EditTextButtonClick>("EditTextButtonClick");
   engine::registerComponent<EditStickerTextData>("EditStickerTextData");
+  engine::registerComponent<EditTextStyleButton>("EditTextStyleButton");
   engine::registerComponent<StickerManager>("StickerManager");
   engine::registerComponent<StickerButtonClick>("StickerButtonClick");
   engine::registerComponent<StickerData>("StickerData");
   engine::registerComponent<MovementManager>("MovementManager");
+  engine::registerComponent<VideoTouchControl>("VideoTouchControl");
   engine::registerComponent<SelectText>("SelectText");
 }
 

@@ -485,6 +485,16 @@ void LoadText::EditTextSet(const std::shared_ptr<engine::TemplateObject>& tmpl) 
   }
 }
 
+void LoadText::typeInPanel(engine::Object* textObject) {
+  if (!textObject) return;
+  textObject->setParent(EditableTextPerent.get(), false);
+  g_ = textObject;
+  if (engine::InputField* input = TempStringInput.get()) {
+    input->setTextWithoutNotify(styleString(textObject));
+    if (auto* events = engine::EventSystem::current()) events->setSelected(&input->object());
+  }
+}
+
 void LoadText::OnTextValueChange(std::string value) {
   if (auto* t = styleTextOf(_CurrentTextObject.get())) t->text = value;
 }
@@ -570,6 +580,25 @@ void LoadText::NEXT_EditText() {
 
 void LoadText::EditTextStyleSet(const std::shared_ptr<engine::TemplateObject>& tmpl) {
   const auto i = static_cast<std::size_t>(std::max(currentIndex(), 0));
+  if (engine::Object* typed = g_.get()) {
+    // The panel is open: the style goes on the text the user is typing, which Next then places
+    // (made under the holder instead, it would leave the panel typing into a text it destroyed).
+    engine::guarded("EditTextStyleSet: ", [&] {
+      if (!tmpl) throw std::runtime_error("no style");
+      engine::Object* o = instantiateUnder(*tmpl, EditableTextPerent.get());
+      engine::UiTextMesh* style = styleTextOf(o);
+      if (engine::UiTextMesh* before = styleTextOf(typed); style && before)
+        style->text = before->text;
+      if (i < _EditableText.size()) _EditableText[i] = TextList{style};
+      if (i < _EditTextList.size() && _EditTextList[i].get() == typed) _EditTextList[i] = o;
+      if (isEditText && i < _TextAssetList.size()) _TextAssetList[i] = tmpl;
+      BundleText = tmpl;
+      destroyLater(typed);
+      g_ = o;
+      _CurrentTextObject = o;
+    });
+    return;
+  }
   engine::guarded("EditTextStyleSet: ", [&] {
     engine::Object& holder = currentHolder("EditTextStyleSet");
     if (!tmpl) throw std::runtime_error("no style");

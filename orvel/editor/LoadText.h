@@ -89,6 +89,9 @@ class LoadText : public engine::Component {
   void OnTextValueChange(std::string value);  // the input field's change event
   void NEXT_EditText();
   void EditTextStyleSet(const std::shared_ptr<engine::TemplateObject>& tmpl);
+  // The panel types into an overlay's text object again (Edit): moved under the panel's parent,
+  // its text in the input field; Next puts it back.
+  void typeInPanel(engine::Object* textObject);
   void DeleteTextEdit();    // cancels the panel
   void RemoveAllSticker();  // drops every overlay
   // The button size of the current overlay from its text's preferred size and holder scale.

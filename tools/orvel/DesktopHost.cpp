@@ -419,6 +419,7 @@ void ExportRun::placeByTouch(const TouchPlacement& place) {
 std::string ExportRun::edit() {
   const int waitFrames = limits.previewFrames;
   if (!particleTexts.empty()) host_.send({"SelectText", "EditText", particleTexts});
+  placeByTouch(video);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const TextRequest& t = texts[i];
     // The core's panel: a style, Next (taken once the style is in), then the app's text

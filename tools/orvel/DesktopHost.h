@@ -172,6 +172,8 @@ class ExportRun {
   std::string particleTexts;
   std::vector<TextRequest> texts;
   std::vector<StickerRequest> stickers;
+  // A user video moved by the fingers on the preview (before the texts and stickers go on it).
+  TouchPlacement video;
 
   // The saved file, or std::nullopt with error() saying what failed.
   std::optional<std::filesystem::path> run();

@@ -10,6 +10,7 @@
 
 #include "Wait.h"
 #include "engine/core/HtmlColor.h"
+#include "engine/doc/DocumentLoader.h"
 #include "engine/host/HostBridge.h"
 #include "engine/input/TouchInput.h"
 #include "engine/render/UiRawImage.h"
@@ -32,6 +33,7 @@
 #include "orvel/editor/SelectText.h"
 #include "orvel/editor/StickerManager.h"
 #include "orvel/editor/TextControll.h"
+#include "orvel/preview/SelectVideo.h"
 #include "orvel/preview/SettingController.h"
 #include "orvel/preview/TemplateLoader.h"
 
@@ -425,6 +427,74 @@ TEST_F(Editor, AddingTypingSelectingEditingAndDeletingKeepTheListsInStep) {
   EXPECT_EQ(count("EditTextUIHide"), 1);
 }
 
+// The panel's style buttons, tapped while typing a new text and while editing one: each reaches
+// its message on the text in the panel, the typed words stay, and Next places that text.
+TEST_F(Editor, ThePanelsStyleButtonsRestyleTheTextBeingTyped) {
+  loadTemplate();
+  send("TextControll", "AddText", bundle("style_sunset"));
+  ASSERT_TRUE(stepUntil([&] { return texts().EditTextpanal->activeSelf(); }));
+  texts().TempStringInput->setText("");
+  engine::EventSystem::current()->feedText("Hi Anna");
+  frames(1);
+  engine::Object& panel = *texts().EditTextpanal;
+  auto typed = [&]() -> engine::UiTextMesh& {
+    engine::UiTextMesh* t = styleTextOf(texts()._CurrentTextObject.get());
+    EXPECT_NE(t, nullptr);
+    return *t;
+  };
+  using T = engine::UiTextMesh;
+  struct Case {
+    const char* button;
+    std::function<void(T&)> check;
+  };
+  const Case cases[] = {
+      {"LayoutGold",
+       [](T& t) {
+         EXPECT_TRUE(t.bold && t.enableVertexGradient && !t.italic);
+         EXPECT_TRUE(near(t.topLeftColor, {1, 0.92f, 0.55f, 1}));
+       }},
+      {"LayoutMint",
+       [](T& t) {
+         EXPECT_TRUE(t.italic && !t.bold && !t.enableVertexGradient);
+         EXPECT_TRUE(near(t.color, {0.6f, 1, 0.82f, 1}));
+       }},
+      {"LayoutInk", [](T& t) { EXPECT_TRUE(t.underline && !t.italic); }},
+      {"StyleCalm",
+       [](T& t) {
+         EXPECT_TRUE(t.italic);
+         EXPECT_TRUE(near(t.color, {0.72f, 0.88f, 1, 1}));
+         EXPECT_EQ(t.characterSpacing, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    tap(*panel.findChild(std::string("StyleButtons/") + c.button));
+    c.check(typed());
+    EXPECT_EQ(typed().text, "Hi Anna");
+    EXPECT_EQ(count("LoadFailed"), 0);
+  }
+  tap(*panel.findChild("NextButton"));
+  ASSERT_TRUE(stepUntil([&] { return count("openTextController") > 0; }));
+  ASSERT_EQ(texts().count(), 1u);
+  EXPECT_EQ(texts()._TextAssetList[0]->root()->name(), "CalmText");
+  EXPECT_EQ(texts()._TextString[0], "Hi Anna");
+  EXPECT_TRUE(near(styled(0).color, {0.72f, 0.88f, 1, 1}));
+  // Edit it: the panel has its words; another style, Next, and it is still the one overlay.
+  tap(*texts()._EditTextOutline[0]);
+  tap(*texts()._EditTextOutline[0]->findChild("Outline/Edit"));
+  ASSERT_TRUE(panel.activeSelf());
+  EXPECT_EQ(texts().TempStringInput->text, "Hi Anna");
+  tap(*panel.findChild("StyleButtons/StyleGlow"));
+  tap(*panel.findChild("NextButton"));
+  frames(1);
+  EXPECT_FALSE(panel.activeSelf());
+  ASSERT_EQ(texts().count(), 1u);
+  EXPECT_EQ(texts()._TextAssetList[0]->root()->name(), "DefaultText");
+  EXPECT_TRUE(styled(0).enableVertexGradient && styled(0).bold);
+  EXPECT_EQ(styled(0).text, "Hi Anna");
+  EXPECT_EQ(texts()._EditTextList[0]->parent(), texts()._EditTextChildParentList[0].get());
+}
+
 TEST_F(Editor, TheDefaultTextNeedsNoBundle) {
   loadTemplate();
   const int opened = count("openTextController");
@@ -530,6 +600,44 @@ TEST_F(Editor, ATapBesideTheSelectionDeselectsAndThenATapPausesThePreview) {
   fingers({{editor({200, -300})}});
   frames(2);
   EXPECT_TRUE(orvel::SettingController::instance->_IsPaused);
+}
+
+// On a user video, fingers on the preview move its picture (and only within the limits); the
+// touch view the export reads follows it; a tap still pauses the preview.
+TEST_F(Editor, FingersOnAUserVideoMoveItsPictureAndATapStillPauses) {
+  orvel::UserData r;
+  r.IsVideo = "1";
+  r.VideoPath = (kContent / "videos" / "portrait.mp4").string();
+  r.videoStartPosition = "0";
+  r.videoEndPosition = "2000";
+  r.CurrentSize = "0";
+  send("TemplateLoader", "LoadWholeData", orvel::toJson(r));
+  ASSERT_TRUE(stepUntil([&] { return count("TemplateLoaded") > 0; }));
+  frames(2);
+  engine::Object& picture = orvel::SelectVideo::instance->_SetOriginal->object();
+  engine::Object& view = *texts().VideoTouchView;
+  drag({0, 0}, {120, -80});
+  EXPECT_NEAR(picture.transform().localPosition().x, 120, 1);
+  EXPECT_NEAR(picture.transform().localPosition().y, -80, 1);
+  auto paused = [] {
+    return orvel::SettingController::instance->world()->clock().timeScale() == 0;
+  };
+  EXPECT_FALSE(paused());  // a drag is no tap
+  pinch({120, -80}, 0.05f, 20);
+  EXPECT_NEAR(picture.transform().localScale().x, MovementManager::kMinVideoScale, 1e-4);
+  EXPECT_NEAR(zTurn(picture), 20, 0.5);
+  EXPECT_EQ(view.transform().localPosition(), picture.transform().localPosition());
+  EXPECT_EQ(view.transform().localScale(), picture.transform().localScale());
+  TextControll::instance->exportVideoPosition();
+  const orvel::ExportController& ec = *orvel::ExportController::instance;
+  EXPECT_NEAR(ec.Video_Position.x, 120, 1);
+  EXPECT_NEAR(ec.Video_localScale.x, MovementManager::kMinVideoScale, 1e-4);
+  // Once the fingers are up the picture is let go: fingers on it later move it again, not before.
+  EXPECT_EQ(MovementManager::instance->Video_MovementOBJ.get(), nullptr);
+  fingers({{editor({0, 300})}});
+  frames(2);
+  EXPECT_TRUE(paused());
+  EXPECT_NEAR(picture.transform().localPosition().x, 120, 1);
 }
 
 // The editor's aspects bring buttons (and their overlays) outside the new surface back inside.
