@@ -39,6 +39,7 @@
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
+#include "orvel/editor/LoadText.h"
 #include "orvel/editor/StickerManager.h"
 #include "orvel/export/AddAudioLoding.h"
 #include "orvel/export/ApplyExportSetting.h"
@@ -492,7 +493,7 @@ TEST_F(Export, AVideoCompositionOpensItsVideoAndRecordsForTheVideosLength) {
 TEST_F(Export, TextsAndStickersAreRebuiltAtTheirPlacesAndTheVideoPlacementIsApplied) {
   loadTemplate(false, "0");
   // Where the video's touch view was left in the preview; taken when the export starts.
-  engine::Transform& view = orvel::SettingController::instance->_VideoSurface->transform();
+  engine::Transform& view = sticker::EditText::LoadText::instance->VideoTouchView->transform();
   view.setLocalPosition({12, -30, 0});
   view.setLocalScale({1.5f, 1.5f, 1});
   exportNow();
