@@ -139,13 +139,20 @@ install(TARGETS orvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runt
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/scenes/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/scenes
   COMPONENT runtime FILES_MATCHING PATTERN "*.json")
 # The assets the scenes name (the built-in song, the shapes the preview's buttons show, the layer
-# pictures of its layer button); the
+# pictures of its layer button, the pickers' catalogue and the video effects' thumbnails); the
 # sample catalogue goes to samples/ for examples and first tries (songs, photos, videos, bundle
 # files).
 install(FILES ${ORVEL_CONTENT_DIR}/songs/builtin.wav
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/assets/songs COMPONENT runtime)
 install(DIRECTORY ${ORVEL_CONTENT_DIR}/particle-textures ${ORVEL_CONTENT_DIR}/layers
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/assets COMPONENT runtime)
+  ${ORVEL_CONTENT_DIR}/thumbs DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/assets COMPONENT runtime)
+set(picker_bundles)
+foreach(name filter_tint filter_mirror filter_frame transition_fade8 transition_slide
+    transition_zoom effect_cool effect_warm)
+  list(APPEND picker_bundles ${ORVEL_CONTENT_DIR}/bundles/${name}.bundle)
+endforeach()
+install(FILES ${picker_bundles}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/assets/bundles COMPONENT runtime)
 install(DIRECTORY ${ORVEL_CONTENT_DIR}/bundles ${ORVEL_CONTENT_DIR}/photos ${ORVEL_CONTENT_DIR}/videos
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel/samples COMPONENT samples)
 install(FILES ${ORVEL_CONTENT_DIR}/songs/beat_20s.wav

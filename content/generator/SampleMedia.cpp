@@ -419,4 +419,40 @@ void writeLayerPicture(const std::filesystem::path& path, const std::string& nam
   if (!written) throw std::runtime_error("layer picture " + path.string() + ": " + written.error());
 }
 
+const std::vector<std::string>& effectThumbNames() {
+  static const std::vector<std::string> names = {"effect_cool", "effect_warm"};
+  return names;
+}
+
+void writeEffectThumb(const std::filesystem::path& path, const std::string& name) {
+  // The grades of the effects' own bundles (content/bundles/<name>), multiplied over the scene.
+  Rgba grade;
+  if (name == "effect_cool")
+    grade = {0.75, 0.85, 1.0, 1};
+  else if (name == "effect_warm")
+    grade = {1.0, 0.85, 0.7, 1};
+  else
+    throw std::invalid_argument("no effect thumbnail named " + name);
+  constexpr std::uint32_t kSide = 144;
+  engine::Image image(kSide, kSide);
+  for (std::uint32_t py = 0; py < kSide; ++py)
+    for (std::uint32_t px = 0; px < kSide; ++px) {
+      const double u = (px + 0.5) / kSide, v = (py + 0.5) / kSide;
+      Rgba c{0.45 + 0.3 * v, 0.6 + 0.25 * v, 0.9, 1};  // sky, lighter towards the horizon
+      if (std::hypot(u - 0.3, v - 0.28) < 0.11) c = {1.0, 0.78, 0.2, 1};  // sun
+      if (v > 0.65) c = {0.25, 0.55 - 0.2 * (v - 0.65), 0.2, 1};          // meadow
+      std::uint8_t* p = image.at(px, py);
+      auto byte = [](double value) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+      };
+      p[0] = byte(c.r * grade.r);
+      p[1] = byte(c.g * grade.g);
+      p[2] = byte(c.b * grade.b);
+      p[3] = 255;
+    }
+  auto written = engine::writePng(path, image);
+  if (!written)
+    throw std::runtime_error("effect thumbnail " + path.string() + ": " + written.error());
+}
+
 }  // namespace orvel::content

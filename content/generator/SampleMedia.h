@@ -63,4 +63,11 @@ const std::vector<std::string>& layerPictureNames();
 // throws std::invalid_argument for another name.
 void writeLayerPicture(const std::filesystem::path& path, const std::string& name);
 
+// The fixed thumbnails of the sample video effects, by the effect's bundle folder: effect_cool,
+// effect_warm.
+const std::vector<std::string>& effectThumbNames();
+// A 144 x 144 opaque PNG: a sky, a sun and a meadow under the effect's colour grade; throws
+// std::invalid_argument for another name.
+void writeEffectThumb(const std::filesystem::path& path, const std::string& name);
+
 }  // namespace orvel::content

@@ -1,5 +1,5 @@
-// Builds the sample catalogue's media into a folder: songs, photos, videos, particle textures and
-// layer pictures.
+// Builds the sample catalogue's media into a folder: songs, photos, videos, particle textures,
+// layer pictures and the video effects' thumbnails.
 // Run by the build (target `content`); bundle sources beside it are packed by the same target.
 #include <filesystem>
 #include <iostream>
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "videos");
     std::filesystem::create_directories(out / "particle-textures");
     std::filesystem::create_directories(out / "layers");
+    std::filesystem::create_directories(out / "thumbs");
     for (const SongSpec& s :
          {SongSpec{"builtin", 30, 120}, SongSpec{"beat_20s", 20, 120},
           SongSpec{"beat_75s", 75, 100}, SongSpec{"quiet_bass_20s", 20, 120, 44100, -30}}) {
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     // The preview scene's layer button steps through these (layers/<name>.png).
     for (const std::string& name : layerPictureNames())
       writeLayerPicture(out / "layers" / (name + ".png"), name);
+    // The video-effect picker's fixed thumbnails (thumbs/<effect>.png).
+    for (const std::string& name : effectThumbNames())
+      writeEffectThumb(out / "thumbs" / (name + ".png"), name);
   } catch (const std::exception& e) {
     std::cerr << "orvel-content: " << e.what() << "\n";
     return 1;

@@ -51,19 +51,35 @@ BundleManifest parseManifest(const std::vector<std::uint8_t>& bytes, const std::
 std::shared_ptr<Bundle> Bundle::open(const std::filesystem::path& path) {
   std::shared_ptr<Bundle> b(new Bundle());
   b->file_ = path;
-  std::string where = path.filename().string();
   try {
     b->zip_ = std::make_unique<ZipReader>(ZipReader::open(path));
   } catch (const ArchiveError& e) {
     throw std::runtime_error(e.what());
   }
-  if (!b->zip_->find("manifest.json")) throw std::runtime_error(where + ": no manifest.json");
-  b->manifest_ = parseManifest(b->zip_->read("manifest.json"), where);
-  for (auto& [name, entry] : b->manifest_.objects)
-    if (!b->zip_->find(entry))
+  b->readManifest(path.filename().string());
+  return b;
+}
+
+std::shared_ptr<Bundle> Bundle::fromBytes(std::vector<std::uint8_t> bytes,
+                                          const std::string& label) {
+  std::shared_ptr<Bundle> b(new Bundle());
+  b->file_ = label;
+  try {
+    b->zip_ = std::make_unique<ZipReader>(ZipReader::fromBytes(std::move(bytes), label));
+  } catch (const ArchiveError& e) {
+    throw std::runtime_error(e.what());
+  }
+  b->readManifest(label);
+  return b;
+}
+
+void Bundle::readManifest(const std::string& where) {
+  if (!zip_->find("manifest.json")) throw std::runtime_error(where + ": no manifest.json");
+  manifest_ = parseManifest(zip_->read("manifest.json"), where);
+  for (auto& [name, entry] : manifest_.objects)
+    if (!zip_->find(entry))
       throw std::runtime_error(where + ": object '" + name + "' names missing entry '" + entry +
                                "'");
-  return b;
 }
 
 Bundle::~Bundle() = default;
@@ -166,6 +182,24 @@ bool BundleObjectOperation::isDone() const {
     error_ = e.what();
   }
   return true;
+}
+
+void registerBundleAssetLoaders() {
+  auto& loaders = AssetLoaders::global();
+  const AssetLoader* found = loaders.find(TemplateObject::kAssetType);
+  AssetLoader documents = found ? *found : AssetLoader{};
+  loaders.add(std::string(TemplateObject::kAssetType),
+              [documents](std::vector<std::uint8_t> bytes, const std::string& path,
+                          AssetSource& from) -> std::shared_ptr<Asset> {
+                if (!path.ends_with(".bundle")) {
+                  if (!documents) throw std::runtime_error("no loader for template documents");
+                  return documents(std::move(bytes), path, from);
+                }
+                // Building the object loads everything it references from the archive, so
+                // the archive is closed again as soon as the object is built.
+                std::shared_ptr<Bundle> bundle = Bundle::fromBytes(std::move(bytes), path);
+                return bundle->loadObject("");
+              });
 }
 
 const std::string& BundleObjectOperation::error() const { return error_; }

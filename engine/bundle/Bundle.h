@@ -31,6 +31,10 @@ class Bundle : public AssetSource, public std::enable_shared_from_this<Bundle> {
  public:
   // Opens and validates the archive and its manifest. Throws std::runtime_error naming the file.
   static std::shared_ptr<Bundle> open(const std::filesystem::path& path);
+  // The same for a bundle file already read (one that is itself an asset of a folder); `label`
+  // names it in messages.
+  static std::shared_ptr<Bundle> fromBytes(std::vector<std::uint8_t> bytes,
+                                           const std::string& label);
   ~Bundle() override;
 
   const BundleManifest& manifest() const { return manifest_; }
@@ -51,6 +55,8 @@ class Bundle : public AssetSource, public std::enable_shared_from_this<Bundle> {
 
  private:
   Bundle() = default;
+  // Checks the manifest and the entries it names; `where` names the archive in messages.
+  void readManifest(const std::string& where);
   std::filesystem::path file_;
   std::unique_ptr<ZipReader> zip_;
   BundleManifest manifest_;
@@ -88,5 +94,10 @@ class BundleObjectOperation : public AsyncOperation {
   std::shared_ptr<WorkerOperation> read_;
   std::shared_ptr<std::string> text_;
 };
+
+// Lets a document of the app's asset folder (a scene) name a bundle file as a template object:
+// {"asset": "bundles/x.bundle"} is the main object of that bundle; other paths stay documents.
+// Call once at start-up, after registerDocumentAssetLoaders.
+void registerBundleAssetLoaders();
 
 }  // namespace engine

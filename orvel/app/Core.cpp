@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/anim/AnimTypes.h"
+#include "engine/bundle/Bundle.h"
 #include "engine/core/Log.h"
 #include "engine/core/ModulePath.h"
 #include "engine/core/TempFile.h"
@@ -60,6 +61,7 @@ void Core::registerTypes() {
   if (done) return;
   done = true;
   engine::registerDocumentAssetLoaders();
+  engine::registerBundleAssetLoaders();
   engine::registerRenderTypes();
   engine::registerUiTypes();
   engine::registerMediaTypes();

@@ -101,6 +101,9 @@ class ExportController : public engine::Component {
   bool _IsFrameSelected = false;
   std::shared_ptr<engine::Sprite> _LayerSprite;
 
+  // The pickers' last choices: catalogue indices of the filter, transition and video effect.
+  int _CurrnetFilterSelctedIndex = 0, TransitionID = 0, VideoEffectID = 0;
+
   // Render targets by aspect: template cameras and video cameras.
   std::shared_ptr<engine::RenderTexture> _RenderTexture_720X1280, _RenderTexture_720X900,
       _RenderTexture_720X720, _RenderTexture_1280X720;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/effects/LineRenderer.h"
 #include "engine/render/Camera.h"
+#include "engine/render/UiImage.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
@@ -167,6 +168,15 @@ void MultipleImageManager::setup(const std::vector<float>& transactions) {
   _imageManager.distance = kSecondsPerPhoto;
   _imageManager.calculateDistance = kSecondsPerPhoto;
   DataReceived = true;
+}
+
+void MultipleImageManager::showPhotos(Aspect aspect,
+                                      const std::vector<std::shared_ptr<engine::Sprite>>& photos) {
+  std::vector<ImageData>* list = slots(aspect);
+  if (!list) return;
+  for (std::size_t i = 0; i < list->size() && i < photos.size(); ++i)
+    for (auto& ref : (*list)[i]._Image)
+      if (auto* image = dynamic_cast<engine::UiImage*>(ref.get())) image->sprite = photos[i];
 }
 
 void MultipleImageManager::update() {

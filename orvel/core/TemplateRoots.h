@@ -3,6 +3,7 @@
 // templates, and the line-path helper.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "orvel/core/Aspect.h"
 
 namespace engine {
+class Sprite;
 class Animator;
 class Camera;
 class LineRenderer;
@@ -114,6 +116,9 @@ class MultipleImageManager : public engine::Component, public ThemeSynchronizers
 
   // By aspect; null for an aspect without template variants.
   std::vector<ImageData>* slots(Aspect aspect);
+  // Photo i into slot i of the aspect's variant; slots beyond the photos keep the template's own
+  // images, photos beyond the slots are not shown.
+  void showPhotos(Aspect aspect, const std::vector<std::shared_ptr<engine::Sprite>>& photos);
   engine::Animator* animator(Aspect aspect) const;
   engine::Object* variant(Aspect aspect) const;
 

@@ -275,12 +275,7 @@ void ApplyExportSetting::setUpTransition(engine::Object& theme, ExportController
   orvel::exportComposition().multiple = &theme;
   auto* manager = theme.getComponent<orvel::MultipleImageManager>();
   _manager = manager;
-  if (std::vector<orvel::ImageData>* slots = manager ? manager->slots(ec.CurrentSize) : nullptr)
-    // Slots beyond the user's photos keep their template images.
-    for (std::size_t i = 0; i < slots->size() && i < ec._UserImages.size(); ++i)
-      for (auto& ref : (*slots)[i]._Image)
-        if (auto* image = dynamic_cast<engine::UiImage*>(ref.get()))
-          image->sprite = ec._UserImages[i];
+  if (manager) manager->showPhotos(ec.CurrentSize, ec._UserImages);
   IsLoadedManager = true;
 }
 
