@@ -262,6 +262,8 @@ TEST_F(CommandLine, EveryMistakeExitsOneOrTwoNamingTheArgumentAndWritesNothing) 
                         {"messages", message("Zoom", "15")}}}}}) +
                 o,
             1, "texts[0].scale places the text by touch, and its messages place it by Zoom"},
+           {"render " + bad({{"template", record()}, {"video", {{"x", 10}}}}) + o, 1,
+            "video moves a user video: it needs template.IsVideo \"1\""},
            {"render " + bad({{"template", record()}, {"particleTexts", "Anna"}}) + o, 1,
             "particleTexts must be an editable-text record"},
            {"render " + bad(with({{"PrefabNme", "Sparkle"}})) + o, 1,

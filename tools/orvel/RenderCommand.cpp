@@ -340,6 +340,7 @@ int renderCommand(const Args& args) {
   run.particleTexts = request.particleTexts;
   run.texts = request.texts;
   run.stickers = request.stickers;
+  run.video = request.video;
   // Wall time per phase, for the closing line: where a slow render spent its time.
   double phaseSeconds[5] = {};
   auto phaseStart = started;

@@ -450,7 +450,8 @@ void checkStyling(const std::string& method, std::string& arg, const std::string
 
 // Where the fingers put a text or sticker (`x`, `y`, `scale`, `rotation` of `o`): refused, naming
 // the field, where the core would stop the fingers short of it on the aspect's editor surface.
-TouchPlacement readPlacement(const json& o, const std::string& where, Aspect aspect) {
+TouchPlacement readPlacement(const json& o, const std::string& where, Aspect aspect,
+                             double minScale = kStickerMinScale) {
   TouchPlacement p;
   p.x = numberAt(o, "x", 0, where);
   p.y = numberAt(o, "y", 0, where);
@@ -464,9 +465,9 @@ TouchPlacement readPlacement(const json& o, const std::string& where, Aspect asp
   if (std::abs(p.y) > maxY)
     refuse(where + ".y",
            engine::cat(p.y, " is outside -", maxY, " to ", maxY, " (", info.ratio, " editor)"));
-  if (p.scale < kStickerMinScale || p.scale > kStickerMaxScale)
+  if (p.scale < minScale || p.scale > kStickerMaxScale)
     refuse(where + ".scale",
-           engine::cat(p.scale, " is outside ", kStickerMinScale, " to ", kStickerMaxScale));
+           engine::cat(p.scale, " is outside ", minScale, " to ", kStickerMaxScale));
   if (std::abs(p.rotation) > 180)
     refuse(where + ".rotation", engine::cat(p.rotation, " is outside -180 to 180 degrees"));
   return p;
@@ -528,6 +529,16 @@ void readEdits(const json& doc, const Resolver& resolve, Aspect aspect, RenderRe
       out.texts.push_back(std::move(r));
     }
   }
+  if (doc.contains("video")) {
+    const json& v = doc["video"];
+    if (!v.is_object())
+      refuse("video", engine::cat("must be an object {\"x\", \"y\", \"scale\", \"rotation\"}, not ",
+                                  typeName(v)));
+    if (out.record.IsVideo != "1")
+      refuse("video", "moves a user video: it needs template.IsVideo \"1\"");
+    onlyMembers(v, "video", {"x", "y", "scale", "rotation"});
+    out.video = readPlacement(v, "video", aspect, kVideoMinScale);
+  }
   if (doc.contains("stickers")) {
     const json& list = doc["stickers"];
     if (!list.is_array()) refuse("stickers", engine::cat("must be an array, not ", typeName(list)));
@@ -573,10 +584,11 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
   for (const auto& [key, value] : doc.items())
     if (key != "template" && key != "catalogueSong" && key != "videoEffect" && key != "slideshow" &&
         key != "drip" && key != "fastTransition" && key != "particleTexts" && key != "texts" &&
-        key != "stickers" && key != "layer" && key != "frame")
+        key != "stickers" && key != "video" && key != "layer" && key != "frame")
       refuse("", engine::cat("has an unknown member \"", key,
                              "\" (template, catalogueSong, videoEffect, slideshow, drip, "
-                             "fastTransition, particleTexts, texts, stickers, layer, frame)"));
+                             "fastTransition, particleTexts, texts, stickers, video, layer, "
+                             "frame)"));
   if (!doc.contains("template"))
     for (const char* decoration : {"layer", "frame"})
       if (doc.contains(decoration))
@@ -585,7 +597,8 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
                     doc.contains("fastTransition");
   if (kinds > 1) refuse("", "names more than one of template, slideshow, drip and fastTransition");
   if (doc.contains("fastTransition")) {
-    for (const char* other : {"catalogueSong", "videoEffect", "particleTexts", "texts", "stickers"})
+    for (const char* other :
+         {"catalogueSong", "videoEffect", "particleTexts", "texts", "stickers", "video"})
       if (doc.contains(other))
         refuse(other, "is for a template; a fast transition has its own song and no texts");
     RenderRequest out;
@@ -601,7 +614,7 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
     if (places.aspect)
       throw std::runtime_error(
           "--aspect: a theme has its own layout (a grid theme's variant chooses it)");
-    for (const char* edit : {"particleTexts", "texts", "stickers"})
+    for (const char* edit : {"particleTexts", "texts", "stickers", "video"})
       if (doc.contains(edit)) refuse(edit, "is for a template; a theme has its own texts");
     const Resolver resolve(base, places.catalogue);
     RenderRequest out;

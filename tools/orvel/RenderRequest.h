@@ -70,6 +70,7 @@ struct RenderRequest {
   std::string particleTexts;       // the editable-text record for EditText; "" for none
   std::vector<TextRequest> texts;
   std::vector<StickerRequest> stickers;
+  TouchPlacement video;  // the user video moved by the fingers (IsVideo "1")
 };
 
 struct RequestPlaces {
@@ -85,7 +86,7 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
 
 // How far the fingers can pinch a text or sticker; how far they can take one is 0.45 of the
 // aspect's size each way from the middle (324 x 576 in portrait).
-constexpr double kStickerMinScale = 0.5, kStickerMaxScale = 3.5;
+constexpr double kStickerMinScale = 0.5, kStickerMaxScale = 3.5, kVideoMinScale = 0.2;
 constexpr double kTouchReach = 0.45;
 
 // The longest song cut a template plays, seconds.
