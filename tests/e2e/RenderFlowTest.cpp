@@ -16,6 +16,8 @@
 
 #include "Command.h"
 #include "DesktopHost.h"
+#include "PictureCompare.h"
+#include "ReferenceImage.h"
 #include "SoundCompare.h"
 #include "Wait.h"
 #include "engine/media/AudioSource.h"
@@ -26,6 +28,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/PointerGeometry.h"
 #include "orvel/app/Core.h"
+#include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
 #include "orvel/core/HostRecords.h"
@@ -34,6 +37,7 @@
 #include "orvel/preview/Projector.h"
 #include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
+#include "orvel/slideshow/MusicSelectFromSDCard.h"
 
 namespace fs = std::filesystem;
 using orvel::cli::DesktopHost;
@@ -117,10 +121,22 @@ struct Flow : ::testing::Test {
     return r;
   }
   // `atShot` looks at each preview picture too.
-  void expectVideoMatchesPreview(
-      const orvel::UserData& request, std::initializer_list<double> times,
-      const std::function<void(ExportRun&)>& edits = {},
-      const std::function<void(orvel::Core&, const engine::PixelImage&)>& atShot = {});
+  using AtShot = std::function<void(orvel::Core&, const engine::PixelImage&)>;
+  void expectVideoMatchesPreview(const orvel::UserData& request,
+                                 std::initializer_list<double> times,
+                                 const std::function<void(ExportRun&)>& edits = {},
+                                 const AtShot& atShot = {}) {
+    const orvel::AspectInfo& aspect = orvel::aspectInfo(
+        orvel::parseAspect(request.CurrentSize).value_or(orvel::Aspect::Portrait));
+    expectVideoMatchesPreview(orvel::cli::CompositionMessages::of(request), times, edits, atShot,
+                              aspect.width, aspect.height);
+  }
+  // The picture is `width` x `height` in the preview and the video; `saved`, when given, gets
+  // the video.
+  void expectVideoMatchesPreview(const orvel::cli::CompositionMessages& composition,
+                                 std::initializer_list<double> times,
+                                 const std::function<void(ExportRun&)>& edits, const AtShot& atShot,
+                                 int width, int height, fs::path* saved = nullptr);
   bool stepUntil(const std::function<bool()>& done) {
     return engine::test::stepUntil(done, [this] {
       host->poll();
@@ -358,15 +374,25 @@ std::vector<std::vector<std::uint8_t>> videoFrames(const fs::path& file, int wid
   return frames;
 }
 
-// The preview and the export of `request` side by side: the composition's texture in the
-// preview at `times` (seconds into the cut) against the video's frames of the same song times.
-void Flow::expectVideoMatchesPreview(
-    const orvel::UserData& request, std::initializer_list<double> times,
-    const std::function<void(ExportRun&)>& edits,
-    const std::function<void(orvel::Core&, const engine::PixelImage&)>& atShot) {
-  const orvel::AspectInfo& aspect =
-      orvel::aspectInfo(orvel::parseAspect(request.CurrentSize).value_or(orvel::Aspect::Portrait));
-  const int width = aspect.width, height = aspect.height;
+// The seconds a composition has played: its song's time into the cut, for a theme into the range
+// of the theme's song (a theme's song and animation start together when it is built).
+double compositionTime() {
+  const orvel::CompositionKind kind = orvel::currentCompositionKind();
+  if (kind == orvel::CompositionKind::Slideshow || kind == orvel::CompositionKind::Drip) {
+    engine::AudioSource* song = orvel::MusicSelectFromSDCard::player();
+    return song ? song->time() - orvel::ShowToast::instance->AudiostartTime : 0;
+  }
+  engine::AudioSource* song = orvel::SelectMusic::songPlayer();
+  return song ? song->time() - orvel::ExportController::instance->startTime : 0;
+}
+
+// The preview and the export of `composition` side by side: the composition's texture in the
+// preview at `times` (seconds into the composition) against the video's frames of the same times.
+void Flow::expectVideoMatchesPreview(const orvel::cli::CompositionMessages& composition,
+                                     std::initializer_list<double> times,
+                                     const std::function<void(ExportRun&)>& edits,
+                                     const AtShot& atShot, int width, int height,
+                                     fs::path* savedTo) {
   // llvmpipe's threaded rasteriser does not always give the same pixels twice; the single-threaded
   // one does (read when the GPU context is made).
   ::setenv("LP_NUM_THREADS", "0", 1);
@@ -374,34 +400,33 @@ void Flow::expectVideoMatchesPreview(
   ::unsetenv("LP_NUM_THREADS");
   // As `orvel render` runs: no screen, so the passes are drawn only when read.
   core->render()->setScreenDrawn(false);
-  ExportRun run(*core, *host, request);
+  ExportRun run(*core, *host, composition);
   if (edits) edits(run);
   struct Shot {
-    double at;      // seconds into the cut
+    double at;      // seconds into the composition
     int frame = 0;  // the video frame shown then
     engine::PixelImage preview;
   };
   std::vector<Shot> shots;
   for (double at : times) shots.push_back({at, 0, {}});
   run.onPreviewReady = [&](orvel::Core& c) {
-    engine::AudioSource* song = orvel::SelectMusic::songPlayer();
-    orvel::ExportController* ec = orvel::ExportController::instance;
     engine::Camera* camera =
         orvel::Projector::instance ? orvel::Projector::instance->MainCamera.get() : nullptr;
-    ASSERT_TRUE(song && ec && camera && camera->targetTexture);
+    ASSERT_TRUE(camera && camera->targetTexture);
     // The composition's clock is its song: the preview frame is taken on the frame whose song
     // time reaches the shot's time, and compared with the video frame of the same song time.
     for (Shot& s : shots) {
-      for (int i = 0; i < 120 && song->time() - ec->startTime < s.at; ++i) c.step();
+      for (int i = 0; i < 120 && compositionTime() < s.at; ++i) c.step();
       // Read after a frame, the song's time is the end of the sound that frame played: the
       // picture of that frame is video frame (time x 30) - 1.
-      s.frame = static_cast<int>(std::lround((song->time() - ec->startTime) * 30)) - 1;
+      s.frame = static_cast<int>(std::lround(compositionTime() * 30)) - 1;
       s.preview = c.render()->readTexture(*camera->targetTexture);
       if (atShot) atShot(c, s.preview);
     }
   };
   std::optional<fs::path> saved = run.run();
   ASSERT_TRUE(saved) << run.error();
+  if (savedTo) *savedTo = *saved;
   for (const Shot& s : shots) {
     SCOPED_TRACE(::testing::Message() << "at " << s.at << " s, frame " << s.frame);
     ASSERT_EQ(s.preview.width, width);
@@ -418,6 +443,14 @@ void Flow::expectVideoMatchesPreview(
     Difference d = compare(s.preview.rgba, videoFrame(*saved, s.frame, width, height, raw));
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.outliers, 0.02);
+    // Something that moves slowly can stay under those bounds a frame away: then the frame of the
+    // same time is still the closest (where nothing moves, its neighbours are as close, give or
+    // take the encoder).
+    for (int f : {s.frame - 1, s.frame + 1}) {
+      if (f < 0) continue;
+      Difference e = compare(s.preview.rgba, videoFrame(*saved, f, width, height, raw));
+      EXPECT_LE(d.mean, e.mean + 0.25) << "video frame " << f << " is closer";
+    }
     if (d.mean >= 3.0) {
       // Which frame the preview does show, to tell a shifted timeline from a wrong picture.
       int best = s.frame;
@@ -682,6 +715,95 @@ TEST_F(Flow, ASlideshowVideoPlaysThePickedRangeOfItsSongOverAndOver) {
     auto [lag, match] = engine::test::bestLag(range, sound, 2940);
     EXPECT_GT(match, 0.9) << "best lag " << lag;
   }
+}
+
+// Themes: the preview's pictures against the video's at the same times into the theme, and the
+// user's texts in the video as they were looked at once (tests/reference/themes).
+struct TextPlace {
+  const char* reference;
+  engine::test::Region where;  // in the video's frame
+};
+void expectTextsAsReferenced(const fs::path& video, double at, int width, int height,
+                             std::initializer_list<TextPlace> texts) {
+  const engine::PixelImage frame = engine::test::decodeFrame(video, at, width, height);
+  ASSERT_FALSE(frame.empty());
+  for (const TextPlace& t : texts)
+    EXPECT_TRUE(engine::test::matchesReference(engine::test::crop(frame, t.where), t.reference,
+                                               engine::test::kVideoFrameTolerance));
+}
+
+const std::string kUsersTexts = R"({"Bdate": "7", "Bmonth": "March", "data": ["Maya"]})";
+
+std::string photoPaths(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* n : names)
+    out += (out.empty() ? "" : "?") + (kContent / "photos" / (std::string(n) + ".jpg")).string();
+  return out;
+}
+
+TEST_F(Flow, ASlideshowVideoMatchesThePreviewAndShowsTheUsersTexts) {
+  const std::string song = (kContent / "songs" / "beat_20s.wav").string();
+  orvel::cli::CompositionMessages slideshow;
+  slideshow.readyCall = "SlideshowLoaded";
+  slideshow.stages = {
+      {{"LoadSlideshow", "ChangeImages", photoPaths({"landscape", "portrait_rotated"})},
+       {"LoadSlideshow", "LoadThemeFromStorage",
+        (kContent / "bundles" / "slideshow_memories.bundle").string() + "?Memories?" + song +
+            "?1?3"}},
+      {{"VideoMakerData", "EditText", kUsersTexts}}};
+  fs::path video;
+  // The first photo coming in, the second sliding over it, the second alone.
+  expectVideoMatchesPreview(slideshow, {0.5, 2.6, 4.0}, {}, {}, 720, 1280, &video);
+  ASSERT_FALSE(video.empty());
+  expectTextsAsReferenced(video, 0.5, 720, 1280,
+                          {{"themes/memories_name", {160, 95, 400, 70}},
+                           {"themes/memories_date", {250, 1110, 220, 146}}});
+}
+
+TEST_F(Flow, AGridVideoMatchesThePreviewInEitherVariantAndShowsTheUsersText) {
+  // The photo crosses the variant's canvas and comes back; the variant decides the shape.
+  const std::string themes = std::string(SLIDESHOW_TEST_BUNDLES) + "/test_themes.bundle";
+  const std::string song = (kContent / "songs" / "beat_20s.wav").string();
+  struct Case {
+    const char* variant;
+    int width, height;
+    const char* reference;
+  };
+  for (const Case& c : {Case{"1", 720, 1280, "themes/grid_portrait_white_text"},
+                        Case{"3", 720, 720, "themes/grid_square_black_text"}}) {
+    SCOPED_TRACE(::testing::Message() << "variant " << c.variant);
+    orvel::cli::CompositionMessages grid;
+    grid.readyCall = "SlideshowLoaded";
+    grid.stages = {
+        {{"LoadSlideshow", "ChangeImages", photoPaths({"portrait"})},
+         {"LoadSlideshow", "LoadThemeFromStorage", themes + "?GridShort?" + song + "?1?1"}},
+        {{"LoadSlideshow", "changeThemeOriantaionAndColor", c.variant}},
+        {{"VideoMakerData", "EditText", kUsersTexts}}};
+    fs::path video;
+    expectVideoMatchesPreview(grid, {0.5, 1.2, 2.2}, {}, {}, c.width, c.height, &video);
+    ASSERT_FALSE(video.empty());
+    expectTextsAsReferenced(video, 1.0, c.width, c.height,
+                            {{c.reference, {60, c.height - 110, 600, 80}}});
+    host.reset();
+    core.reset();
+  }
+}
+
+TEST_F(Flow, ADripVideoMatchesThePreviewAndShowsTheUsersTexts) {
+  orvel::SlideShowUserData record{(kContent / "bundles" / "drip_splash.bundle").string(), "Splash",
+                                  (kContent / "songs" / "quiet_bass_20s.wav").string()};
+  orvel::cli::CompositionMessages drip;
+  drip.readyCall = "SlideshowLoaded";
+  drip.stages = {{{"LoadSlideshow", "ChangeImages", photoPaths({"landscape", "portrait"})},
+                  {"LoadDripData", "LoadDripTheme", orvel::toJson(record)}},
+                 {{"LoadSlideshow", "DripSetPath", photoPaths({"portrait_rotated"})}},
+                 {{"VideoMakerData", "EditText", kUsersTexts}}};
+  fs::path video;
+  expectVideoMatchesPreview(drip, {0.5, 3.0, 7.0}, {}, {}, 720, 1280, &video);
+  ASSERT_FALSE(video.empty());
+  expectTextsAsReferenced(
+      video, 7.0, 720, 1280,
+      {{"themes/drip_name", {20, 25, 680, 80}}, {"themes/drip_date", {210, 1210, 300, 60}}});
 }
 
 }  // namespace

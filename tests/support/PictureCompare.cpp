@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -52,6 +53,23 @@ std::vector<double> blockMeans(const PixelImage& image, Region r, int blocks) {
   return means;
 }
 }  // namespace
+
+PixelImage crop(const PixelImage& image, Region r) {
+  PixelImage out;
+  out.width = r.width;
+  out.height = r.height;
+  out.rgba.assign(static_cast<std::size_t>(r.width) * r.height * 4, 0);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const int sx = r.x + x, sy = r.y + y;
+      if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
+      const std::size_t from = (static_cast<std::size_t>(sy) * image.width + sx) * 4;
+      const std::size_t to = (static_cast<std::size_t>(y) * r.width + x) * 4;
+      std::copy_n(image.rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                  out.rgba.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+  return out;
+}
 
 double blockPsnr(const PixelImage& a, Region ra, const PixelImage& b, Region rb, int blocks) {
   std::vector<double> ma = blockMeans(a, ra, blocks), mb = blockMeans(b, rb, blocks);

@@ -18,6 +18,9 @@ struct Region {
   int x = 0, y = 0, width = 0, height = 0;  // pixels, y from the top
 };
 
+// Region r of `image` as a picture of its own; the part outside the image is left black.
+PixelImage crop(const PixelImage& image, Region r);
+
 // PSNR in dB of the block means (blocks x blocks cells, RGB) of region ra of a against region
 // rb of b; 99 for identical means.
 double blockPsnr(const PixelImage& a, Region ra, const PixelImage& b, Region rb, int blocks = 16);

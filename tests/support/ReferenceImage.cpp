@@ -10,7 +10,8 @@
 
 namespace engine::test {
 
-::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name) {
+::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name,
+                                            ReferenceTolerance tolerance) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(ORVEL_SOURCE_DIR) / "tests" / "reference";
   fs::path path = root / (name + ".png");
@@ -49,12 +50,12 @@ namespace engine::test {
       int d = std::max(
           {std::abs(a.r - b[0]), std::abs(a.g - b[1]), std::abs(a.b - b[2]), std::abs(a.a - b[3])});
       worst = std::max(worst, d);
-      if (d > kReferenceTolerance) ++outliers;
+      if (d > tolerance.channel) ++outliers;
     }
-  auto allowed = static_cast<std::size_t>(kReferenceOutlierShare * image.width * image.height);
+  auto allowed = static_cast<std::size_t>(tolerance.outlierShare * image.width * image.height);
   if (outliers > allowed)
     return ::testing::AssertionFailure()
-           << outliers << " pixels differ from " << path << " by more than " << kReferenceTolerance
+           << outliers << " pixels differ from " << path << " by more than " << tolerance.channel
            << " (worst " << worst << ", " << allowed << " allowed)";
   return ::testing::AssertionSuccess();
 }

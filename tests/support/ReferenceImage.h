@@ -19,7 +19,19 @@ namespace engine::test {
 inline constexpr int kReferenceTolerance = 3;
 inline constexpr double kReferenceOutlierShare = 0.005;
 
+// How far a picture may stray from its reference: every channel within `channel`, except at
+// most `outlierShare` of the pixels.
+struct ReferenceTolerance {
+  int channel = kReferenceTolerance;
+  double outlierShare = kReferenceOutlierShare;
+};
+
+// A frame read back from a video: the encoder's loss on sharp edges (text) and its colour
+// subsampling stray further than a rasteriser does, but a text changed by one letter strays more.
+inline constexpr ReferenceTolerance kVideoFrameTolerance{32, 0.015};
+
 // Writes the reference instead when ORVEL_UPDATE_REFERENCES=1.
-::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name);
+::testing::AssertionResult matchesReference(const PixelImage& image, const std::string& name,
+                                            ReferenceTolerance tolerance = {});
 
 }  // namespace engine::test
