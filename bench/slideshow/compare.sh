@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Times, in one session and alternating, `orvel render` of the sample grid theme (75.5 s) with six
-# 12-megapixel photos at 720 x 1280, and of the 30 s template export of bench/export (a template
-# plays at most 30 s of its song, so the same length is not possible: the figures are compared per
-# second of video), and prints median wall time, peak resident memory and seconds of work per
-# second of video.
+# 12-megapixel photos at 720 x 1280, and of a template export of the same length: the sparkle
+# particle over a 75.5 s user video that keeps its own sound (a template plays at most 30 s of a
+# song, so only a user video makes a template run that long), and prints median wall time, peak
+# resident memory and seconds of work per second of video.
 #   bench/slideshow/compare.sh BUILD_DIR [RUNS]
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: compare.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-1}
 orvel="$build/tools/orvel/orvel"
@@ -32,16 +31,23 @@ cat > "$work/grid.json" <<JSON
                "theme": "bundles/grid_moments.bundle?Moments?songs/beat_75s.wav?1?6",
                "texts": {"name": "Benchmark"}}}
 JSON
+# A phone's 75.5 s portrait clip with its own sound, as a camera writes it (H.264 and AAC).
+ffmpeg -v error -y -f lavfi -i "testsrc2=s=720x1280:r=30:d=75.5" -f lavfi -i "sine=f=220:d=75.5" \
+  -c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p -c:a aac -shortest "$work/clip.mp4"
+cat > "$work/template.json" <<JSON
+{"template": {"imagesPath": [], "ParticleBundlePath": "bundles/particle_sparkle.bundle",
+              "PrefabName": "Sparkle", "IsUserPlusModual": "0", "SongPath": "", "CurrentSize": "0",
+              "VideoPath": "$work/clip.mp4", "videoStartPosition": "0",
+              "videoEndPosition": "75500", "IsVideo": "1"}}
+JSON
 
 for ((i = 1; i <= runs; i++)); do
-  (cd "$content" && /usr/bin/time -f "%e %M" -o "$work/t-grid.$i" \
-    "$orvel" render "$work/grid.json" -o "$work/grid.mp4" -y --quality 720 \
-      --data-dir "$work/data" >/dev/null 2>"$work/log-grid.$i") ||
-    { echo "the grid render failed:" >&2; tail -20 "$work/log-grid.$i" >&2; exit 1; }
-  (cd "$content" && /usr/bin/time -f "%e %M" -o "$work/t-template.$i" \
-    "$orvel" render "$here/../export/request-30s.json" -o "$work/template.mp4" -y --quality 720 \
-      --data-dir "$work/data" >/dev/null 2>"$work/log-template.$i") ||
-    { echo "the template render failed:" >&2; tail -20 "$work/log-template.$i" >&2; exit 1; }
+  for kind in grid template; do
+    (cd "$content" && /usr/bin/time -f "%e %M" -o "$work/t-$kind.$i" \
+      "$orvel" render "$work/$kind.json" -o "$work/$kind.mp4" -y --quality 720 \
+        --data-dir "$work/data" >/dev/null 2>"$work/log-$kind.$i") ||
+      { echo "the $kind render failed:" >&2; tail -20 "$work/log-$kind.$i" >&2; exit 1; }
+  done
 done
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
