@@ -16,6 +16,7 @@
 #include "engine/input/TouchInput.h"
 #include "engine/render/RenderSystem.h"
 #include "orvel/app/Core.h"
+#include "orvel/app/Diagnostics.h"
 
 #ifndef ORVEL_VERSION_TEXT
 #define ORVEL_VERSION_TEXT "0.0.0"
@@ -278,6 +279,23 @@ void orvel_core_destroy(OrvelCore* c) {
   if (!c) return;
   currentRender(c);
   delete c;
+}
+
+int orvel_core_editor_surface(OrvelCore* c, float* origin_x, float* origin_y, float* per_unit_x,
+                              float* per_unit_y) {
+  if (!c) return 0;
+  const std::optional<orvel::diagnostics::EditorOnScreen> surface =
+      orvel::diagnostics::editorSurfaceOnScreen();
+  if (!surface) return 0;
+  if (origin_x) *origin_x = surface->origin.x;
+  if (origin_y) *origin_y = surface->origin.y;
+  if (per_unit_x) *per_unit_x = surface->perUnit.x;
+  if (per_unit_y) *per_unit_y = surface->perUnit.y;
+  return 1;
+}
+
+int orvel_core_sticker_count(OrvelCore* c) {
+  return c ? static_cast<int>(orvel::diagnostics::stickerCount()) : 0;
 }
 
 }  // extern "C"

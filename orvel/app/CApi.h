@@ -169,6 +169,18 @@ ORVEL_API unsigned int orvel_core_frame_texture(OrvelCore* core);
  * context is not an EGL one. */
 ORVEL_API int orvel_core_gl_context(OrvelCore* core, void** egl_display, void** egl_context);
 
+/* Diagnostics for a host that drives the core without a person (a test or render tool); the app
+ * does not need them, as its user touches what is on the screen.
+ * Where the text and sticker editor's surface is on the screen, in the pixels orvel_core_touch
+ * takes (origin at the bottom-left): the pixel of editor point (0, 0) and the pixels per editor
+ * unit along x and y (editor y grows upwards too). Returns 0, leaving the outputs untouched,
+ * while the preview has no editor surface laid out. */
+ORVEL_API int orvel_core_editor_surface(OrvelCore* core, float* origin_x, float* origin_y,
+                                        float* per_unit_x, float* per_unit_y);
+
+/* The stickers the editor holds now (0 without an editor). */
+ORVEL_API int orvel_core_sticker_count(OrvelCore* core);
+
 #ifdef __cplusplus
 }
 #endif

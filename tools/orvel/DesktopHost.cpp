@@ -9,13 +9,9 @@
 #include "engine/input/TouchInput.h"
 #include "engine/media/MediaProbe.h"
 #include "engine/record/SoundTrackJoin.h"
-#include "engine/render/UiRawImage.h"
-#include "engine/scene/Object.h"
-#include "engine/ui/PointerGeometry.h"
 #include "orvel/app/Core.h"
+#include "orvel/app/Diagnostics.h"
 #include "orvel/core/HostRecords.h"
-#include "orvel/editor/StickerManager.h"
-#include "orvel/editor/TextControll.h"
 
 namespace orvel::cli {
 
@@ -334,33 +330,9 @@ bool ExportRun::stepUntil(int frames, ExportProgress::Phase phase,
   }
 }
 
-namespace {
-
-// Screen pixels of editor points: the editor surface is laid over the preview on screen, 720
-// editor units wide, (0, 0) in its middle, y up.
-struct EditorOnScreen {
-  engine::Vec2 origin;   // the pixel of editor (0, 0)
-  engine::Vec2 perUnit;  // pixels per editor unit
-  engine::Vec2 at(engine::Vec2 p) const {
-    return {origin.x + p.x * perUnit.x, origin.y + p.y * perUnit.y};
-  }
-};
-
-std::optional<EditorOnScreen> editorOnScreen() {
-  auto* control = sticker::EditText::TextControll::instance;
-  engine::UiRawImage* surface = control ? control->_RawImage.get() : nullptr;
-  if (!surface) return std::nullopt;
-  auto a = engine::PointerGeometry::screenToLocal(surface->object(), {0, 0});
-  auto b = engine::PointerGeometry::screenToLocal(surface->object(), {100, 100});
-  if (!a || !b || b->x == a->x || b->y == a->y) return std::nullopt;
-  const engine::Vec2 perUnit{100 / (b->x - a->x), 100 / (b->y - a->y)};
-  return EditorOnScreen{{-a->x * perUnit.x, -a->y * perUnit.y}, perUnit};
-}
-
-}  // namespace
-
 void ExportRun::touch(const std::vector<std::vector<engine::Vec2>>& fingers) {
-  const std::optional<EditorOnScreen> screen = editorOnScreen();
+  const std::optional<orvel::diagnostics::EditorOnScreen> screen =
+      orvel::diagnostics::editorSurfaceOnScreen();
   if (!screen || fingers.empty()) return;
   std::size_t steps = 0;
   for (const auto& f : fingers) steps = std::max(steps, f.size());
@@ -438,10 +410,8 @@ std::string ExportRun::edit() {
   for (std::size_t i = 0; i < stickers.size(); ++i) {
     const StickerRequest& s = stickers[i];
     host_.send({"StickerManager", "AddSticker", s.bundle.string()});
-    auto* manager = sticker::EditText::StickerManager::instance;
-    if (!manager) return "stickers: the preview has no sticker manager";
     if (!stepUntil(waitFrames, ExportProgress::Phase::Preview,
-                   [&] { return manager->count() > i; }))
+                   [&] { return orvel::diagnostics::stickerCount() > i; }))
       return host_.failure() ? *host_.failure()
                              : engine::cat("stickers[", i, "]: the sticker did not come");
     step();

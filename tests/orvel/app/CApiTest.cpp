@@ -226,4 +226,35 @@ TEST_F(CApiLog, TheFrameComesAsPixelsAndAsATextureASharingContextReads) {
   EXPECT_TRUE(logLines().empty()) << logLines()[0];
 }
 
+// A scripted host learns where to touch the editor and when a sticker has come only through the
+// diagnostics, never by reading the core's objects.
+TEST_F(CApiLog, TheDiagnosticsGiveTheEditorSurfaceAndTheStickerCount) {
+  OrvelCoreConfig config = fixedConfig();
+  const std::string dir = data();
+  config.data_dir = dir.c_str();
+  OrvelCore* core = orvel_core_create_with_config(&config);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(orvel_core_sticker_count(core), 0);
+  float x = -1, y = -1, ux = 0, uy = 0;
+  EXPECT_EQ(orvel_core_editor_surface(core, &x, &y, &ux, &uy), 0) << "no preview yet";
+  EXPECT_EQ(x, -1);
+  ASSERT_EQ(orvel_core_load_scene(core, "_PreviewScreen"), 1);
+  orvel_core_step(core);
+  const std::string sticker = ORVEL_BINARY_DIR "/content/bundles/sticker_heart.bundle";
+  ASSERT_EQ(orvel_core_send_message(core, "StickerManager", "AddSticker", sticker.c_str()), 1);
+  ASSERT_TRUE(engine::test::stepUntil([&] { return orvel_core_sticker_count(core) == 1; },
+                                      [&] { orvel_core_step(core); }));
+  ASSERT_EQ(orvel_core_editor_surface(core, &x, &y, &ux, &uy), 1);
+  // Editor (0, 0) is on the 180 x 320 screen; both grow rightwards and upwards.
+  EXPECT_GT(x, 0);
+  EXPECT_LT(x, 180);
+  EXPECT_GT(y, 0);
+  EXPECT_LT(y, 320);
+  EXPECT_GT(ux, 0);
+  EXPECT_GT(uy, 0);
+  EXPECT_EQ(orvel_core_sticker_count(nullptr), 0);
+  EXPECT_EQ(orvel_core_editor_surface(nullptr, &x, &y, &ux, &uy), 0);
+  orvel_core_destroy(core);
+}
+
 }  // namespace
