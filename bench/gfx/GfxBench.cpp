@@ -2,6 +2,7 @@
 // list of 300 textured, alpha-blended quads, waited for to the end so the figure is the whole
 // frame and not just the queueing. The product's budget for this frame is 4 ms.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <memory>
@@ -11,10 +12,18 @@
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/GpuContext.h"
 #include "engine/gfx/GpuReadback.h"
+#include "engine/gfx/GpuYuv420.h"
 
 namespace {
 
 using namespace engine;
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
 
 constexpr int kWidth = 720, kHeight = 1280, kQuads = 300;
 
@@ -97,6 +106,29 @@ void BM_FourTargetsFrameWithReadback(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FourTargetsFrameWithReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The recording's colour conversion of one 720 x 1280 picture on the GPU, waited for; the
+// counter is the CPU time of the whole process (the rasteriser's threads too) per picture, to
+// set against the CPU conversion's (bench/record, BM_ConvertRgbaToYuv).
+void BM_GpuYuv420(benchmark::State& state) {
+  auto gpu = GpuContext::createHeadless({16, 16});
+  std::vector<std::uint8_t> rgba(std::size_t(kWidth) * kHeight * 4);
+  std::uint32_t seed = 7;
+  for (auto& v : rgba) v = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  auto picture = gpu->createTexture(kWidth, kHeight, rgba);
+  auto planes = gpu->createRenderTarget(GpuYuv420::targetDesc(kWidth, kHeight));
+  GpuYuv420 yuv(*gpu);
+  yuv.convert(*picture, *planes);
+  gpu->finish();
+  const double before = processCpuSeconds();
+  for (auto _ : state) {
+    yuv.convert(*picture, *planes);
+    gpu->finish();
+  }
+  state.counters["process_cpu_ms"] =
+      (processCpuSeconds() - before) * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GpuYuv420)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // CPU side only: filling the list each frame.
 void BM_BuildList(benchmark::State& state) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
@@ -10,12 +12,23 @@
 #include "engine/gfx/GpuFrameReader.h"
 #include "engine/gfx/GpuReadback.h"
 #include "engine/gfx/GpuRenderTarget.h"
+#include "engine/gfx/GpuYuv420.h"
 #include "engine/record/Mp4Recorder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/World.h"
 
 namespace engine {
+
+namespace {
+// Only with ORVEL_GPU_COLOUR_CONVERSION=1: on a software rasteriser the pass costs the process
+// about five times the CPU of the recorder's own conversion (bench/export/NOTES.md), so the CPU
+// converts unless asked, where a GPU may be measured.
+bool gpuConversionAsked() {
+  const char* v = std::getenv("ORVEL_GPU_COLOUR_CONVERSION");
+  return v && *v && std::string_view(v) != "0";
+}
+}  // namespace
 
 CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std::move(render)) {
   GpuContext* gpu = GpuContext::current();
@@ -26,8 +39,17 @@ CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std
   desc.depth = DepthFormat::Depth24;
   // With a reader thread the next picture is drawn while the last one is read, each into a
   // target of its own; without one, into a single target read back through pixel buffers.
+  // Where asked and the size allows, the GPU converts each picture for the encoder and the reader
+  // reads the conversion: then two pictures in turn are enough to draw one while the other
+  // converts.
   reader_ = GpuFrameReader::create(*gpu, kReadsInFlight);
-  const int targets = reader_ ? kReadsInFlight + 1 : 1;
+  if (reader_ && GpuYuv420::fits(recorder.width, recorder.height) && gpuConversionAsked()) {
+    yuv_ = std::make_unique<GpuYuv420>(*gpu);
+    for (int i = 0; i < kReadsInFlight + 1; ++i)
+      converted_.push_back(
+          gpu->createRenderTarget(GpuYuv420::targetDesc(recorder.width, recorder.height)));
+  }
+  const int targets = yuv_ ? 2 : reader_ ? kReadsInFlight + 1 : 1;
   for (int i = 0; i < targets; ++i) own_.push_back(gpu->createRenderTarget(desc));
   target_ = own_.front().get();
   begin(recorder);
@@ -101,22 +123,30 @@ void CameraInput::endOfFrame() {
   // step at the recording's rate that is exactly one per frame.
   auto due = static_cast<std::int64_t>(std::floor(clock->time() * recorder_->frameRate + 1e-6)) + 1;
   bool rendered = false;
+  GpuRenderTarget* read = nullptr;
   while (recorder_->framesCommitted_ < due) {
     if (!rendered) {
       if (reader_) {
         next_ = (next_ + 1) % own_.size();
         target_ = own_[next_].get();
-        reader_->waitFor(*target_);
+        if (!yuv_) reader_->waitFor(*target_);
       }
       if (render_)
         render_(*target_);
       else if (RenderSystem* render = RenderSystem::current())
         render->prepareRead(*target_);
+      read = target_;
+      if (yuv_) {
+        nextConverted_ = (nextConverted_ + 1) % converted_.size();
+        read = converted_[nextConverted_].get();
+        reader_->waitFor(*read);
+        yuv_->convert(*target_->colorTexture(), *read);
+      }
       rendered = true;
     }
     const auto frame = static_cast<std::uint64_t>(recorder_->framesCommitted_);
     if (reader_)
-      reader_->submit(*target_, frame);
+      reader_->submit(*read, frame);
     else
       readback_->request(*target_, frame);
     ++recorder_->framesCommitted_;
@@ -128,8 +158,14 @@ void CameraInput::collect() {
   if (!recorder_ || !recorder_->active_) return;
   while (reader_ ? reader_->take(*frame_) : readback_->take(*frame_)) {
     const auto& img = frame_->image;
-    recorder_->active_->pushVideoFrame(img.rgba.data(), static_cast<std::size_t>(img.width) * 4,
-                                       false);
+    if (yuv_) {
+      const Yuv420Planes planes =
+          GpuYuv420::planes(img.rgba.data(), recorder_->width, recorder_->height);
+      recorder_->active_->pushVideoFrameYuv420(planes.data, planes.stride);
+    } else {
+      recorder_->active_->pushVideoFrame(img.rgba.data(), static_cast<std::size_t>(img.width) * 4,
+                                         false);
+    }
   }
 }
 

@@ -19,6 +19,7 @@ class GpuContext;
 class GpuFrameReader;
 class GpuReadback;
 class GpuRenderTarget;
+class GpuYuv420;
 struct ReadbackFrame;
 class World;
 
@@ -61,6 +62,11 @@ class CameraInput final : public RecordingInput {
   std::vector<std::shared_ptr<GpuRenderTarget>> own_;
   std::size_t next_ = 0;
   GpuRenderTarget* target_ = nullptr;
+  // The GPU conversion and the targets it converts into, read in turn; none where it does not
+  // fit the size or there is no reader thread.
+  std::unique_ptr<GpuYuv420> yuv_;
+  std::vector<std::shared_ptr<GpuRenderTarget>> converted_;
+  std::size_t nextConverted_ = 0;
   // Declared after the targets it reads, so it ends first.
   std::unique_ptr<GpuFrameReader> reader_;
   std::unique_ptr<GpuReadback> readback_;

@@ -24,6 +24,10 @@
 #include "engine/record/detail/FfmpegPtr.h"
 #include "engine/record/detail/Mp4Writer.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 namespace engine {
 
 namespace {
@@ -176,6 +180,29 @@ class Mp4Recorder::Impl {
     return true;
   }
 
+  bool pushVideoFrameYuv420(const std::uint8_t* const planes[3], const int strides[3]) {
+    if (state_ != State::Recording || failed_ || !planes[0] || !planes[1] || !planes[2])
+      return false;
+    if (strides[0] < config_.width || strides[1] < config_.width / 2 ||
+        strides[2] < config_.width / 2)
+      return false;
+    ff::FramePtr frame;
+    try {
+      frame = newVideoFrame();
+    } catch (const std::exception& e) {
+      fail(e.what());
+      return false;
+    }
+    av_image_copy(frame->data, frame->linesize, const_cast<const std::uint8_t**>(planes), strides,
+                  AV_PIX_FMT_YUV420P, config_.width, config_.height);
+    frame->pts = videoFrames_;
+    // Straight to the encoder, which takes frames by number: converted RGBA frames still on
+    // their way keep their place.
+    if (!encode_.push(VideoItem{std::move(frame)})) return false;
+    ++videoFrames_;
+    return true;
+  }
+
   bool pushAudio(const float* interleaved, std::size_t frames) {
     if (state_ != State::Recording || failed_ || config_.channels == 0) return false;
     if (frames == 0) return true;
@@ -274,17 +301,22 @@ class Mp4Recorder::Impl {
     return waited ? std::move(*waited) : nullptr;
   }
 
+  ff::FramePtr newVideoFrame() const {
+    ff::FramePtr frame(av_frame_alloc());
+    if (!frame) throw std::runtime_error("out of memory");
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = config_.width;
+    frame->height = config_.height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("out of memory");
+    return frame;
+  }
+
   void convertLoop(RgbaToYuv& converter) {
     std::string error;
     runStep("Recorder colour conversion: ", error, [&] {
       while (auto raw = raw_.pop()) {
         if (abandoned_ || failed_) return;
-        ff::FramePtr frame(av_frame_alloc());
-        if (!frame) throw std::runtime_error("out of memory");
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = config_.width;
-        frame->height = config_.height;
-        if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("out of memory");
+        ff::FramePtr frame = newVideoFrame();
         converter.convert(raw->pixels->data(), static_cast<std::size_t>(config_.width) * 4,
                           frame.get());
         frame->pts = raw->index;
@@ -464,6 +496,9 @@ Mp4Recorder::~Mp4Recorder() = default;
 bool Mp4Recorder::start() { return impl_->start(); }
 bool Mp4Recorder::pushVideoFrame(const std::uint8_t* rgba, std::size_t stride, bool bottomUp) {
   return impl_->pushVideoFrame(rgba, stride, bottomUp);
+}
+bool Mp4Recorder::pushVideoFrameYuv420(const std::uint8_t* const planes[3], const int strides[3]) {
+  return impl_->pushVideoFrameYuv420(planes, strides);
 }
 bool Mp4Recorder::pushAudio(const float* interleaved, std::size_t frames) {
   return impl_->pushAudio(interleaved, frames);

@@ -38,6 +38,10 @@ class Mp4Recorder {
   // rows stored last-first, as GL reads them back. Frames are numbered in push order at the
   // configured rate. Blocks while the workers are full; false when not recording or paused.
   bool pushVideoFrame(const std::uint8_t* rgba, std::size_t stride, bool bottomUp = false);
+  // One frame already converted as the recorder converts (BT.709 limited-range yuv420p): the
+  // Y, U and V planes, each with its bytes per row. Copied in and encoded as is, in the same
+  // numbering as pushVideoFrame. Blocks while the encoder is full; false when not recording.
+  bool pushVideoFrameYuv420(const std::uint8_t* const planes[3], const int strides[3]);
 
   // frames x channels interleaved samples in [-1, 1]; false when not recording or paused.
   bool pushAudio(const float* interleaved, std::size_t frames);

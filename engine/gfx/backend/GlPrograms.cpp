@@ -171,8 +171,10 @@ GLuint compile(GLenum stage, const std::string& source, std::string_view what) {
   return shader;
 }
 
-GlProgram link(std::string_view what, const std::string& fragmentSource,
-               const char* vertexSource = kVertex) {
+}  // namespace
+
+GlProgram linkProgram(std::string_view what, const std::string& fragmentSource,
+                      const char* vertexSource) {
   const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, what);
   GLuint fs = 0;
   try {
@@ -222,8 +224,6 @@ GlProgram link(std::string_view what, const std::string& fragmentSource,
   return program;
 }
 
-}  // namespace
-
 void GlPrograms::release() {
   for (GlProgram& program : byKind) {
     if (program.id != 0) glDeleteProgram(program.id);
@@ -236,13 +236,15 @@ GlPrograms compilePrograms() {
   const std::string head = kFragmentHead;
   try {
     programs.byKind[static_cast<std::size_t>(ShaderKind::Default)] =
-        link("default", head + kDefaultBody);
+        linkProgram("default", head + kDefaultBody, kVertex);
     programs.byKind[static_cast<std::size_t>(ShaderKind::Additive)] =
-        link("additive", head + kAdditiveBody);
-    programs.byKind[static_cast<std::size_t>(ShaderKind::Light)] = link("light", head + kLightBody);
-    programs.byKind[static_cast<std::size_t>(ShaderKind::Tone)] = link("tone", head + kToneBody);
+        linkProgram("additive", head + kAdditiveBody, kVertex);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::Light)] =
+        linkProgram("light", head + kLightBody, kVertex);
+    programs.byKind[static_cast<std::size_t>(ShaderKind::Tone)] =
+        linkProgram("tone", head + kToneBody, kVertex);
     programs.byKind[static_cast<std::size_t>(ShaderKind::SdfText)] =
-        link("distance-field text", kSdfFragment, kSdfVertex);
+        linkProgram("distance-field text", kSdfFragment, kSdfVertex);
   } catch (...) {
     programs.release();
     throw;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/gfx/GfxTypes.h"
@@ -33,5 +34,9 @@ struct GlPrograms {
 
 // Throws GpuError with the compiler's log when a shader does not build.
 GlPrograms compilePrograms();
+// One program of the two sources, its float, vec4 and sampler uniforms listed (mainTexture on
+// unit 0). Throws GpuError as compilePrograms does. The context must be current.
+GlProgram linkProgram(std::string_view what, const std::string& fragmentSource,
+                      const char* vertexSource);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "MediaFixtures.h"
 #include "Wait.h"
+#include "engine/core/Log.h"
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/GpuContext.h"
 #include "engine/media/AudioInput.h"
@@ -223,34 +225,51 @@ TEST_F(RecordingWorld, ABadConfigurationReportsAFailureAndWritesNothing) {
 
 namespace {
 
+// The GPU converts the pictures for the encoder only when asked and at a width that is a
+// multiple of 8; otherwise the recorder converts them.
 TEST(CameraRecordingTest, CamerasAreRenderedAtTheRecordingSize) {
   World world;
   RenderSystem render(world, {.screenWidth = 32, .screenHeight = 32});
   fs::path dir = mediatest::scratchDir("cameras");
-  auto* recorder = world.createObject("Recorder")->addComponent<MovieRecorder>();
-  recorder->width = kWidth;
-  recorder->height = kHeight;
-  recorder->folder = dir.string();
-  recorder->fileName = "camera.mp4";
   auto* camera = world.createObject("Camera")->addComponent<Camera>();
   camera->backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(recorder->startRecording());
-  {
-    CameraInput input(*recorder, std::vector<Camera*>{camera});
-    for (int i = 0; i < 6; ++i) world.step();
+  struct Case {
+    int width;
+    bool gpuConversion;
+  };
+  for (Case c : {Case{kWidth, false}, Case{kWidth, true}, Case{kWidth - 4, true}}) {
+    const int width = c.width;
+    SCOPED_TRACE(cat(width, c.gpuConversion ? ", GPU conversion asked" : ""));
+    if (c.gpuConversion)
+      setenv("ORVEL_GPU_COLOUR_CONVERSION", "1", 1);
+    else
+      unsetenv("ORVEL_GPU_COLOUR_CONVERSION");
+    auto* recorder = world.createObject("Recorder")->addComponent<MovieRecorder>();
+    recorder->width = width;
+    recorder->height = kHeight;
+    recorder->folder = dir.string();
+    recorder->fileName = cat("camera", width, c.gpuConversion ? "gpu" : "", ".mp4");
+    ASSERT_TRUE(recorder->startRecording());
+    {
+      CameraInput input(*recorder, std::vector<Camera*>{camera});
+      unsetenv("ORVEL_GPU_COLOUR_CONVERSION");
+      for (int i = 0; i < 6; ++i) world.step();
+    }
+    recorder->stopRecording();
+    recorder->waitForCompletion();
+    auto info = mediatest::probe(recorder->outputPath());
+    const auto* video = mediatest::streamOf(info, "video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ((*video)["width"], width);
+    EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 6);
+    auto rgb = mediatest::firstFrameRgb(recorder->outputPath());
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width * kHeight * 3));
+    for (std::size_t at : {std::size_t{0}, rgb.size() - 3}) {
+      EXPECT_GT(static_cast<unsigned char>(rgb[at]), 230);
+      EXPECT_LT(static_cast<unsigned char>(rgb[at + 1]), 25);
+      EXPECT_LT(static_cast<unsigned char>(rgb[at + 2]), 25);
+    }
   }
-  recorder->stopRecording();
-  recorder->waitForCompletion();
-  auto info = mediatest::probe(recorder->outputPath());
-  const auto* video = mediatest::streamOf(info, "video");
-  ASSERT_TRUE(video);
-  EXPECT_EQ((*video)["width"], kWidth);
-  EXPECT_EQ(std::stoi((*video)["nb_read_frames"].get<std::string>()), 6);
-  auto rgb = mediatest::firstFrameRgb(recorder->outputPath());
-  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
-  EXPECT_GT(static_cast<unsigned char>(rgb[0]), 230);
-  EXPECT_LT(static_cast<unsigned char>(rgb[1]), 25);
-  EXPECT_LT(static_cast<unsigned char>(rgb[2]), 25);
 }
 
 }  // namespace
