@@ -14,12 +14,14 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 
-# Packages of packages.txt that hold no arm64 library: tools and data (the native ones serve).
-not_libraries='^(cmake|ninja-build|pkg-config|g\+\+|ffmpeg|xvfb|fonts-.*)$'
+# Only the libraries of packages.txt (lib*, *-dev) are wanted for arm64; its tools and data
+# (compilers, ffmpeg, xvfb, xdotool, clang-format, fonts) serve as the native ones. Chosen by
+# name rather than listed, so that a tool added to packages.txt does not break this install.
+libraries='^(lib.*|.*-dev)$'
 # Not co-installable with their amd64 twins; unpacked by hand below.
 unpacked=(libunibreak-dev libunibreak1)
 
-mapfile -t libs < <(grep -v '^\s*#' "$here/packages.txt" | grep -v '^\s*$' | grep -Ev "$not_libraries" |
+mapfile -t libs < <(grep -v '^\s*#' "$here/packages.txt" | grep -v '^\s*$' | grep -E "$libraries" |
                     grep -vxF -f <(printf '%s\n' "${unpacked[@]}"))
 wanted=(crossbuild-essential-arm64 qemu-user)
 for p in "${libs[@]}"; do wanted+=("$p:arm64"); done
