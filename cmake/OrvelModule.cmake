@@ -30,7 +30,14 @@ function(orvel_module name)
   orvel_apply_options(${name})
 endfunction()
 
-# orvel_test(NAME SOURCES ... DEPS ... LABELS ... [ENVIRONMENT VAR=value ...])
+# orvel_test_timeout(VAR SECONDS): a test's CTest time limit, SECONDS as this machine runs the
+# test, stretched by ORVEL_TEST_TIME_SCALE for a build whose tests run emulated.
+function(orvel_test_timeout var seconds)
+  math(EXPR scaled "${seconds} * ${ORVEL_TEST_TIME_SCALE}")
+  set(${var} ${scaled} PARENT_SCOPE)
+endfunction()
+
+# orvel_test(NAME SOURCES ... DEPS ... LABELS ... [TIMEOUT SECONDS] [ENVIRONMENT VAR=value ...])
 function(orvel_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -41,6 +48,7 @@ function(orvel_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  orvel_test_timeout(T_TIMEOUT ${T_TIMEOUT})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Wait.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -92,7 +93,7 @@ class KillTest : public ::testing::Test {
   // status, or -1 when the run completed before the signal.
   int killWhen(pid_t child, const std::function<bool()>& ready, std::chrono::microseconds delay,
                int signal) {
-    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    const auto deadline = Clock::now() + engine::test::waitLimit(std::chrono::seconds(120));
     int status = 0;
     while (!ready()) {
       if (waitpid(child, &status, WNOHANG) == child) return -1;
