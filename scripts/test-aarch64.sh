@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
 # The AArch64 run: cross-builds the preset aarch64 (scripts/install-cross.sh installs what it
-# needs), runs the tests labelled "aarch64" under qemu-user, then compares the results that must
-# not depend on the processor between a native build (preset ci) and the emulated one. Slow:
-# not part of scripts/test.sh; run it when the engine changes and put its last figures in
+# needs), runs the unit, media and render tests under qemu-user, then the e2e ones (skipped with
+# ORVEL_AARCH64_E2E=0: they are most of the time), then compares the results that must not
+# depend on the processor between a native build (preset ci) and the emulated one. Slow: not
+# part of scripts/test.sh; run it when the engine changes and put its last figures in
 # docs/platform.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 start=$(date +%s)
+phase=$start
+times=()
+lap() {  # lap NAME: how long the phase that ends now took
+  local now
+  now=$(date +%s)
+  times+=("$1 $((now - phase)) s")
+  phase=$now
+}
+# Several tests use fixed names in the temporary folder: keep them away from other runs.
+if [ -z "${TMPDIR:-}" ]; then
+  export TMPDIR=$PWD/build/aarch64/tmp
+  mkdir -p "$TMPDIR"
+fi
 
 cmake --preset aarch64 >/dev/null
 cmake --build --preset aarch64 -j "$jobs"
-# A failing test does not stop the comparison; both decide the exit status.
+lap build
+# A failing test does not stop the rest; every part decides the exit status.
 tests_ok=1
 ctest --preset aarch64 -j "$jobs" || tests_ok=0
+lap "unit, media and render tests"
+if [ "${ORVEL_AARCH64_E2E:-1}" != 0 ]; then
+  ctest --preset aarch64-e2e -j "$jobs" || tests_ok=0
+  lap "e2e tests"
+fi
 
 # The native side of the comparison: the digest tool and the desktop tool of the ci build.
 cmake --preset ci >/dev/null
@@ -72,6 +92,8 @@ while IFS= read -r line; do
   fi
 done <"$out/native/digests.txt"
 
+lap "native build and comparison"
 echo "aarch64 comparison: $((same + tolerated)) passed, $differ failed ($same bit for bit, $tolerated within tolerance)"
+printf 'aarch64 %s\n' "${times[@]}"
 echo "aarch64 run took $(($(date +%s) - start)) s"
 [ "$differ" -eq 0 ] && [ "$tests_ok" -eq 1 ]
