@@ -28,6 +28,7 @@
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
 #include "orvel/core/TextAccess.h"
+#include "orvel/core/VideoEffectTarget.h"
 #include "orvel/export/AddAudioLoding.h"
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
@@ -179,7 +180,7 @@ void ApplyExportSetting::start() {
 bool ApplyExportSetting::setUpTargets(ExportController& ec) {
   const orvel::Aspect aspect = ec.CurrentSize;
   std::shared_ptr<engine::RenderTexture>* rt = &compositionTexture(ec, aspect);
-  std::shared_ptr<engine::RenderTexture>* vrt = &videoTexture(ec, aspect);
+  std::shared_ptr<engine::RenderTexture>* vrt = &orvel::videoEffectTexture(ec, aspect);
   const orvel::AspectInfo& size = orvel::aspectInfo(aspect);
   // Entered without the preview's textures (the preview made none, or they were released):
   // the export makes its own at the aspect's nominal size.

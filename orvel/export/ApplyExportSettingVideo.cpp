@@ -19,6 +19,7 @@
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/Placement.h"
 #include "orvel/core/ShowToast.h"
+#include "orvel/core/VideoEffectTarget.h"
 #include "orvel/media/VideoSizing.h"
 
 namespace Lumo {
@@ -80,13 +81,7 @@ void ApplyExportSetting::showVideoMode(ExportController& ec) {
 }
 
 void ApplyExportSetting::pointAtVideoTexture(engine::Object* effect) {
-  ExportController* ec = ExportController::instance;
-  if (!effect || !ec || !orvel::hasTemplateVariant(ec->CurrentSize)) return;
-  std::shared_ptr<engine::RenderTexture> texture = videoTexture(*ec, ec->CurrentSize);
-  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true))
-    cam->targetTexture = texture;
-  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true))
-    raw->renderTexture = texture;
+  if (ExportController* ec = ExportController::instance) orvel::pointVideoEffect(effect, *ec);
 }
 
 void ApplyExportSetting::GenerateVideoEffect(std::shared_ptr<engine::TemplateObject> VideoEffect) {

@@ -19,6 +19,7 @@
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/Placement.h"
 #include "orvel/core/TemplateRoots.h"
+#include "orvel/core/VideoEffectTarget.h"
 #include "orvel/preview/BeatApplier.h"
 #include "orvel/preview/ParticleTexts.h"
 #include "orvel/preview/Projector.h"
@@ -147,14 +148,7 @@ void TemplateLoader::DestroyParticle(std::string) {
 // ---- Video effects ----
 
 void TemplateLoader::pointEffectAtVideoTexture(engine::Object* effect) {
-  Projector* p = Projector::instance;
-  ExportController* ec = ExportController::instance;
-  if (!effect || !p || !ec) return;
-  auto texture = p->videoTextureFor(ec->CurrentSize);
-  if (auto* cam = effect->getComponentInChildren<engine::Camera>(true))
-    cam->targetTexture = texture;
-  if (auto* raw = effect->getComponentInChildren<engine::UiRawImage>(true))
-    raw->renderTexture = texture;
+  if (ExportController* ec = ExportController::instance) pointVideoEffect(effect, *ec);
 }
 
 void TemplateLoader::LoadVideoEffect(std::string bundleAndName) {

@@ -20,14 +20,6 @@ inline std::shared_ptr<engine::RenderTexture>& compositionTexture(orvel::ExportC
                          ec._RenderTexture_720X720, ec._RenderTexture_1280X720);
 }
 
-// The export state's video texture of `aspect`.
-inline std::shared_ptr<engine::RenderTexture>& videoTexture(orvel::ExportController& ec,
-                                                            orvel::Aspect aspect) {
-  return orvel::byAspect(aspect, ec._myRenderTexture_720X1280_Video,
-                         ec._myRenderTexture_720X900_Video, ec._myRenderTexture_720X720_Video,
-                         ec._myRenderTexture_1280X720_Video);
-}
-
 // The root object of a template, null without one.
 inline const engine::Object* rootOf(const std::shared_ptr<engine::TemplateObject>& t) {
   return t ? t->root() : nullptr;

@@ -93,6 +93,8 @@ struct BackgroundVideo : ::testing::Test {
 
   // The template's song; empty: the built-in song, so the video keeps its own sound.
   std::string song = "beat_20s.wav";
+  // The composition's aspect code.
+  std::string aspect = "0";
   fs::path dataDir;
 
   void SetUp() override {
@@ -114,7 +116,7 @@ struct BackgroundVideo : ::testing::Test {
     if (!song.empty()) r.SongPath = (fs::path(ORVEL_CONTENT_DIR) / "songs" / song).string();
     r.AudioStartTime = "0";
     r.AudioEndTime = "5";
-    r.CurrentSize = "0";
+    r.CurrentSize = aspect;
     r.IsVideo = "0";
     send("TemplateLoader", "LoadWholeData", toJson(r));
     engine::test::stepUntil([&] { return last("TemplateLoaded") != nullptr; }, [&] { frames(1); });
@@ -294,26 +296,30 @@ void checkExport(BackgroundVideo& t, const ExportCase& c, bool ownSound) {
   // The preview's picture now, to hold against the export's at the same time of the clip.
   t.frames(20);
   const double previewMs = t.player()->currentTimeMs();
-  const engine::PixelImage preview = t.composition("0");
+  const engine::PixelImage preview = t.composition(t.aspect);
+  const AspectInfo& size = aspectInfo(*parseAspect(t.aspect));
+  const int W = size.width, H = size.height;
   const fs::path out = t.exportNow();
   ASSERT_FALSE(out.empty());
   ASSERT_TRUE(fs::exists(out));
   const double seconds = (c.end - c.start) / 1000;
   // 30 fps, the range's length within one frame, picture and sound.
   const std::string video = t.probe(out, "v:0", "width,height,r_frame_rate,nb_read_packets");
-  EXPECT_EQ(video, engine::cat("720,1280,30/1,", std::lround(seconds * 30), "\n"));
+  EXPECT_EQ(video, engine::cat(W, ",", H, ",30/1,", std::lround(seconds * 30), "\n"));
   const std::string audio = t.probe(out, "a:0", "codec_name,duration");
   ASSERT_EQ(audio.substr(0, 4), "aac,");
   EXPECT_NEAR(std::stod(audio.substr(4)), seconds, 1.0 / 30 + 0.03);
 
   // Frames at fixed times against the clip at the range's matching time, in the region the
-  // clip fills (fit: a 16:9 picture across the middle; fill of a 9:16 clip: all of it).
+  // clip fills (fit: the 16:9 clip as wide as the canvas, across its middle; fill of a clip of
+  // the canvas's shape: all of it).
   const bool fit = !*c.mode;
-  const engine::test::Region region = fit ? engine::test::Region{0, (1280 - 405) / 2, 720, 405}
-                                          : engine::test::Region{0, 0, 720, 1280};
+  const engine::test::Region region =
+      fit ? engine::test::Region{0, (H - W * 9 / 16) / 2, W, W * 9 / 16}
+          : engine::test::Region{0, 0, W, H};
   for (double at : {0.5, seconds - 0.5}) {
     SCOPED_TRACE(at);
-    engine::PixelImage got = engine::test::decodeFrame(out, at, 720, 1280);
+    engine::PixelImage got = engine::test::decodeFrame(out, at, W, H);
     engine::PixelImage want =
         engine::test::decodeFrame(clip, c.start / 1000 + at, region.width, region.height);
     if (got.empty() || want.empty()) return;
@@ -334,10 +340,9 @@ void checkExport(BackgroundVideo& t, const ExportCase& c, bool ownSound) {
   // Preview and export agree: the same picture at the same time of the clip, backdrop and all.
   if (!*c.effect) {
     engine::PixelImage exported =
-        engine::test::decodeFrame(out, (previewMs - c.start) / 1000, 720, 1280);
+        engine::test::decodeFrame(out, (previewMs - c.start) / 1000, W, H);
     if (!exported.empty()) {
-      EXPECT_GT(engine::test::blockPsnr(preview, {0, 0, 720, 1280}, exported, {0, 0, 720, 1280}),
-                30);
+      EXPECT_GT(engine::test::blockPsnr(preview, {0, 0, W, H}, exported, {0, 0, W, H}), 30);
     }
   }
   // The sound: the clip's own range, or the song's cut.
@@ -360,6 +365,21 @@ TEST_F(BackgroundVideo, TheExportShowsTheVideoEffectOverTheClip) {
 
 TEST_F(OwnSound, TheExportOfASidewaysClipFilledRecordsItsWholeRangeWithItsOwnSound) {
   checkExport(*this, {"sideways, fill, own sound", true, "Fill", 300, 2800, ""}, true);
+}
+
+struct WideVideo : BackgroundVideo {
+  WideVideo() { aspect = "3"; }
+};
+
+// 16:9 has no template variant, but it has its own video texture, which the effect draws.
+TEST_F(WideVideo, AWideExportShowsTheFittedClipAsThePreviewDoes) {
+  checkExport(*this, {"landscape, fit, song, 16:9", false, "", 500, 2500, ""}, false);
+}
+
+TEST_F(WideVideo, AWideExportShowsTheVideoEffectOverTheClip) {
+  checkExport(*this,
+              {"landscape, fit, cool effect, 16:9", false, "", 0, 1500, "effect_cool.bundle"},
+              false);
 }
 
 TEST_F(BackgroundVideo, AClipThatCannotBePlayedEndsTheLoadWithTheReason) {
