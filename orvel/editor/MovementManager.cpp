@@ -32,6 +32,21 @@ float unitsPerPixel() {
   return pixels > 0 ? 1 / pixels : 1;
 }
 
+// Units of the object's own canvas per editor unit. The user video's canvas spans the same
+// picture as the editor surface but is 720 units wide in every aspect, while the editor's is the
+// video's width at 720 lines (1280 in 16:9): moved by editor units, the video would outrun the
+// finger there.
+float ownUnitsPerEditorUnit(const engine::Object& o) {
+  TextControll* control = TextControll::instance;
+  engine::UiRawImage* surface = control ? control->_RawImage.get() : nullptr;
+  const auto* picture = o.getComponent<engine::UiRawImage>();
+  const engine::Canvas* canvas = picture ? picture->canvas() : nullptr;
+  if (!surface || !canvas) return 1;
+  const float editorWidth = surface->transform().rectSize().x;
+  const float ownWidth = canvas->transform().rectSize().x;
+  return editorWidth > 0 && ownWidth > 0 ? ownWidth / editorWidth : 1;
+}
+
 void scaleWithin(engine::Object* o, float change, float minimum) {
   if (!o) return;
   engine::Vec3 s = o->transform().localScale();
@@ -147,11 +162,12 @@ void MovementManager::dragBy(engine::Vec2 screenPixels) {
   const float k = MoveableSpeed / 100 * unitsPerPixel();
   for (engine::Object* o : {MovementOBJ.get(), Video_MovementOBJ.get()}) {
     if (!o) continue;
+    const float own = o == Video_MovementOBJ.get() ? ownUnitsPerEditorUnit(*o) : 1;
     engine::Transform& t = o->transform();
     engine::Vec3 p = t.localPosition();
-    p = {p.x + screenPixels.x * k, p.y + screenPixels.y * k, 0};
-    p.x = std::clamp(p.x, -maxXPosition, maxXPosition);
-    p.y = std::clamp(p.y, -maxYPosition, maxYPosition);
+    p = {p.x + screenPixels.x * k * own, p.y + screenPixels.y * k * own, 0};
+    p.x = std::clamp(p.x, -maxXPosition * own, maxXPosition * own);
+    p.y = std::clamp(p.y, -maxYPosition * own, maxYPosition * own);
     t.setLocalPosition(p);
   }
 }

@@ -553,44 +553,59 @@ TEST_F(Flow, InEveryAspectATextGoesWhereTheFingerLeftItOverThePicture) {
 // A finger drags the user video's picture to the right on the preview: the video shows it
 // moved by as much, its content where the unmoved video had it 160 pixels further left.
 TEST_F(Flow, AUserVideoDraggedOnThePreviewIsMovedInTheVideo) {
-  orvel::UserData r = record("0", "1", false);
-  r.imagesPath.clear();
-  r.TransitionBundlePath.clear();
-  r.TransitionPrefabName.clear();
-  r.SongPath.clear();
-  r.AudioStartTime.clear();
-  r.AudioEndTime.clear();
-  r.IsVideo = "1";
-  r.VideoPath = (kContent / "videos" / "portrait.mp4").string();
-  r.videoStartPosition = "0";
-  r.videoEndPosition = "1000";
-  std::vector<std::vector<std::uint8_t>> frames;
-  for (double dx : {0.0, 160.0}) {
-    start(true, {.quality = "720", .apiLevel = 24});
-    ExportRun run(*core, *host, r);
-    run.video = {dx, 0, 1, 0};
-    std::optional<fs::path> saved = run.run();
-    ASSERT_TRUE(saved) << run.error();
-    frames.push_back(videoFrame(*saved, 15, 720, 1280, dir / "frame.rgba"));
-    host.reset();
-    core.reset();
-    fs::remove(*saved);
-  }
-  ASSERT_EQ(frames[0].size(), 720u * 1280 * 4);
-  ASSERT_EQ(frames[1].size(), frames[0].size());
-  // Mean difference over the rows' middle of the moved picture against the unmoved one shifted.
-  auto against = [&](int shift) {
-    double sum = 0;
-    int n = 0;
-    for (int y = 200; y < 1080; y += 2)
-      for (int x = 240; x < 680; ++x)
-        for (int c = 0; c < 3; ++c, ++n)
-          sum += std::abs(int(frames[1][(static_cast<std::size_t>(y) * 720 + x) * 4 + c]) -
-                          int(frames[0][(static_cast<std::size_t>(y) * 720 + x - shift) * 4 + c]));
-    return sum / n;
+  // A portrait clip fitted: in 9:16 it fills the picture, in 16:9 it stands in its middle 405
+  // columns. The finger's 160 editor units are 160 pixels of a 720-line video in either; the
+  // region is inside the clip in both frames.
+  struct Case {
+    const char* aspect;
+    int width, height;
+    int left, right, top, bottom;  // the region compared, in the moved frame
   };
-  EXPECT_LT(against(160), 3.0);
-  EXPECT_GT(against(0), 4 * against(160) + 2);
+  for (const Case& c :
+       {Case{"0", 720, 1280, 240, 680, 200, 1080}, Case{"3", 1280, 720, 600, 840, 40, 680}}) {
+    SCOPED_TRACE(c.aspect);
+    orvel::UserData r = record("0", "1", false);
+    r.imagesPath.clear();
+    r.TransitionBundlePath.clear();
+    r.TransitionPrefabName.clear();
+    r.SongPath.clear();
+    r.AudioStartTime.clear();
+    r.AudioEndTime.clear();
+    r.CurrentSize = c.aspect;
+    r.IsVideo = "1";
+    r.VideoPath = (kContent / "videos" / "portrait.mp4").string();
+    r.videoStartPosition = "0";
+    r.videoEndPosition = "1000";
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (double dx : {0.0, 160.0}) {
+      start(true, {.quality = "720", .apiLevel = 24});
+      ExportRun run(*core, *host, r);
+      run.video = {dx, 0, 1, 0};
+      std::optional<fs::path> saved = run.run();
+      ASSERT_TRUE(saved) << run.error();
+      frames.push_back(videoFrame(*saved, 15, c.width, c.height, dir / "frame.rgba"));
+      host.reset();
+      core.reset();
+      fs::remove(*saved);
+    }
+    ASSERT_EQ(frames[0].size(), static_cast<std::size_t>(c.width) * c.height * 4);
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    // Mean difference over the region of the moved picture against the unmoved one shifted.
+    auto against = [&](int shift) {
+      double sum = 0;
+      int n = 0;
+      for (int y = c.top; y < c.bottom; y += 2)
+        for (int x = c.left; x < c.right; ++x)
+          for (int k = 0; k < 3; ++k, ++n) {
+            const std::size_t row = static_cast<std::size_t>(y) * c.width;
+            sum += std::abs(int(frames[1][(row + x) * 4 + k]) -
+                            int(frames[0][(row + x - shift) * 4 + k]));
+          }
+      return sum / n;
+    };
+    EXPECT_LT(against(160), 3.0);
+    EXPECT_GT(against(0), 4 * against(160) + 2);
+  }
 }
 
 TEST_F(Flow, AnotherTextGivesAnotherPictureWhereTheTextIs) {
