@@ -3,14 +3,10 @@
 // 1.5 times the bare template's frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 
-#include "engine/host/HostBridge.h"
-#include "orvel/app/Core.h"
+#include "BenchPreview.h"
 #include "orvel/core/HostRecords.h"
 #include "orvel/editor/LoadText.h"
 #include "orvel/editor/StickerManager.h"
@@ -23,18 +19,8 @@ std::string bundle(const std::string& name) {
   return (kContent / "bundles" / (name + ".bundle")).string();
 }
 
-struct Preview {
-  std::unique_ptr<orvel::Core> core;
-  std::shared_ptr<engine::MemoryHostSink> calls = std::make_shared<engine::MemoryHostSink>();
-
-  explicit Preview(int overlays) {
-    orvel::CoreOptions o;
-    o.dataDir = std::filesystem::temp_directory_path() / "orvel-bench-editor";
-    o.screenWidth = 720;
-    o.screenHeight = 1280;
-    core = std::make_unique<orvel::Core>(o);
-    core->host().setSink(calls);
-    core->scenes().loadScene("_PreviewScreen");
+struct Preview : orvel::bench::BenchPreview {
+  explicit Preview(int overlays) : BenchPreview("orvel-bench-editor") {
     orvel::UserData r;
     r.ParticleBundlePath = bundle("particle_hearts");
     r.PrefabName = "Hearts";
@@ -65,22 +51,6 @@ struct Preview {
       waitFor([&] { return manager->count() > had; });
     }
     for (int i = 0; i < 30; ++i) core->step();  // glyphs in the atlas, layouts made
-  }
-  void send(const std::string& object, const std::string& method, const std::string& arg) {
-    core->host().post({object, method, arg});
-  }
-  std::size_t count(const std::string& method) const {
-    std::size_t n = 0;
-    for (auto& c : calls->calls) n += c.method == method;
-    return n;
-  }
-  template <typename F>
-  void waitFor(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      core->step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
   }
 };
 
