@@ -435,7 +435,7 @@ TEST_F(CommandLine, HelpDescribesEveryCommandAndVersionNamesTheLibrariesItRunsWi
     EXPECT_NE(help.out.find("--loglevel LEVEL"), std::string::npos) << help.out;
     ++listed;
   }
-  EXPECT_EQ(listed, 10) << overview.out;
+  EXPECT_EQ(listed, 11) << overview.out;
   Ran render = orvel("render --help");
   for (const char* option :
        {"-o, --output", "--quality", "--aspect", "--api-level", "--host-calls", "--progress"})
@@ -446,6 +446,77 @@ TEST_F(CommandLine, HelpDescribesEveryCommandAndVersionNamesTheLibrariesItRunsWi
   for (const char* line :
        {"orvel 0.", "(commit ", "FFmpeg ", "libx264 core ", "OpenGL ES", "Mesa", "FreeType 2."})
     EXPECT_NE(version.out.find(line), std::string::npos) << line << " in\n" << version.out;
+}
+
+TEST_F(CommandLine, CatalogueListsEveryBundleWithItsKindMainObjectAndPhotoSlots) {
+  std::size_t files = 0;
+  for (const auto& d : fs::directory_iterator(kContent / "bundles"))
+    files += d.path().extension() == ".bundle";
+  Ran text = orvel("catalogue --assets-dir " + quote(kContent));
+  ASSERT_EQ(text.status, 0) << text.errors;
+  std::vector<std::string> lines;
+  std::istringstream in(text.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines.size(), files);
+  auto lineOf = [&](const std::string& file) {
+    for (const std::string& l : lines)
+      if (l.rfind("bundles/" + file + ".bundle ", 0) == 0) return l;
+    return std::string();
+  };
+  struct Case {
+    const char* file;
+    std::vector<std::string> shows;
+    bool photos;
+  };
+  for (const Case& c :
+       {Case{"filter_tint", {" filter ", "main TintedPhoto", " 1 photo"}, true},
+        Case{"transition_slide", {" transition ", "main SlideLeft", " 6 photos"}, true},
+        Case{"fasttransition_flash", {" fastTransition ", "main FlashCuts", " 12 photos"}, true},
+        Case{"effect_cool", {" videoEffect ", "main Cool"}, false},
+        Case{"particle_hearts", {" particle "}, false}}) {
+    SCOPED_TRACE(c.file);
+    const std::string line = lineOf(c.file);
+    for (const std::string& part : c.shows) EXPECT_NE(line.find(part), std::string::npos) << line;
+    EXPECT_EQ(line.find("photo") != std::string::npos, c.photos) << line;
+  }
+
+  Ran json = orvel("catalogue --json --assets-dir " + quote(kContent));
+  ASSERT_EQ(json.status, 0) << json.errors;
+  const nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), files);
+  for (const nlohmann::json& e : list) {
+    if (e["file"] == "bundles/transition_zoom.bundle") {
+      EXPECT_EQ(e["kind"], "transition");
+      EXPECT_EQ(e["main"], "ZoomCut");
+      EXPECT_EQ(e["photoSlots"], (nlohmann::json{{"0", 6}, {"1", 6}, {"2", 6}}));
+    }
+    if (e["kind"] == "particle") {
+      EXPECT_FALSE(e.contains("photoSlots")) << e.dump();
+    }
+  }
+
+  // A catalogue with a file that is no bundle: the good one is still listed, the bad one with its
+  // reason, and the command fails.
+  const fs::path mine = dir_ / "mine";
+  fs::create_directories(mine / "bundles");
+  fs::copy_file(kContent / "bundles" / "filter_mirror.bundle", mine / "bundles" / "a.bundle");
+  std::ofstream(mine / "bundles" / "b.bundle") << "not a zip";
+  Ran broken = orvel("catalogue --assets-dir " + quote(mine));
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.out.find("bundles/a.bundle  filter"), std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("bundles/b.bundle  cannot be read: "), std::string::npos) << broken.out;
+  EXPECT_NE(broken.errors.find("cannot be read"), std::string::npos) << broken.errors;
+  Ran brokenJson = orvel("catalogue --json --assets-dir " + quote(mine));
+  EXPECT_EQ(brokenJson.status, 1);
+  EXPECT_TRUE(nlohmann::json::parse(brokenJson.out).at(1).contains("error")) << brokenJson.out;
+
+  Ran noFolder = orvel("catalogue --assets-dir " + quote(dir_ / "none"));
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.errors.find("none/bundles"), std::string::npos) << noFolder.errors;
+  Ran positional = orvel("catalogue " + quote(kContent));
+  EXPECT_EQ(positional.status, 2);
+  EXPECT_NE(positional.errors.find("catalogue takes no file"), std::string::npos)
+      << positional.errors;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ int snapshotCommand(const Args& args);
 int runWindowCommand(const Args& args);
 int gesturesCommand(const Args& args);
 int renderCommand(const Args& args);
+int catalogueCommand(const Args& args);
 
 namespace {
 
@@ -189,6 +190,18 @@ std::vector<CommandSpec> makeCommands() {
        "Loads every template object of a bundle file; exits 1 when one fails, naming it and why.",
        {},
        [](const Args& a) { return bundleCommand("check", a); }},
+      {"catalogue",
+       "[--json] [--assets-dir DIR]",
+       "list the catalogue's bundle files: kind, name, main object, photo slots",
+       "Lists every bundle file of the catalogue (the assets folder's bundles/), one line each: "
+       "the file, its kind, its name and main object, and for a photo template how many photos "
+       "it shows at once (by aspect 9:16/4:5/1:1 where they differ). A file that cannot be read "
+       "is listed with the reason, and the command exits 1.",
+       {{"json", 0, "",
+         "a JSON array instead, one object per file: file, name, kind, main, and photoSlots by "
+         "aspect code for a photo template, or error"},
+        kAssetsDir},
+       catalogueCommand},
       {"media info",
        "FILE",
        "what the core reads of a media file",
