@@ -1,22 +1,18 @@
 #include "orvel/catalogue/ApplyFastTransition.h"
 #include "orvel/core/Aspect.h"
 
-#include <cmath>
-
 #include "engine/bundle/Bundle.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/UiImage.h"
-#include "engine/render/UiText.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
 #include "orvel/catalogue/FastTransitionRoots.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/Placement.h"
-#include "orvel/core/TextAccess.h"
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/ReplayCam.h"
 
@@ -135,13 +131,8 @@ void ApplyFastTransition::update() {
   CurrentSecond = static_cast<float>(timer_.remaining());
   CurrentTimer = static_cast<float>(timer_.elapsed());
   const bool done = timer_.done();
-  // The allowance keeps a double sum of frame times from truncating a whole percent away.
-  int percent =
-      done ? 100 : static_cast<int>(std::floor(timer_.elapsed() * 100 / TotalSecond + 1e-7));
-  if (ApplyExportSetting* assembler = ApplyExportSetting::instance) {
-    orvel::setText(assembler->_Percentage.get(), engine::cat(percent, "%"));
-    if (auto* fill = assembler->Loader.get()) fill->fillAmount = percent / 100.0f;
-  }
+  if (ApplyExportSetting* assembler = ApplyExportSetting::instance)
+    assembler->showProgress(timer_.elapsed(), TotalSecond, done);
   if (!done) return;
   // Ends on the frame nearest the running time, so the file holds exactly its frames.
   startTimeCalculation = false;

@@ -279,6 +279,20 @@ void ApplyExportSetting::startCountdown(float seconds) {
 
 // ---- Each frame ----
 
+void ApplyExportSetting::showProgress(double elapsed, double total, bool done) {
+  // The allowance keeps the double sum of frame times (6 s is 5.9999999 s after 180 steps)
+  // from truncating a whole percent away.
+  const int percent = done ? 100 : static_cast<int>(std::floor(elapsed * 100 / total + 1e-7));
+  orvel::setText(_Percentage.get(), engine::cat(percent, "%"));
+  if (percent != reportedPercent_) {
+    // The host's own progress display: at most one call per whole percent.
+    reportedPercent_ = percent;
+    orvel::hostCall("ExportProgress", {engine::cat(percent), engine::cat(done ? total : elapsed),
+                                       engine::cat(total)});
+  }
+  if (auto* fill = Loader.get()) fill->fillAmount = done ? 1 : static_cast<float>(elapsed / total);
+}
+
 void ApplyExportSetting::update() {
   ExportController* ec = ExportController::instance;
   ShowToast* state = ShowToast::instance;
@@ -288,20 +302,7 @@ void ApplyExportSetting::update() {
     CurrentTime = static_cast<float>(countdown_.remaining());
     // A length of zero or less is done at once; the countdown ends on the frame nearest its end.
     const bool done = TotalLength <= 0 || countdown_.done();
-    // The allowance keeps the double sum of frame times (6 s is 5.9999999 s after 180 steps)
-    // from truncating a whole percent away.
-    int percent =
-        done ? 100 : static_cast<int>(std::floor(countdown_.elapsed() * 100 / TotalLength + 1e-7));
-    orvel::setText(_Percentage.get(), engine::cat(percent, "%"));
-    if (percent != reportedPercent_) {
-      // The host's own progress display: at most one call per whole percent.
-      reportedPercent_ = percent;
-      orvel::hostCall("ExportProgress",
-                      {engine::cat(percent), engine::cat(done ? TotalLength : countdown_.elapsed()),
-                       engine::cat(TotalLength)});
-    }
-    if (auto* fill = Loader.get())
-      fill->fillAmount = done ? 1 : static_cast<float>(countdown_.elapsed() / TotalLength);
+    showProgress(countdown_.elapsed(), TotalLength, done);
     if (done) VideoReadyNow = true;
   }
   if (VideoReadyNow && !stopIssued_) {

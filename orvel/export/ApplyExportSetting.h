@@ -134,6 +134,10 @@ class ApplyExportSetting : public engine::Component {
   // The recording runs `seconds` from now: the countdown, the percentage and the host's
   // progress calls follow it, and its end stops the recording.
   void startCountdown(float seconds);
+  // What the user and the host see of a recording's progress: `_Percentage`'s whole percent, the
+  // `Loader` ring's fill and, once per whole percent, the host call ExportProgress (percent,
+  // seconds recorded, the length). Every export kind reports through it.
+  void showProgress(double elapsed, double total, bool done);
   bool exportFailed() const { return failed_; }
 
   static void reflect(engine::TypeBuilder<ApplyExportSetting>& t);

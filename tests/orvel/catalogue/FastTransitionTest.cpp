@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/UiImage.h"
 #include "engine/render/UiRawImage.h"
+#include "engine/render/UiText.h"
 #include "engine/scene/Scene.h"
 #include "orvel/app/Core.h"
 #include "orvel/catalogue/ApplyFastTransition.h"
@@ -30,6 +32,7 @@
 #include "orvel/core/Aspect.h"
 #include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
+#include "orvel/core/TextAccess.h"
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/ReplayCam.h"
 #include "orvel/preview/Projector.h"
@@ -332,6 +335,24 @@ TEST_F(RecordedFastTransition, TheExportRecordsTheRunningTimeToTheLoopingSongAsT
                                       [&] { frames(1); }));
   EXPECT_EQ(count("ExportFailed"), 0);
   ASSERT_EQ(count("WithAudiocreateVideo"), 1);
+  // The progress as the host hears it: each whole percent once, from 0 to 100, the last with the
+  // whole running time recorded; the export scene's own display shows the end.
+  std::vector<int> percents;
+  std::vector<std::string> last;
+  for (auto& c : calls->calls)
+    if (c.method == "ExportProgress") {
+      percents.push_back(std::stoi(c.args.at(1)));
+      last = c.args;
+    }
+  ASSERT_GT(percents.size(), 50u);
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());
+  EXPECT_EQ(std::stod(last.at(2)), 6);
+  EXPECT_EQ(std::stod(last.at(3)), 6);
+  EXPECT_EQ(orvel::getText(assembler->_Percentage.get()), "100%");
+  EXPECT_EQ(assembler->Loader->fillAmount, 1);
   const fs::path file = dataDir / VarnexLumo::ReplayCam::instance->CurrentFileName;
   ASSERT_TRUE(fs::exists(file)) << file;
 
