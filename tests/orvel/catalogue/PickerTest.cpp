@@ -201,4 +201,23 @@ TEST_F(Pickers, ASelectionReachesTheExportStateAndAnIndexOutsideTheCatalogueChan
   EXPECT_EQ(state().TransitionID, 2);
 }
 
+TEST_F(Pickers, ClosingFiltersOrTransitionsClosesThePickerOfTheCompositionsKind) {
+  send("GenerateLivePreviewForTransition", "0");
+  send("ActivateTransitionSelector");
+  engine::Object* panel = pickers().TransitionSelectPanel.get();
+  ASSERT_TRUE(panel->activeSelf());
+  // No multiple-photo composition yet: the filter picker is the one closed.
+  send("DeactivateFilterOrTransitions");
+  EXPECT_TRUE(panel->activeSelf());
+  loadPhotos();
+  ASSERT_TRUE(state()._IsMultiTransaction);
+  send("GenerateLivePreviewForTransition", "0");
+  send("ActivateTransitionSelector");
+  const std::uint64_t open = drawCalls();
+  send("DeactivateFilterOrTransitions");
+  frames(1);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_LT(drawCalls() + 6, open) << "its cameras stopped";
+}
+
 }  // namespace
