@@ -52,11 +52,19 @@ struct LayoutHolder {
 // One decode run: owns every FFmpeg object it creates, so any early return or throw frees them.
 class DecodeRun {
  public:
-  DecodeRun(const std::string& path, int outRate, int outChannels, AudioRange keep)
-      : path_(path), outRate_(outRate), outChannels_(outChannels) {
+  // Keeping nothing measures the song: its samples are converted and dropped.
+  enum class Keep { Range, Nothing };
+
+  DecodeRun(const std::string& path, int outRate, int outChannels, AudioRange keep,
+            Keep what = Keep::Range)
+      : path_(path),
+        outRate_(outRate),
+        outChannels_(outChannels),
+        measuring_(what == Keep::Nothing) {
     av_channel_layout_default(&outLayout_.layout, outChannels);
     maxFrames_ = static_cast<std::int64_t>(limits::kAudioMaxSeconds * outRate);
     const std::int64_t bound = maxFrames_ + outRate;
+    if (measuring_) keep = {};
     if (keep.start > 0)
       keepFirst_ = std::min(bound, static_cast<std::int64_t>(std::floor(keep.start * outRate)));
     if (std::isfinite(keep.end)) {
@@ -66,6 +74,13 @@ class DecodeRun {
         throw DecodeFailure(cat("the range ", keep.start, " to ", keep.end, " s is empty"));
       samples_.reserve(static_cast<std::size_t>(keepEnd_ - keepFirst_) * outChannels);
     }
+  }
+
+  std::int64_t measure() {
+    open();
+    decodeAll();
+    checkComplete();
+    return produced_;
   }
 
   AudioClipPtr run() {
@@ -245,7 +260,7 @@ class DecodeRun {
     if (produced_ + capacity > maxFrames_ + outRate_) {
       throw DecodeFailure(cat("longer than ", limits::kAudioMaxSeconds, " s"));
     }
-    const bool direct = produced_ >= keepFirst_ && produced_ + capacity <= keepEnd_;
+    const bool direct = !measuring_ && produced_ >= keepFirst_ && produced_ + capacity <= keepEnd_;
     std::vector<float>& into = direct ? samples_ : scratch_;
     const std::size_t offset = direct ? samples_.size() : 0;
     into.resize(offset + static_cast<std::size_t>(capacity) * outChannels_);
@@ -253,7 +268,7 @@ class DecodeRun {
     const int got = swr_convert(swr_.get(), &out, capacity, in, inFrames);
     if (got < 0) throw DecodeFailure(cat("conversion failed (", averr(got), ")"));
     into.resize(offset + static_cast<std::size_t>(got) * outChannels_);
-    if (!direct) {
+    if (!direct && !measuring_) {
       const std::int64_t from = std::max(produced_, keepFirst_);
       const std::int64_t to = std::min(produced_ + got, keepEnd_);
       if (to > from)
@@ -288,6 +303,7 @@ class DecodeRun {
   const std::string& path_;
   int outRate_;
   int outChannels_;
+  bool measuring_;
   LayoutHolder outLayout_;
   std::int64_t maxFrames_ = 0;
   ff::InputFormatPtr format_;
@@ -319,20 +335,39 @@ AudioDecoder::AudioDecoder(int outputRate, int outputChannels)
   }
 }
 
+namespace {
+// Runs one decode; any failure becomes the message naming the file.
+template <typename Decode>
+std::string failureOf(const std::string& path, Decode&& decode) noexcept {
+  try {
+    decode();
+    return {};
+  } catch (const DecodeFailure& failure) {
+    return cat("cannot decode '", path, "': ", failure.what());
+  } catch (const std::bad_alloc&) {
+    return cat("cannot decode '", path, "': out of memory");
+  } catch (const std::exception& e) {
+    return cat("cannot decode '", path, "': ", e.what());
+  } catch (...) {
+    return cat("cannot decode '", path, "': unknown failure");
+  }
+}
+}  // namespace
+
 AudioDecodeResult AudioDecoder::decodeFile(const std::string& path,
                                            AudioRange keep) const noexcept {
   AudioDecodeResult result;
-  try {
-    result.clip = DecodeRun(path, outputRate_, outputChannels_, keep).run();
-  } catch (const DecodeFailure& failure) {
-    result.error = cat("cannot decode '", path, "': ", failure.what());
-  } catch (const std::bad_alloc&) {
-    result.error = cat("cannot decode '", path, "': out of memory");
-  } catch (const std::exception& e) {
-    result.error = cat("cannot decode '", path, "': ", e.what());
-  } catch (...) {
-    result.error = cat("cannot decode '", path, "': unknown failure");
-  }
+  result.error = failureOf(
+      path, [&] { result.clip = DecodeRun(path, outputRate_, outputChannels_, keep).run(); });
+  return result;
+}
+
+AudioLengthResult AudioDecoder::measureFile(const std::string& path) const noexcept {
+  AudioLengthResult result;
+  result.error = failureOf(path, [&] {
+    result.frames =
+        DecodeRun(path, outputRate_, outputChannels_, {}, DecodeRun::Keep::Nothing).measure();
+  });
   return result;
 }
 

@@ -3,6 +3,7 @@
 // only audio container formats are probed, and length and channels are bounded before decoding.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -20,6 +21,12 @@ struct AudioDecodeResult {
   AudioClipPtr clip;  // null when decoding failed
   std::string error;  // why, for the log; empty on success
   bool ok() const { return clip != nullptr; }
+};
+
+struct AudioLengthResult {
+  std::int64_t frames = 0;  // at the decoder's output rate
+  std::string error;        // why not, for the log; empty on success
+  bool ok() const { return error.empty(); }
 };
 
 class AudioDecoder {
@@ -42,6 +49,10 @@ class AudioDecoder {
   // range's end is reached, so the length checks cover only what was read. A range that starts
   // at or after the song's end fails.
   AudioDecodeResult decodeFile(const std::string& path, AudioRange keep = {}) const noexcept;
+
+  // Decodes the whole file with decodeFile's checks and keeps no samples: the song's exact
+  // length, in a few kilobytes of memory however long the song is.
+  AudioLengthResult measureFile(const std::string& path) const noexcept;
 
  private:
   int outputRate_;

@@ -111,14 +111,14 @@ MediaProbeResult probeMediaFile(const std::string& path) noexcept {
       return r;
     }
     // Decoding at the file's own format gives the length exactly and finds a cut-off end.
-    AudioDecodeResult song =
-        AudioDecoder(std::max(8000, s.sampleRate), s.channels).decodeFile(path);
+    const int rate = std::max(8000, s.sampleRate);
+    const AudioLengthResult song = AudioDecoder(rate, s.channels).measureFile(path);
     if (!song.ok()) {
       r.error = song.error;
       return r;
     }
     info.kind = "audio";
-    info.durationSeconds = song.clip->lengthSeconds();
+    info.durationSeconds = static_cast<double>(song.frames) / rate;
   } catch (const std::exception& e) {
     r.error = cat(path, ": ", e.what());
   }

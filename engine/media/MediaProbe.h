@@ -27,7 +27,7 @@ struct MediaProbeResult {
 };
 
 // Never throws. A missing, truncated, oversized or unsupported file fails with a message; a
-// song is decoded once in full to find a cut-off end.
+// song is decoded once in full to find a cut-off end, keeping none of its samples.
 MediaProbeResult probeMediaFile(const std::string& path) noexcept;
 
 }  // namespace engine

@@ -142,10 +142,12 @@ void checkFlag(const std::string& value, const std::string& where) {
     refuse(where, engine::cat("'", value, "' must be \"0\" or \"1\""));
 }
 
-void checkSong(const fs::path& song, const std::string& where) {
+// The song's length in seconds (decoding it whole once).
+double checkSong(const fs::path& song, const std::string& where) {
   const engine::MediaProbeResult probe = engine::probeMediaFile(song.string());
   if (!probe.ok()) refuse(where, engine::cat("is not a song the core reads: ", probe.error));
   if (probe.info.channels == 0) refuse(where, engine::cat("'", song.string(), "' has no sound"));
+  return probe.info.durationSeconds;
 }
 
 // A template from a bundle: both fields or neither, the bundle of the right kind, the object in it.
@@ -280,12 +282,11 @@ Lumo::FastTransition::transitionData readFastTransition(const json& j, const Req
     refuse("fastTransition.SoundData",
            engine::cat("'", sound, "' is neither a song path nor path?start?end"));
   const fs::path song = resolve.file(parts[0], "fastTransition.SoundData");
-  checkSong(song, "fastTransition.SoundData");
+  const double length = checkSong(song, "fastTransition.SoundData");
   r.SoundData = song.string();
   if (parts.size() == 3) {
     const double start = seconds(parts[1], "fastTransition.SoundData (start)", "seconds");
     const double end = seconds(parts[2], "fastTransition.SoundData (end)", "seconds");
-    const double length = engine::probeMediaFile(song.string()).info.durationSeconds;
     if (end <= start)
       refuse("fastTransition.SoundData",
              engine::cat("the end ", end, " s must be after the start (", start, " s)"));
@@ -663,14 +664,13 @@ RenderRequest readRenderRequest(const std::string& file, const RequestPlaces& pl
 
   if (!r.SongPath.empty()) {
     const fs::path song = resolve.file(r.SongPath, "template.SongPath");
-    checkSong(song, "template.SongPath");
+    const double length = checkSong(song, "template.SongPath");
     r.SongPath = song.string();
     const double start = seconds(r.AudioStartTime, "template.AudioStartTime", "seconds");
     const double end = seconds(r.AudioEndTime, "template.AudioEndTime", "seconds");
     if (end <= start)
       refuse("template.AudioEndTime",
              engine::cat(end, " s must be after AudioStartTime (", start, " s)"));
-    const double length = engine::probeMediaFile(r.SongPath).info.durationSeconds;
     if (start >= length)
       refuse("template.AudioStartTime",
              engine::cat(start, " s is past the end of the song (", length, " s)"));

@@ -102,6 +102,10 @@ TEST_F(AudioDecoderTest, DecodesEveryFormatToTheRequestedRateAndChannels) {
     expectTone(result, 44100, 2);
     if (result.ok()) {
       EXPECT_EQ(result.clip->name(), file.substr(0, file.find('.')));
+      // Measuring keeps no samples and finds the same length.
+      const AudioLengthResult length = stereo44.measureFile(path(file));
+      EXPECT_TRUE(length.ok()) << length.error;
+      EXPECT_EQ(length.frames, result.clip->frames());
     }
     expectTone(mono48.decodeFile(path(file)), 48000, 1);
   }
@@ -141,6 +145,8 @@ TEST_F(AudioDecoderTest, BadFilesFailWithAReason) {
     EXPECT_EQ(result.clip, nullptr);
     EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
     EXPECT_NE(result.error.find(c.file), std::string::npos) << result.error;
+    const AudioLengthResult length = decoder.measureFile(c.file);
+    EXPECT_NE(length.error.find(c.reason), std::string::npos) << length.error;
   }
 }
 
