@@ -17,7 +17,7 @@ std::shared_ptr<FontAsset> FontAsset::fromBytes(std::vector<std::uint8_t> bytes,
     throw std::runtime_error(cat(where, ": font file of ", bytes.size(),
                                  " bytes is over the limit of ", limits::kFontMaxFileBytes));
   try {
-    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    auto shared = std::make_shared<const FontBytes>(std::move(bytes));
     return std::make_shared<FontAsset>(Font::fromBytes(shared, 0, where));
   } catch (const TextError& e) {
     throw std::runtime_error(cat(where, ": ", e.what()));

@@ -1,5 +1,10 @@
 #include "engine/text/Font.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -36,7 +41,8 @@ Font::Font() : impl_(std::make_unique<Impl>()), id_(nextFontId.fetch_add(1)) {}
 
 Font::~Font() = default;
 
-Font::Bytes Font::readFile(const std::string& path) {
+namespace {
+std::uintmax_t boundedFontSize(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw TextError(cat("cannot read font file ", path, ": ", ec.message()));
@@ -44,14 +50,44 @@ Font::Bytes Font::readFile(const std::string& path) {
     throw TextError(cat("font file ", path, " is ", size, " bytes, more than the limit of ",
                         limits::kFontMaxFileBytes));
   }
+  return size;
+}
+}  // namespace
+
+FontBytes::~FontBytes() {
+  if (mapped_) ::munmap(const_cast<std::uint8_t*>(mapped_), mappedSize_);
+}
+
+std::shared_ptr<const FontBytes> FontBytes::mapFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw TextError(cat("cannot open font file ", path));
+  struct stat st {};
+  void* at = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (at == MAP_FAILED) throw TextError(cat("cannot map font file ", path));
+  std::shared_ptr<FontBytes> bytes(new FontBytes());
+  bytes->mapped_ = static_cast<const std::uint8_t*>(at);
+  bytes->mappedSize_ = static_cast<std::size_t>(st.st_size);
+  return bytes;
+}
+
+Font::Bytes Font::readFile(const std::string& path) {
+  const std::uintmax_t size = boundedFontSize(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw TextError(cat("cannot open font file ", path));
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   if (static_cast<std::uint64_t>(in.gcount()) != size) {
     throw TextError(cat("font file ", path, " could not be read completely"));
   }
-  return bytes;
+  return std::make_shared<const FontBytes>(std::move(bytes));
+}
+
+Font::Bytes Font::mapSystemFile(const std::string& path) {
+  boundedFontSize(path);
+  return FontBytes::mapFile(path);
 }
 
 std::shared_ptr<Font> Font::fromFile(const std::string& path, int faceIndex) {

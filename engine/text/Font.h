@@ -22,9 +22,34 @@ struct FontMetrics {
   float underlineThickness = 0;
 };
 
+// A font file's bytes: held in memory, or a read-only map of an installed system font, of which
+// only the pages FreeType and HarfBuzz touch take memory (a CJK collection is 20 MB; finding
+// that a character is not in it touches a few pages).
+class FontBytes {
+ public:
+  explicit FontBytes(std::vector<std::uint8_t> bytes) : held_(std::move(bytes)) {}
+  // Throws TextError when the file cannot be opened or mapped, or is empty.
+  static std::shared_ptr<const FontBytes> mapFile(const std::string& path);
+  ~FontBytes();
+  FontBytes(const FontBytes&) = delete;
+  FontBytes& operator=(const FontBytes&) = delete;
+
+  const std::uint8_t* data() const { return mapped_ ? mapped_ : held_.data(); }
+  std::size_t size() const { return mapped_ ? mappedSize_ : held_.size(); }
+  bool empty() const { return size() == 0; }
+  const std::uint8_t* begin() const { return data(); }
+  const std::uint8_t* end() const { return data() + size(); }
+
+ private:
+  FontBytes() = default;
+  std::vector<std::uint8_t> held_;
+  const std::uint8_t* mapped_ = nullptr;
+  std::size_t mappedSize_ = 0;
+};
+
 class Font {
  public:
-  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  using Bytes = std::shared_ptr<const FontBytes>;
 
   // faceIndex selects a face inside a collection (.ttc); 0 for plain font files. Both throw
   // TextError for a missing file, a file over limits::kFontMaxFileBytes, bytes that are not a
@@ -38,6 +63,9 @@ class Font {
   // Reads the bytes of a font file, bounded by limits::kFontMaxFileBytes (checked before
   // reading). Throws TextError.
   static Bytes readFile(const std::string& path);
+  // The same bound, the file mapped instead of read: for installed system fonts only, which
+  // nothing shortens while they are in use (a mapped file cut short faults when read).
+  static Bytes mapSystemFile(const std::string& path);
 
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

@@ -128,7 +128,7 @@ FontChain NotoFonts::loadChain(std::span<const TextScript> scripts, bool bold) c
     if (std::find(loaded.begin(), loaded.end(), key) != loaded.end()) continue;
     loaded.push_back(key);
     auto& bytes = files[loc->path];
-    if (!bytes) bytes = Font::readFile(loc->path);
+    if (!bytes) bytes = Font::mapSystemFile(loc->path);
     chain.add(Font::fromBytes(bytes, loc->faceIndex, loc->path));
   }
   return chain;

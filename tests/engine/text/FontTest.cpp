@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Font::Bytes bytesOf(std::vector<std::uint8_t> v) {
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(v));
+  return std::make_shared<const FontBytes>(std::move(v));
 }
 
 TEST(Font, RejectsBytesThatAreNotAUsableFont) {
@@ -71,14 +71,14 @@ TEST(Font, DamagedFontsFailCleanlyOrLayOut) {
   GlyphAtlas atlas;
   int laidOut = 0, rejected = 0;
   for (int round = 0; round < 40; ++round) {
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(*real);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(real->begin(), real->end());
     // Half the rounds hit the table directory and headers, half anywhere in the file.
     const std::size_t span = round % 2 ? bytes->size() : 2048;
     for (int k = 0; k < 24; ++k) (*bytes)[next() % span] = static_cast<std::uint8_t>(next() >> 24);
     if (round % 5 == 4) bytes->resize(bytes->size() / (2 + round % 3));  // and cut short
     try {
       TextStyle style;
-      style.fonts = FontChain({Font::fromBytes(bytes, 0, "damaged")});
+      style.fonts = FontChain({Font::fromBytes(bytesOf(*bytes), 0, "damaged")});
       style.pixelSize = 40;
       style.bold = round % 3 == 0;
       style.italic = round % 4 == 0;
