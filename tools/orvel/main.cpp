@@ -29,6 +29,13 @@ int main(int argc, char** argv) {
   // kept about 100 MB more resident than the working set, rising for many minutes. Two arenas
   // hold it to the working set; MALLOC_ARENA_MAX set by the user still decides.
   if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 2);
+  // Blocks above a threshold are mapped on their own and unmapped when freed; the allocator
+  // raises that threshold to each such block freed (up to 32 MB). After the photos' decodes
+  // every megabyte-sized block (converted frames, picture copies, the rasteriser's) then came
+  // from the arenas, whose freed space stays resident: the export peaked about 45 MB higher. A
+  // fixed threshold of 1 MB hands those blocks back as they are freed; MALLOC_MMAP_THRESHOLD_
+  // set by the user still decides.
+  if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (argc < 2) {
     std::cerr << overviewHelp();
     return 2;
