@@ -1,5 +1,5 @@
 // A user's photo read from a device path into a sprite (pivot at the centre, 100 pixels per
-// unit), decoded at a size that stays sharp on the largest preview texture.
+// unit), decoded at a size that stays sharp on the largest texture it can be shown in.
 #pragma once
 
 #include <memory>
@@ -13,9 +13,16 @@ class Sprite;
 
 namespace orvel {
 
-// Longer side, in pixels, a photo is decoded at no less than: that of the largest preview
-// texture (1080 x 1920).
+// Longer side, in pixels, a photo is decoded at no less than on the largest screens: that of
+// the largest preview texture (1080 x 1920).
 inline constexpr unsigned kPhotoDecodeSide = 1920;
+
+// The longer side a photo is decoded at no less than on a screen of this size: that of the
+// largest texture a composition is drawn in there (the preview's textures of the screen's
+// class, the 1280 x 720 recording), at most kPhotoDecodeSide. Templates fit photos inside their
+// slots, so more pixels are never shown; on a 720-wide screen a 12-megapixel photo decodes at
+// 1500 x 1125 instead of 2000 x 1500 (7 MB instead of 12 on the GPU).
+unsigned photoDecodeSide(int screenWidth, int screenHeight);
 
 // Sets *out when the photo decodes; otherwise leaves it null and reports the failure to the host
 // (`LoadFailed` "photo"). `out` must outlive the routine.

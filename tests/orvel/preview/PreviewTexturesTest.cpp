@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "orvel/preview/PhotoRequest.h"
 #include "orvel/preview/PreviewTextures.h"
 
 using namespace orvel;
@@ -35,6 +36,19 @@ TEST(PreviewTextures, ScreenWidthClassesIncludingTheBoundaries) {
     EXPECT_EQ(s.square, c.square) << c.width;
     EXPECT_EQ(s.landscape, c.landscape) << c.width;
   }
+}
+
+// Photos decode for the largest texture of the screen's class or the 1280 x 720 recording,
+// whichever is larger, and never past the largest preview's 1920.
+TEST(PreviewTextures, PhotosDecodeForTheLargestTextureTheyCanBeShownIn) {
+  struct Side {
+    int width, height;
+    unsigned side;
+  };
+  for (const Side c :
+       {Side{720, 1280, 1280}, Side{480, 854, 1280}, Side{200, 356, 1280}, Side{1080, 1920, 1920},
+        Side{1440, 2560, 1920}, Side{961, 1708, 1920}, Side{1700, 3000, 1920}})
+    EXPECT_EQ(photoDecodeSide(c.width, c.height), c.side) << c.width << " x " << c.height;
 }
 
 TEST(PreviewTextures, TimesAreTwoDigitMinutesAndSeconds) {
