@@ -24,6 +24,7 @@
 #include "orvel/core/ExportComposition.h"
 #include "orvel/core/ExportController.h"
 #include "orvel/core/HostCalls.h"
+#include "orvel/core/MemoryCleanup.h"
 #include "orvel/core/ObjectAccess.h"
 #include "orvel/core/ShowToast.h"
 #include "orvel/core/TemplateRoots.h"
@@ -169,6 +170,10 @@ void ApplyExportSetting::start() {
     // Without a sprite the image would draw as a white sheet over the whole composition.
     layer->object().setActive(ec->_LayerSprite != nullptr);
   });
+  // The preview's scene went with the load, but the asset caches keep what it decoded (its
+  // built-in song, about 10 MB, even when the user's song plays) until the next clean-up: what
+  // the export uses is held by the export state, and the recording is the peak of the run.
+  orvel::CleanMomory();
   if (!setUpTargets(*ec)) return;
   // The preview's analyser went with its scene: from here the shared beat value follows the
   // export's own song player, so the recorded templates beat where the preview's did.

@@ -45,6 +45,7 @@
 #include "orvel/export/ApplyExportSetting.h"
 #include "orvel/export/CaptureController.h"
 #include "orvel/export/ReplayCam.h"
+#include "orvel/preview/SelectMusic.h"
 #include "orvel/preview/SettingController.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +180,40 @@ TEST_F(Export, ATemplateRebuildsTheParticleOnTheAspectTexturesRecordsAndStopsAtT
   EXPECT_NEAR(a.CurrentSoundTime, 2.0f, 1e-3f);
   EXPECT_TRUE(a.VideoReadyNow);
 }
+
+// The preview scene decodes its built-in song whatever the template plays; the export keeps it
+// only when it is the song the recording plays (beside a user's long song it would be 10 MB of
+// the export's peak).
+struct ExportSong : Export, ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExportSong, TheExportHoldsTheBuiltInSongOnlyWhenItIsTheSongItPlays) {
+  const bool userSong = GetParam();
+  std::weak_ptr<engine::AudioClipAsset> builtIn = orvel::SelectMusic::instance->_myClipDefault;
+  ASSERT_FALSE(builtIn.expired());
+  ASSERT_GT(builtIn.lock()->clip()->heldFrames(), 0);
+  if (userSong) {
+    loadTemplate(true, "0");
+  } else {
+    orvel::UserData r;
+    r.ParticleBundlePath = (kContent / "bundles" / "particle_sparkle.bundle").string();
+    r.PrefabName = "Sparkle";
+    r.CurrentSize = "0";
+    r.IsVideo = "0";
+    send("TemplateLoader", "LoadWholeData", orvel::toJson(r));
+    frames(10);
+  }
+  exportNow();
+  frames(4);
+  ApplyExportSetting& a = assembler();
+  ASSERT_TRUE(a.IsSoundLoaded);
+  ASSERT_NE(a._LumoClip, nullptr);
+  EXPECT_GT(a._LumoClip->clip()->heldFrames(), 0);
+  EXPECT_EQ(a._LumoClip->name(), userSong ? "beat_20s" : "builtin");
+  EXPECT_EQ(builtIn.expired(), userSong);
+}
+
+INSTANTIATE_TEST_SUITE_P(UserOrBuiltIn, ExportSong, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "UserSong" : "BuiltInSong"; });
 
 TEST_F(RecordedExport, ATemplateExportEndsWithAFileUnderItsNameAndTheSuccessDisplay) {
   loadTemplate(true, "0", "1");
