@@ -17,6 +17,7 @@
 #include "engine/render/UiRawImage.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/SongCut.h"
 #include "orvel/catalogue/FastTransitionRoots.h"
 #include "orvel/core/Aspect.h"
 #include "orvel/core/CompositionKind.h"
@@ -207,13 +208,18 @@ void TransitionLoader::LoadSound(bool isPlayable) {
   if (auto* loader = orvel::TemplateLoader::instance)
     orvel::setActive(loader->_MyLoadingPanel, true);
   std::string path = engine::split(FastTransitionData.SoundData, '?')[0];
-  startRoutine("LoadSound", soundRoutine(path, isPlayable));
+  // A timed song loops over its cut alone: only that is decoded, the preview and the export
+  // share it. Without times the whole song is the loop.
+  const engine::AudioRange keep =
+      isFoundTiming ? orvel::songCutRange(StartAudioTime, EndAudioTime) : engine::AudioRange{};
+  startRoutine("LoadSound", soundRoutine(path, isPlayable, keep));
 }
 
-engine::Routine TransitionLoader::soundRoutine(std::string path, bool isPlayable) {
+engine::Routine TransitionLoader::soundRoutine(std::string path, bool isPlayable,
+                                               engine::AudioRange keep) {
   if (auto* player = _FastTransitionAudio.get()) player->pause();
   std::shared_ptr<engine::AudioClipRequest> request =
-      engine::AudioClipRequest::get("file://" + path);
+      engine::AudioClipRequest::get("file://" + path, keep);
   auto wait = engine::request(request);
   co_await wait;
   ExportController* ec = ExportController::instance;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioDecoder.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
@@ -77,7 +78,7 @@ class TransitionLoader : public engine::Component {
   // The loop bounds, here and in the export state; a path alone leaves them to the song's load.
   void applySoundTiming(const SoundTiming& timing);
   void LoadSound(bool isPlayable);
-  engine::Routine soundRoutine(std::string path, bool isPlayable);
+  engine::Routine soundRoutine(std::string path, bool isPlayable, engine::AudioRange keep);
   engine::Routine LoadImages();
   engine::Routine LoadPhotoFromSdcard(std::string path);
   engine::Routine templateRoutine(std::string path, std::string name);

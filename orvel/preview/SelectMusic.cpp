@@ -13,6 +13,7 @@
 #include "engine/media/AudioSource.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/World.h"
+#include "orvel/audio/SongCut.h"
 #include "orvel/audio/Spectrolizer.h"
 #include "orvel/core/CompositionKind.h"
 #include "orvel/core/ExportController.h"
@@ -28,12 +29,6 @@ namespace orvel {
 SelectMusic* SelectMusic::instance = nullptr;
 
 namespace {
-// The song is decoded for its cut only, with a margin on either side: the players start from the
-// cut's start as a float (ExportController::startTime), and the mix may run a buffer or two past
-// the cut's end before the song's timer stops it.
-constexpr double kCutMarginBefore = 1.0;
-constexpr double kCutMarginAfter = 2.0;
-
 float lengthOf(const std::shared_ptr<engine::AudioClipAsset>& clip) {
   return clip ? static_cast<float>(clip->lengthSeconds()) : 0.0f;
 }
@@ -128,9 +123,8 @@ void SelectMusic::LoadMySound(const std::string& song, bool playNow) {
     loader->_UserData = copy;
   }
   ec->isStorageSound = true;
-  const engine::AudioRange keep{std::max(0.0, *start - kCutMarginBefore),
-                                std::max(*start, *end) + kCutMarginAfter};
-  startRoutine("loadRoutine", loadRoutine(path, playNow, keep));
+  // Only the cut is decoded (ExportController::startTime is where the players start).
+  startRoutine("loadRoutine", loadRoutine(path, playNow, songCutRange(*start, *end)));
 }
 
 engine::Routine SelectMusic::loadRoutine(std::string path, bool playNow, engine::AudioRange keep) {

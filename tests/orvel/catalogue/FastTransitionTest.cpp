@@ -17,8 +17,10 @@
 #include "SoundCompare.h"
 #include "Wait.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/host/HostBridge.h"
+#include "engine/media/AudioClipAsset.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/UiImage.h"
@@ -161,6 +163,21 @@ TEST_F(FastTransition, TheSongLoopsBetweenItsTimesOrOverTheWholeSongAndStopsWith
     EXPECT_NEAR(l.EndAudioTime, c.end, 1e-3);
     EXPECT_FLOAT_EQ(state()._FastTransitionAudioStartTime, c.start);
     EXPECT_NEAR(state()._FastTransitionAudioEndTime, c.end, 1e-3);
+    // A timed song holds its loop and a margin alone, the whole song's samples at the same
+    // frames; without times the whole song is the loop.
+    ASSERT_NE(state()._FastTransitionAudio, nullptr);
+    const engine::AudioClip& held = *state()._FastTransitionAudio->clip();
+    const double rate = held.frequency();
+    EXPECT_LE(held.firstFrame() / rate, c.start);
+    EXPECT_GE(held.frames() / rate, c.end - 0.01);
+    EXPECT_LE(held.heldFrames() / rate, c.end - c.start + 3.01);
+    const engine::AudioDecodeResult whole =
+        engine::AudioDecoder(held.frequency(), held.channels()).decodeFile(song());
+    ASSERT_TRUE(whole.ok()) << whole.error;
+    ASSERT_LE(held.frames(), whole.clip->frames());
+    const auto from = whole.clip->samples().subspan(
+        static_cast<std::size_t>(held.firstFrame() * held.channels()), held.samples().size());
+    EXPECT_TRUE(std::equal(from.begin(), from.end(), held.samples().begin()));
     engine::AudioSource* player = l._FastTransitionAudio.get();
     ASSERT_TRUE(player->isPlaying());
     EXPECT_TRUE(l.isSoundPlaying);
