@@ -1,5 +1,6 @@
 #include "engine/gfx/GlRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -131,6 +132,40 @@ bool texelForPixel(const DrawList& list, std::uint32_t vertexBase, std::uint32_t
          onTexelEdge(b.uv.y, h);
 }
 
+// Drawn targets are upside down in GL terms (row 0 is the picture's top), so the matrix that
+// reaches GL has its y row negated; the window keeps GL's way up.
+Mat4 targetMatrix(const Mat4& viewProjection, const GpuRenderTarget& target) {
+  Mat4 matrix = viewProjection;
+  if (!target.isWindow())
+    for (int c = 0; c < 4; ++c) matrix.at(1, c) = -matrix.at(1, c);
+  return matrix;
+}
+
+// Whether a command leaves its target as it was: a texture of alpha 0 everywhere through a
+// shader whose alpha is the texture's times the colours', blended by that alpha (or, for the
+// additive shader, whose colour is scaled by it, blended at all).
+bool drawsNothing(const Material& mat, const GpuTexture& texture, BlendMode blend) {
+  if (!texture.clear() || blend == BlendMode::Opaque) return false;
+  switch (mat.shader) {
+    case ShaderKind::Default:
+    case ShaderKind::Light:
+    case ShaderKind::Tone:
+      return blend == BlendMode::Alpha;
+    case ShaderKind::Additive:
+      return true;
+    case ShaderKind::SdfText:
+      return false;
+  }
+  return false;
+}
+
+// The texture a command samples as mainTexture: its own, the material's, or none (white).
+const GpuTexture* commandTexture(const DrawList& list, const DrawCommand& command) {
+  if (command.texture) return command.texture.get();
+  const auto& fromMaterial = list.materials()[command.material].texture(Material::kMainTexture);
+  return fromMaterial ? fromMaterial.get() : nullptr;
+}
+
 void bindTexture(GLint unit, const GpuTexture& texture) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, texture.glName());
@@ -248,13 +283,71 @@ void GlRenderer::clearDepth() {
   glDisable(GL_SCISSOR_TEST);
 }
 
+const GpuTexture* GlRenderer::copiedTexture(const DrawList& list, const Mat4& viewProjection,
+                                            const GpuRenderTarget& target) {
+  if (target.isWindow()) return nullptr;
+  const DrawCommand* only = nullptr;
+  for (const DrawCommand& c : list.commands()) {
+    const GpuTexture* t = commandTexture(list, c);
+    if (c.indexCount == 0 || (t && drawsNothing(list.materials()[c.material], *t, c.blend)))
+      continue;
+    if (only) return nullptr;
+    only = &c;
+  }
+  if (!only) return nullptr;
+  const DrawCommand& command = *only;
+  if (command.indexCount != 6 || command.depth != DepthMode::Off) return nullptr;
+  const int width = target.width(), height = target.height();
+  if (command.clip &&
+      intersect(*command.clip, {0, 0, width, height}) != IntRect{0, 0, width, height})
+    return nullptr;
+  const Material& mat = list.materials()[command.material];
+  if (mat.shader != ShaderKind::Default || mat.color(Material::kTint) != Color{}) return nullptr;
+  const GpuTexture* texture = commandTexture(list, command);
+  if (!texture || texture == target.colorTexture().get() || texture->width() != width ||
+      texture->height() != height)
+    return nullptr;
+  if (command.blend == BlendMode::Additive ||
+      (command.blend != BlendMode::Opaque && !texture->opaque()))
+    return nullptr;
+  const Mat4 matrix = targetMatrix(viewProjection, target);
+  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1)
+    return nullptr;
+  // Four corners, each on a corner of the target with the uv of that pixel position, so that
+  // texel (x, y) lands on pixel (x, y); together they cover the target once.
+  constexpr float kEps = 1e-3f;
+  const bool wide = list.indexType() == IndexType::U32;
+  std::uint32_t seen[4];
+  int corners = 0, placed = 0;
+  for (std::uint32_t k = command.indexOffset; k < command.indexOffset + 6; ++k) {
+    const std::uint32_t index =
+        command.vertexOffset + (wide ? list.indices32()[k] : list.indices16()[k]);
+    if (std::find(seen, seen + corners, index) != seen + corners) continue;
+    if (corners == 4) return nullptr;
+    seen[corners++] = index;
+    const Vertex& v = list.vertices()[index];
+    if (v.color.r != 255 || v.color.g != 255 || v.color.b != 255 || v.color.a != 255)
+      return nullptr;
+    const Vec3 ndc = matrix.transformPoint(v.position);
+    if (!(ndc.z >= -1 && ndc.z <= 1)) return nullptr;
+    const float x = (ndc.x * 0.5f + 0.5f) * static_cast<float>(width);
+    const float y = (ndc.y * 0.5f + 0.5f) * static_cast<float>(height);
+    const bool right = std::abs(x - static_cast<float>(width)) <= kEps;
+    const bool bottom = std::abs(y - static_cast<float>(height)) <= kEps;
+    if (!(right || std::abs(x) <= kEps) || !(bottom || std::abs(y) <= kEps)) return nullptr;
+    if (std::abs(v.uv.x * static_cast<float>(width) - x) > kEps ||
+        std::abs(v.uv.y * static_cast<float>(height) - y) > kEps)
+      return nullptr;
+    placed |= 1 << ((right ? 1 : 0) + (bottom ? 2 : 0));
+  }
+  return corners == 4 && placed == 15 ? texture : nullptr;
+}
+
 void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   if (list.empty()) return;
   bindTarget();
 
-  Mat4 matrix = viewProjection;
-  if (!target_->isWindow())
-    for (int c = 0; c < 4; ++c) matrix.at(1, c) = -matrix.at(1, c);
+  const Mat4 matrix = targetMatrix(viewProjection, *target_);
 
   const bool wide = list.indexType() == IndexType::U32;
   const std::size_t indexSize = wide ? 4 : 2;
@@ -343,10 +436,9 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
         }
       }
     }
-    const GpuTexture* texture = command.texture ? command.texture.get()
-                                : mat.texture(Material::kMainTexture)
-                                    ? mat.texture(Material::kMainTexture).get()
-                                    : context_->whiteTexture().get();
+    const GpuTexture* sampled = commandTexture(list, command);
+    const GpuTexture* texture = sampled ? sampled : context_->whiteTexture().get();
+    if (drawsNothing(mat, *texture, command.blend)) continue;
     if (texture == targetColor) {
       log::warning("gpu: a command samples the target it draws into; skipped");
       continue;

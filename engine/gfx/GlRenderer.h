@@ -15,6 +15,7 @@ namespace engine {
 
 class GpuContext;
 class GpuRenderTarget;
+class GpuTexture;
 struct ContextLife;
 
 // Counts since the last resetStats, to check batching and to show in a debug overlay.
@@ -42,6 +43,14 @@ class GlRenderer {
   // Draws the list with the view-projection (world or canvas units to NDC, y = +1 at the top).
   // Clip rectangles are in target pixels and cut to the viewport.
   void submit(const DrawList& list, const Mat4& viewProjection);
+
+  // The texture that drawing `list` over the whole of `target` would only copy, or null: one
+  // quad of the default shader, untinted in opaque white, unclipped and without depth, covering
+  // the target and showing a texture of the target's size texel for pixel at the same rows and
+  // columns, opaque or drawn unblended. Drawing it writes that texture's texels unchanged (RGB565
+  // expanded to 8 bits a channel), so whoever only reads the target may read the texture instead.
+  static const GpuTexture* copiedTexture(const DrawList& list, const Mat4& viewProjection,
+                                         const GpuRenderTarget& target);
 
   const RenderStats& stats() const { return stats_; }
   void resetStats() { stats_ = {}; }

@@ -134,6 +134,23 @@ void GpuRenderTarget::resize(int width, int height) {
   }
 }
 
+void GpuRenderTarget::copyColorFrom(const GpuRenderTarget& source) {
+  if (window_ || source.window_ || source.width() != width() || source.height() != height())
+    throw std::invalid_argument(cat("a colour copy needs two offscreen targets of one size, not ",
+                                    source.width(), " x ", source.height(), " into ", width(),
+                                    " x ", height()));
+  ContextScope scope(life_);
+  if (!scope.alive()) throw GpuError("colour copy after the GPU context was released");
+  gl::clearErrors();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, width(), height(), 0, 0, width(), height(), GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::check("copying a render target's colour");
+}
+
 PixelImage GpuRenderTarget::readPixels() const {
   ContextScope scope(life_);
   if (!window_ && !scope.alive()) throw GpuError("readback after the GPU context was released");

@@ -50,6 +50,11 @@ class GpuRenderTarget {
   // before present().
   PixelImage readPixels() const;
 
+  // Copies the source's colour into this target's, which must have the same size; where the
+  // formats match that is a plain copy of the pixels (no drawing). Both offscreen, same context.
+  // Throws std::invalid_argument for another size or the window.
+  void copyColorFrom(const GpuRenderTarget& source);
+
   std::uint32_t glFramebuffer() const { return framebuffer_; }
 
  private:

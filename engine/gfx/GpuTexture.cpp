@@ -65,11 +65,17 @@ GpuTexture::~GpuTexture() {
 
 namespace {
 
-// Whether every pixel of tightly packed RGBA8 rows has alpha 255.
-bool allOpaque(std::span<const std::uint8_t> rgba) {
-  std::uint8_t all = 255;
-  for (std::size_t i = 3; i < rgba.size(); i += 4) all &= rgba[i];
-  return all == 255;
+// The alphas of tightly packed RGBA8 rows: whether all are 255, whether all are 0.
+struct Alphas {
+  bool opaque, clear;
+};
+Alphas alphas(std::span<const std::uint8_t> rgba) {
+  std::uint8_t all = 255, any = 0;
+  for (std::size_t i = 3; i < rgba.size(); i += 4) {
+    all &= rgba[i];
+    any |= rgba[i];
+  }
+  return {all == 255, any == 0};
 }
 
 }  // namespace
@@ -90,8 +96,10 @@ void GpuTexture::allocate(int width, int height, const std::uint8_t* rgba) {
   }
   width_ = width;
   height_ = height;
-  opaque_ = format_ == ColorFormat::Rgb565 ||
-            (rgba != nullptr && !targetColor_ && allOpaque({rgba, rgbaBytes(width, height)}));
+  const Alphas a = rgba != nullptr && !targetColor_ ? alphas({rgba, rgbaBytes(width, height)})
+                                                    : Alphas{false, !targetColor_};
+  opaque_ = format_ == ColorFormat::Rgb565 || a.opaque;
+  clear_ = format_ != ColorFormat::Rgb565 && a.clear;
   applySampling();
   gl::check(cat("allocating a ", width, " x ", height, " ", colorFormatName(format_), " texture"));
 }
@@ -128,7 +136,9 @@ void GpuTexture::uploadRegion(IntRect region, std::span<const std::uint8_t> rgba
   glTexSubImage2D(GL_TEXTURE_2D, 0, region.x, region.y, region.width, region.height, GL_RGBA,
                   GL_UNSIGNED_BYTE, rgba.data());
   const bool whole = region.width == width_ && region.height == height_;
-  opaque_ = (whole || opaque_) && allOpaque(rgba);
+  const Alphas a = alphas(rgba);
+  opaque_ = (whole || opaque_) && a.opaque;
+  clear_ = (whole || clear_) && a.clear;
   gl::check("uploading texture pixels");
 }
 

@@ -35,6 +35,10 @@ class GpuTexture {
   // uploads, and as drawn for a render target's RGBA8 colour (the renderer keeps it). The
   // renderer draws such a texture without blending where the result is the same.
   bool opaque() const { return opaque_; }
+  // Whether every texel's alpha is known to be 0: from the pixels for uploads (and new storage,
+  // transparent black); never for a render target's colour. Drawn with alpha blending such a
+  // texture changes nothing, and the renderer skips it.
+  bool clear() const { return clear_; }
 
   // Replace every pixel (width * height * 4 bytes) or a region (region.width *
   // region.height * 4 bytes, tightly packed). Throw std::invalid_argument for a wrong length or
@@ -64,6 +68,7 @@ class GpuTexture {
   int height_ = 0;
   ColorFormat format_ = ColorFormat::Rgba8;
   bool opaque_ = false;
+  bool clear_ = false;
   TextureFilter filter_ = TextureFilter::Linear;
   TextureWrap wrap_ = TextureWrap::Clamp;
   bool targetColor_ = false;

@@ -30,7 +30,15 @@ bool gpuConversionAsked() {
 }
 }  // namespace
 
-CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std::move(render)) {
+CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render)
+    : CameraInput(recorder, Drawing{[render = std::move(render)](GpuRenderTarget& target,
+                                                                 bool) -> GpuRenderTarget& {
+                    if (render) render(target);
+                    return target;
+                  }}) {}
+
+CameraInput::CameraInput(MovieRecorder& recorder, Drawing drawing)
+    : draw_(std::move(drawing.draw)) {
   GpuContext* gpu = GpuContext::current();
   if (!gpu) throw std::logic_error("a camera input needs a current GPU context");
   RenderTargetDesc desc;
@@ -55,25 +63,27 @@ CameraInput::CameraInput(MovieRecorder& recorder, RenderFn render) : render_(std
   begin(recorder);
 }
 
-namespace {
-CameraInput::RenderFn camerasRenderer(const std::vector<Camera*>& cameras) {
+// A single camera whose pass only shows the composition texel for pixel is not drawn: its
+// picture is the composition's, read from there.
+CameraInput::Drawing CameraInput::camerasDrawing(const std::vector<Camera*>& cameras) {
   if (!RenderSystem::current()) throw std::logic_error("a camera input needs a render system");
   std::vector<Ref<Camera>> refs(cameras.begin(), cameras.end());
-  return [refs](GpuRenderTarget& target) {
+  return {[refs](GpuRenderTarget& target, bool elsewhere) -> GpuRenderTarget& {
     RenderSystem* render = RenderSystem::current();
-    if (!render) return;
+    if (!render) return target;
     std::vector<Camera*> live;
     for (auto& r : refs)
       if (Camera* c = r.get(); c && c->isActiveAndEnabled()) live.push_back(c);
+    if (live.size() == 1 && elsewhere) return render->renderCameraForRead(*live.front(), target);
     std::stable_sort(live.begin(), live.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
     for (Camera* c : live) render->renderCamera(*c, target);
-  };
+    return target;
+  }};
 }
-}  // namespace
 
 CameraInput::CameraInput(MovieRecorder& recorder, const std::vector<Camera*>& cameras)
-    : CameraInput(recorder, camerasRenderer(cameras)) {}
+    : CameraInput(recorder, camerasDrawing(cameras)) {}
 
 CameraInput::CameraInput(MovieRecorder& recorder, GpuRenderTarget& target) : target_(&target) {
   if (target.width() != recorder.width || target.height() != recorder.height)
@@ -131,16 +141,21 @@ void CameraInput::endOfFrame() {
         target_ = own_[next_].get();
         if (!yuv_) reader_->waitFor(*target_);
       }
-      if (render_)
-        render_(*target_);
+      GpuRenderTarget* picture = target_;
+      // The GPU conversion reads the picture as drawn into an RGBA8 target: the composition's
+      // own 16-bit texels would convert a shade differently.
+      if (draw_)
+        picture = &draw_(*target_, !yuv_);
       else if (RenderSystem* render = RenderSystem::current())
         render->prepareRead(*target_);
-      read = target_;
+      read = picture;
       if (yuv_) {
         nextConverted_ = (nextConverted_ + 1) % converted_.size();
         read = converted_[nextConverted_].get();
         reader_->waitFor(*read);
-        yuv_->convert(*target_->colorTexture(), *read);
+        yuv_->convert(*picture->colorTexture(), *read);
+      } else if (reader_ && picture != target_) {
+        read = &copyForReading(*picture);
       }
       rendered = true;
     }
@@ -152,6 +167,27 @@ void CameraInput::endOfFrame() {
     ++recorder_->framesCommitted_;
   }
   collect();
+}
+
+GpuRenderTarget& CameraInput::copyForReading(const GpuRenderTarget& picture) {
+  const RenderTargetDesc& want = picture.desc();
+  if (!copies_.empty() &&
+      (copies_.front()->desc().color != want.color || copies_.front()->width() != want.width ||
+       copies_.front()->height() != want.height)) {
+    for (auto& copy : copies_) reader_->waitFor(*copy);
+    copies_.clear();
+  }
+  if (copies_.empty()) {
+    RenderTargetDesc desc = want;
+    desc.depth = DepthFormat::None;
+    for (int i = 0; i < kReadsInFlight + 1; ++i)
+      copies_.push_back(GpuContext::current()->createRenderTarget(desc));
+  }
+  nextCopy_ = (nextCopy_ + 1) % copies_.size();
+  GpuRenderTarget& copy = *copies_[nextCopy_];
+  reader_->waitFor(copy);
+  copy.copyColorFrom(picture);
+  return copy;
 }
 
 void CameraInput::collect() {

@@ -48,7 +48,19 @@ class CameraInput final : public RecordingInput {
   bool attached() const { return recorder_ != nullptr; }
 
  private:
+  // Draws one picture into the target, or, where `elsewhere` allows, leaves it and returns
+  // another target that already holds the picture (the recording camera only copying the
+  // composition).
+  using DrawFn = std::function<GpuRenderTarget&(GpuRenderTarget& target, bool elsewhere)>;
+  struct Drawing {
+    DrawFn draw;
+  };
+  CameraInput(MovieRecorder& recorder, Drawing drawing);
+  static Drawing camerasDrawing(const std::vector<Camera*>& cameras);
   void begin(MovieRecorder& recorder);
+  // A target of the picture's own format for the reader to read while the next picture is
+  // drawn into `picture`, holding a copy of it.
+  GpuRenderTarget& copyForReading(const GpuRenderTarget& picture);
   void endOfFrame();
   void collect();
 
@@ -58,8 +70,10 @@ class CameraInput final : public RecordingInput {
   // Pictures being read at once by the reader thread; one more target than that is drawn in.
   static constexpr int kReadsInFlight = 2;
 
-  RenderFn render_;
+  DrawFn draw_;
   std::vector<std::shared_ptr<GpuRenderTarget>> own_;
+  std::vector<std::shared_ptr<GpuRenderTarget>> copies_;
+  std::size_t nextCopy_ = 0;
   std::size_t next_ = 0;
   GpuRenderTarget* target_ = nullptr;
   // The GPU conversion and the targets it converts into, read in turn; none where it does not

@@ -245,6 +245,28 @@ void RenderSystem::renderCamera(Camera& camera, GpuRenderTarget& target) {
   pass.target.reset();
 }
 
+GpuRenderTarget& RenderSystem::renderCameraForRead(Camera& camera, GpuRenderTarget& target) {
+  gpu_->makeCurrent();
+  gather(world_, impl_->renderers, impl_->canvases);
+  Pass& pass = impl_->external;
+  if (!buildPass(camera, unowned(target), false, pass)) return target;
+  GpuRenderTarget* copied = nullptr;
+  if (pass.scene.empty() && pass.viewport == IntRect{0, 0, target.width(), target.height()})
+    if (const GpuTexture* texture =
+            GlRenderer::copiedTexture(pass.ui, pass.uiViewProjection, target))
+      for (std::size_t i = 0; i < impl_->passCount && !copied; ++i)
+        if (impl_->passes[i]->target->colorTexture().get() == texture)
+          copied = impl_->passes[i]->target.get();
+  if (copied) {
+    drawPassesInto(copied->colorTexture().get());
+  } else {
+    drawPass(pass);
+    copied = &target;
+  }
+  pass.target.reset();
+  return *copied;
+}
+
 void RenderSystem::drawPassesInto(const GpuTexture* texture) {
   for (std::size_t i = 0; i < impl_->passCount; ++i) {
     Pass& pass = *impl_->passes[i];

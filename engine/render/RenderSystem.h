@@ -75,6 +75,11 @@ class RenderSystem {
   // Renders one camera into a target of the caller's (a recording's camera input at the
   // recording size), with its camera canvases laid out to that target.
   void renderCamera(Camera& camera, GpuRenderTarget& target);
+  // For a caller that only reads the picture: as renderCamera, unless the camera's whole pass
+  // would only copy another target's colour drawn this frame (GlRenderer::copiedTexture): then
+  // that target is drawn for reading and returned, and `target` is left as it was. Otherwise
+  // returns `target`. The returned target is drawn into again by later frames.
+  GpuRenderTarget& renderCameraForRead(Camera& camera, GpuRenderTarget& target);
 
   // Synchronous reads for snapshots and tests (they wait for the GPU): the screen as drawn this
   // frame (before present), and a render texture (empty image if it was never drawn).

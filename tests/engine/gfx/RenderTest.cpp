@@ -308,6 +308,54 @@ TEST_F(RenderTest, TexturesKnowWhenEveryAlphaIsOne) {
   }
 }
 
+// A texture with no visible texel changes nothing where it is blended by its alpha (or, through
+// the additive shader, scaled by it), so it is not drawn at all; drawn unblended, or with
+// premultiplied colour it may carry, it is.
+TEST_F(RenderTest, ATextureWithNothingVisibleIsSkippedOnlyWhereItWouldChangeNothing) {
+  Material additive;
+  additive.shader = ShaderKind::Additive;
+  struct Case {
+    const char* name;
+    Material material;
+    BlendMode blend;
+    bool drawn;
+  };
+  const Case cases[] = {{"alpha", Material{}, BlendMode::Alpha, false},
+                        {"additive shader", additive, BlendMode::Additive, false},
+                        {"unblended", Material{}, BlendMode::Opaque, true},
+                        {"premultiplied", Material{}, BlendMode::Premultiplied, true}};
+  // Colour under an alpha of 0: premultiplied blending adds it.
+  std::vector<std::uint8_t> clear(4 * 4 * 4, 0);
+  for (std::size_t i = 0; i < clear.size(); i += 4) clear[i] = 200;
+  auto texture = gpu().createTexture(4, 4, clear);
+  EXPECT_TRUE(texture->clear());
+  auto target = gpu().createRenderTarget({8, 8});
+  const Rgba8 blue{0, 0, 255, 255};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list;
+    list.setTexture(texture);
+    list.setMaterial(c.material);
+    list.setBlend(c.blend);
+    list.addRect(0, 0, 8, 8, {255, 255, 255, 255});
+    renderer().setTarget(*target);
+    renderer().clear({0, 0, 1, 1});
+    renderer().resetStats();
+    renderer().submit(list, pixels(*target));
+    EXPECT_EQ(renderer().stats().drawCalls, c.drawn ? 1u : 0u);
+    EXPECT_EQ(target->readPixels().at(4, 4) == blue, !c.drawn);
+  }
+  // The knowledge follows uploads: one visible texel and the texture is drawn again.
+  texture->uploadRegion({2, 2, 1, 1}, std::vector<std::uint8_t>{255, 0, 0, 255});
+  EXPECT_FALSE(texture->clear());
+  texture->uploadRegion({2, 2, 1, 1}, std::vector<std::uint8_t>{0, 0, 0, 0});
+  EXPECT_FALSE(texture->clear());  // only a whole upload can tell it is all clear again
+  texture->upload(clear);
+  EXPECT_TRUE(texture->clear());
+  EXPECT_TRUE(gpu().createTexture(4, 4)->clear());  // transparent black
+  EXPECT_FALSE(gpu().createRenderTarget({4, 4})->colorTexture()->clear());
+}
+
 TEST_F(RenderTest, AdditiveQuadsAccumulateWhereTheyOverlap) {
   Material additive;
   additive.shader = ShaderKind::Additive;
@@ -350,8 +398,10 @@ TEST_F(RenderTest, DepthTestKeepsTheNearerQuad) {
 }
 
 TEST_F(RenderTest, CommandsSharingStateAreDrawnInOneCall) {
-  auto a = gpu().createTexture(1, 1);
-  auto b = gpu().createTexture(1, 1);
+  // Visible texels: a texture with none is not drawn at all.
+  const std::vector<std::uint8_t> white(4, 255);
+  auto a = gpu().createTexture(1, 1, white);
+  auto b = gpu().createTexture(1, 1, white);
   auto target = gpu().createRenderTarget({64, 64});
   renderer().setTarget(*target);
 

@@ -20,7 +20,11 @@
 #include "engine/media/MediaTypes.h"
 #include "engine/media/MovieRecorder.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiRawImage.h"
 #include "engine/scene/Register.h"
 #include "engine/scene/World.h"
 
@@ -270,6 +274,70 @@ TEST(CameraRecordingTest, CamerasAreRenderedAtTheRecordingSize) {
       EXPECT_LT(static_cast<unsigned char>(rgb[at + 2]), 25);
     }
   }
+}
+
+// The export's shape: a composition camera draws into a 16-bit texture and the recording's
+// camera only shows it, full frame. The recording then reads the composition instead of drawing
+// it again; the video must be the one the drawn recording gives, to the byte.
+TEST(CameraRecordingTest, ARecordingOfTheCompositionAloneIsTheDrawnRecordingExactly) {
+  World world;
+  RenderSystem render(world, {.screenWidth = 32, .screenHeight = 32, .drawScreen = false});
+  fs::path dir = mediatest::scratchDir("composition");
+  auto canvasFor = [&](const char* name, Camera* camera) {
+    Object* o = world.createObject(name);
+    o->transform().setRect(true);
+    auto* canvas = o->addComponent<Canvas>();
+    canvas->renderMode = CanvasRenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = camera;
+    Object* image = world.createObject(cat(name, " image"), o);
+    image->transform().setAnchorMin({0, 0});
+    image->transform().setAnchorMax({1, 1});
+    image->transform().setSizeDelta({0, 0});
+    return image->addComponent<UiRawImage>();
+  };
+  // Every 5- and 6-bit level somewhere in the picture.
+  auto photo = std::make_shared<Texture>(16, 16);
+  std::vector<std::uint8_t> rgba(16 * 16 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i)
+    rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 37 + i / 64);
+  photo->setPixels(16, 16, rgba);
+  auto composition =
+      std::make_shared<RenderTexture>(kWidth, kHeight, ColorFormat::Rgb565, DepthFormat::Depth24);
+  auto* drawing = world.createObject("Composition")->addComponent<Camera>();
+  drawing->targetTexture = composition;
+  drawing->cullingMask = 0;
+  drawing->depth = -1;
+  canvasFor("Photo", drawing)->texture = photo;
+  auto* recorded = world.createObject("Recorded")->addComponent<Camera>();
+  recorded->cullingMask = 0;
+  canvasFor("Shown", recorded)->renderTexture = composition;
+
+  std::string frames[2];
+  for (int way = 0; way < 2; ++way) {
+    auto* recorder = world.createObject("Recorder")->addComponent<MovieRecorder>();
+    recorder->width = kWidth;
+    recorder->height = kHeight;
+    recorder->crf = 0;
+    recorder->folder = dir.string();
+    recorder->fileName = cat("composition", way, ".mp4");
+    ASSERT_TRUE(recorder->startRecording());
+    {
+      std::optional<CameraInput> input;
+      if (way == 0)
+        input.emplace(*recorder, std::vector<Camera*>{recorded});
+      else
+        input.emplace(*recorder, [&](GpuRenderTarget& target) {
+          RenderSystem::current()->renderCamera(*recorded, target);
+        });
+      for (int i = 0; i < 3; ++i) world.step();
+    }
+    recorder->stopRecording();
+    recorder->waitForCompletion();
+    frames[way] = mediatest::firstFrameRgb(recorder->outputPath());
+  }
+  ASSERT_EQ(frames[0].size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+  EXPECT_TRUE(frames[0] == frames[1]) << "read and drawn recordings differ";
+  EXPECT_NE(frames[0].find_first_not_of(frames[0][0]), std::string::npos) << "a uniform picture";
 }
 
 }  // namespace

@@ -304,6 +304,67 @@ TEST(CanvasRender, CameraIntoRgb565TextureShownByARawImageOnAnOverlay) {
   w.render().renderCamera(*recorded, *recording);
 }
 
+// A recording camera whose canvas only shows the composition texel for pixel need not draw it
+// again: the composition's own target holds the same pixels. Anything that changes a pixel
+// (a tint, another size, a mirrored or shifted picture, a visible overlay) is drawn.
+TEST(CanvasRender, ARecordingThatOnlyShowsTheCompositionReadsItInsteadOfDrawingIt) {
+  RenderWorld w(64, 64);
+  w.render().setScreenDrawn(false);
+  Object* spriteObject = w.world().createObject("Sprite");
+  spriteObject->addComponent<SpriteRenderer>()->sprite =
+      std::make_shared<Sprite>(quadrantTexture(), Rect{}, Vec2{0.5f, 0.5f}, 40.0f);
+  Camera* composition = w.camera("Composition", {0, 0, -10}, 1);
+  composition->backgroundColor = {0.2f, 0.4f, 0.6f, 1};
+  auto texture = std::make_shared<RenderTexture>(48, 64, ColorFormat::Rgb565, DepthFormat::Depth24);
+  composition->targetTexture = texture;
+  Camera* recorded = w.camera("Recorded", {0, 0, -10}, 1);
+  recorded->cullingMask = 0;
+  recorded->targetTexture = std::make_shared<RenderTexture>(48, 64);
+  Object* shown = w.canvas("Shown", CanvasRenderMode::ScreenSpaceCamera);
+  shown->getComponent<Canvas>()->worldCamera = recorded;
+  auto* picture =
+      w.rect(shown, "Picture", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
+  picture->renderTexture = texture;
+  auto* overlay =
+      w.rect(shown, "Overlay", {0, 0}, {1, 1}, {0, 0}, {0, 0})->addComponent<UiRawImage>();
+  auto clearTexture = std::make_shared<Texture>(8, 8);  // transparent black until set
+  overlay->texture = clearTexture;
+  std::vector<std::uint8_t> dot(8 * 8 * 4, 0);
+  dot[4 * 8 * 4 + 4 * 4 + 3] = 255;  // one opaque black texel
+
+  struct Case {
+    const char* what;
+    int width;
+    Color tint;
+    Vec4 uv;
+    bool visibleOverlay;
+    bool read;
+  };
+  const Vec4 whole{0, 0, 1, 1};
+  for (const Case& c : {Case{"plain, under a clear overlay", 48, {}, whole, false, true},
+                        Case{"another size", 40, {}, whole, false, false},
+                        Case{"tinted", 48, {1, 1, 1, 0.5f}, whole, false, false},
+                        Case{"mirrored", 48, {}, {1, 0, -1, 1}, false, false},
+                        Case{"shifted by a texel", 48, {}, {1.0f / 48, 0, 1, 1}, false, false},
+                        Case{"a visible overlay", 48, {}, whole, true, false}}) {
+    SCOPED_TRACE(c.what);
+    picture->color = c.tint;
+    picture->uvRect = c.uv;
+    clearTexture->setPixels(8, 8, c.visibleOverlay ? dot : std::vector<std::uint8_t>(8 * 8 * 4, 0));
+    w.frame();
+    auto recording = w.render().gpu().createRenderTarget({c.width, 64});
+    GpuRenderTarget& read = w.render().renderCameraForRead(*recorded, *recording);
+    EXPECT_EQ(&read != recording.get(), c.read);
+    const PixelImage got = read.readPixels();
+    w.render().renderCamera(*recorded, *recording);
+    const PixelImage drawn = recording->readPixels();
+    if (c.read) {
+      EXPECT_EQ(got.rgba, drawn.rgba) << "the composition's pixels are the recording's, exactly";
+      EXPECT_TRUE(near(got.at(24, 32), kWhite, 5));  // the sprite's bottom-right quadrant
+    }
+  }
+}
+
 TEST(CanvasRender, CullingMasksAndDepthOrder) {
   RenderWorld w(128, 64);
   auto white = std::make_shared<Texture>(1, 1);
