@@ -43,13 +43,12 @@ engine::Object* placeInstance(engine::World& world, const engine::Object& root,
   return instance;
 }
 
-engine::Routine placeTemplate(engine::World* world, PlacementRequest request, PlacementSlot slot,
-                              Placement* out) {
+engine::Routine loadTemplate(PlacementRequest request, Placement* out) {
   *out = Placement{};
   std::shared_ptr<engine::TemplateObject> object = request.object;
   std::shared_ptr<engine::Bundle> bundle = request.bundle;
-  bool opened = false;
   if (!object || !object->root()) {
+    bool opened = false;
     if (!bundle) {
       std::shared_ptr<engine::BundleOpenOperation> open =
           engine::BundleOpenOperation::start(request.bundlePath);
@@ -85,6 +84,17 @@ engine::Routine placeTemplate(engine::World* world, PlacementRequest request, Pl
   }
   out->object = object;
   out->bundle = bundle;
+}
+
+engine::Routine placeTemplate(engine::World* world, PlacementRequest request, PlacementSlot slot,
+                              Placement* out) {
+  // A bundle opened here is closed again when nothing is placed from it.
+  const bool opened = !request.bundle && !(request.object && request.object->root());
+  engine::Routine load = loadTemplate(request, out);
+  co_await load;
+  if (!out->object) co_return;
+  std::shared_ptr<engine::TemplateObject> object = out->object;
+  std::shared_ptr<engine::Bundle> bundle = out->bundle;
   engine::Object* instance = nullptr;
   engine::guarded("Template not placed: ",
                   [&] { instance = placeInstance(*world, *object->root(), request, slot); });

@@ -71,6 +71,13 @@ struct Placement {
 engine::Routine placeTemplate(engine::World* world, PlacementRequest request, PlacementSlot slot,
                               Placement* out);
 
+// The first half of placeTemplate, the workers' part: the bundle opened and the template object
+// read, into out->object and out->bundle, or out->failure, error and detail as placeTemplate
+// gives them (a bundle it opened and could not read the object from is closed again). A load
+// can run it while its other steps go on, then place the result at once by passing `object`
+// and `bundle` to placeTemplate; the caller then owns the bundle. `out` must outlive it.
+engine::Routine loadTemplate(PlacementRequest request, Placement* out);
+
 // From instantiation on, for a root already at hand. Returns the instance, or null when the
 // root gave none (the slot unchanged).
 engine::Object* placeInstance(engine::World& world, const engine::Object& root,

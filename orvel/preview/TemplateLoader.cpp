@@ -119,10 +119,12 @@ void TemplateLoader::showLoadingPanels(bool on) {
 void TemplateLoader::stopLoadRoutines() {
   // A new template supersedes the load still running: its steps must not finish into the new
   // composition.
-  for (const char* name :
-       {"songStep", "photoOrVideoStep", "particleStep", "bundleRoutine", "announceLoaded"})
+  for (const char* name : {"songStep", "photoOrVideoStep", "particleRead", "particleStep",
+                           "bundleRoutine", "announceLoaded"})
     stopRoutine(name);
   stopPhotoRoutines();
+  photoReads_.clear();
+  dropEarlyParticle();
 }
 
 void TemplateLoader::stopPhotoRoutines() {
@@ -181,6 +183,7 @@ void TemplateLoader::LoadWholeData(std::string record) {
   if (auto* m = SelectMusic::instance) m->isSoundLoaded = false;
   isImagesOrVideoLoadedComplete = false;
 
+  if (isFlagClear(_UserData.IsVideo)) photoReads_.start(_UserData.imagesPath);
   startRoutine("songStep", songStep());
   startRoutine("photoOrVideoStep", photoOrVideoStep());
   const bool particle = !_UserData.ParticleBundlePath.empty() && !_UserData.PrefabName.empty();
@@ -188,6 +191,7 @@ void TemplateLoader::LoadWholeData(std::string record) {
     if (ec) ec->IsParticleRemove = true;
   } else {
     if (ec) ec->IsParticleRemove = false;
+    startRoutine("particleRead", readParticleEarly());
     startRoutine("particleStep", particleStep());
   }
   particleStepDone_ = false;

@@ -17,7 +17,9 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/ReflectFwd.h"
 #include "orvel/core/HostRecords.h"
+#include "orvel/core/Placement.h"
 #include "orvel/core/ResetSteps.h"
+#include "orvel/preview/PhotoRequest.h"
 
 namespace engine {
 class Bundle;
@@ -124,7 +126,15 @@ class TemplateLoader : public engine::Component {
   engine::Routine songStep();
   engine::Routine photoOrVideoStep();
   engine::Routine particleStep();
-  engine::Routine bundleRoutine(std::string path, std::string name, bool particleOnly);
+  // `early`: the template read ahead by readParticleEarly, taken from there (null: read now).
+  engine::Routine bundleRoutine(std::string path, std::string name, bool particleOnly,
+                                Placement* early = nullptr);
+  // The record's particle template read from its bundle on the workers while the song and the
+  // photos load; placed once they are in, as a particle read then would be.
+  engine::Routine readParticleEarly();
+  Placement earlyParticle_;
+  bool earlyParticleRead_ = false;
+  void dropEarlyParticle();
   // Tells the host `TemplateLoaded` (the cut's length in seconds) once every step of a
   // LoadWholeData has finished, whether or not each piece came (failures are LoadFailed calls).
   engine::Routine announceLoaded(bool particle);
@@ -133,6 +143,9 @@ class TemplateLoader : public engine::Component {
   engine::Routine effectRoutine(std::string path, std::string name);
 
   engine::Routine loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out);
+  // The record's photos, decoding from the template message on, while the song and the photo
+  // template load; the photo routines take them in path order.
+  PhotoReads photoReads_;
   engine::Routine singleTemplateRoutine(std::string path, std::string name, bool applyPhoto);
   engine::Routine singlePhotoRoutine(std::string path);
   engine::Routine applySinglePhoto(std::shared_ptr<engine::Sprite> photo);

@@ -3,6 +3,7 @@
 #include "orvel/preview/TemplateLoader.h"
 
 #include <filesystem>
+#include <utility>
 #include "engine/bundle/Bundle.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
@@ -30,14 +31,31 @@ namespace orvel {
 
 // ---- The particle template ----
 
-engine::Routine TemplateLoader::particleStep() {
-  while (!isImagesOrVideoLoadedComplete) co_await engine::nextFrame();
-  startRoutine("bundleRoutine",
-               bundleRoutine(_UserData.ParticleBundlePath, _UserData.PrefabName, false));
+engine::Routine TemplateLoader::readParticleEarly() {
+  earlyParticleRead_ = false;
+  PlacementRequest request;
+  request.bundlePath = _UserData.ParticleBundlePath;
+  request.objectName = _UserData.PrefabName;
+  engine::Routine read = loadTemplate(request, &earlyParticle_);
+  co_await read;
+  earlyParticleRead_ = true;
 }
 
-engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name,
-                                              bool particleOnly) {
+void TemplateLoader::dropEarlyParticle() {
+  // Not taken by a placement: nothing was built from it.
+  releaseBundle(earlyParticle_.bundle, BundleRelease::Everything);
+  earlyParticle_ = Placement{};
+  earlyParticleRead_ = false;
+}
+
+engine::Routine TemplateLoader::particleStep() {
+  while (!isImagesOrVideoLoadedComplete || !earlyParticleRead_) co_await engine::nextFrame();
+  startRoutine("bundleRoutine", bundleRoutine(_UserData.ParticleBundlePath, _UserData.PrefabName,
+                                              false, &earlyParticle_));
+}
+
+engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name, bool particleOnly,
+                                              Placement* early) {
   ExportController* ec = ExportController::instance;
   SettingController* settings = SettingController::instance;
   std::error_code err;
@@ -57,8 +75,22 @@ engine::Routine TemplateLoader::bundleRoutine(std::string path, std::string name
     slot = {&settings->_CurrentParticle, &settings->_CurrentLoadedAssetBundle,
             BundleRelease::Everything};
   Placement placement;
-  engine::Routine place = placeTemplate(world(), request, slot, &placement);
-  co_await place;
+  if (early) {
+    // Taken: from here the placement owns what was read.
+    Placement read = std::exchange(*early, Placement{});
+    if (read.object) {
+      request.object = read.object;
+      request.bundle = read.bundle;
+      engine::Routine place = placeTemplate(world(), request, slot, &placement);
+      co_await place;
+      if (!placement.placed()) releaseBundle(read.bundle, BundleRelease::Everything);
+    } else {
+      placement = read;  // why it could not be read
+    }
+  } else {
+    engine::Routine place = placeTemplate(world(), request, slot, &placement);
+    co_await place;
+  }
   const bool placed = placement.placed();
   if (placed) {
     if (ec) {

@@ -98,7 +98,7 @@ void TemplateLoader::endFailedPhotoLoad(const std::string& why) {
 engine::Routine TemplateLoader::loadPhoto(std::string path, std::shared_ptr<engine::Sprite>* out) {
   logFileExists("Photo", path);
   // An unreadable photo gives no sprite: its slot keeps drawing as an image without one.
-  engine::Routine read = requestPhoto(path, out);
+  engine::Routine read = requestPhoto(path, out, &photoReads_);
   co_await read;
 }
 
@@ -176,6 +176,7 @@ engine::Routine TemplateLoader::singlePhotoRoutine(std::string path) {
   std::shared_ptr<engine::Sprite> photo;
   engine::Routine read = loadPhoto(path, &photo);
   co_await read;
+  photoReads_.clear();
   if (!photo) engine::log::error("Image Loading Failed");
   engine::Routine apply = applySinglePhoto(photo);
   co_await apply;
@@ -264,6 +265,7 @@ engine::Routine TemplateLoader::photoChain(std::vector<std::string> paths) {
     ++ImageCounter;
   }
   AllImageLoadingDone = true;
+  photoReads_.clear();
   if (auto* ec = ExportController::instance) padPhotos(ec->_UserImages);
 }
 

@@ -172,6 +172,88 @@ TEST_F(Photos, SevenPhotosFillSevenSlotsInPathOrderAndTheEighthKeepsTheTemplateI
   EXPECT_EQ(ExportController::instance->_UserImages.size(), 7u);
 }
 
+// The photos and the particle are read side by side while the song loads: whatever comes in
+// first, the slots take the photos in path order, the record's song plays, and a piece that
+// cannot be read is reported once without holding up the rest or the end of the load.
+TEST_F(Photos, APhotoOrParticleThatCannotBeReadEndsTheLoadWithTheRestInPlace) {
+  const std::vector<std::string> names = {"landscape",   "portrait",     "square",
+                                          "upside_down", "tall_rotated", "portrait_rotated"};
+  const int widths[] = {1200, 900, 1000, 1000, 720, 900};
+  struct Case {
+    const char* what;
+    int badPhoto;  // index of a photo that cannot be read, -1 for none
+    std::string particle;
+    const char* failed;  // the LoadFailed expected, null for none
+  };
+  for (const Case& c : {Case{"all good", -1, bundle("particle_sparkle"), nullptr},
+                        Case{"photo 3 missing", 2, bundle("particle_sparkle"), "photo"},
+                        Case{"particle missing", -1, (dir / "none.bundle").string(), "particle"}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> paths = copies(names);
+    if (c.badPhoto >= 0) paths[static_cast<std::size_t>(c.badPhoto)] = (dir / "gone.jpg").string();
+    UserData r = *parseUserData(record(paths, "0"));
+    r.ParticleBundlePath = c.particle;
+    r.PrefabName = "Sparkle";
+    r.SongPath = (kContent / "songs" / "beat_20s.wav").string();
+    r.AudioStartTime = "2";
+    r.AudioEndTime = "12";
+    const int loaded = count("TemplateLoaded"), failed = count("LoadFailed");
+    const std::size_t from = calls->calls.size();
+    send("LoadWholeData", toJson(r));
+    ASSERT_TRUE(until([&] { return count("TemplateLoaded") > loaded; }));
+    EXPECT_EQ(count("LoadFailed") - failed, c.failed ? 1 : 0);
+    if (c.failed) {
+      EXPECT_EQ(calls->calls.back().method, "TemplateLoaded");
+      for (std::size_t i = from; i < calls->calls.size(); ++i)
+        if (calls->calls[i].method == "LoadFailed") {
+          EXPECT_EQ(calls->calls[i].args.at(1), c.failed);
+        }
+    }
+    auto sprites = slotSprites("0");
+    ASSERT_GE(sprites.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+      if (i == c.badPhoto) {
+        EXPECT_EQ(sprites[i], nullptr);
+        continue;
+      }
+      ASSERT_TRUE(sprites[i]) << i;
+      EXPECT_EQ(sprites[i]->texture()->width(), widths[i]) << i;
+    }
+    engine::Object* particle = SettingController::instance->_CurrentParticle.get();
+    EXPECT_EQ(particle != nullptr, c.particle == bundle("particle_sparkle"));
+    engine::AudioSource* player = SelectMusic::songPlayer();
+    ASSERT_TRUE(player && player->clip);
+    EXPECT_EQ(player->clip->name(), "beat_20s");
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(loadingShown());
+  }
+}
+
+// A template message while the previous one is still reading: the new one's photos and particle
+// are what comes, and nothing of the superseded read is left behind or takes the new one away.
+TEST_F(Photos, ASupersededLoadGivesWayToTheNewOne) {
+  UserData first = *parseUserData(record(copies({"landscape", "portrait"}), "0"));
+  first.ParticleBundlePath = bundle("particle_hearts");
+  first.PrefabName = "Hearts";
+  UserData second = *parseUserData(record(copies({"tall_rotated"}), "0"));
+  second.ParticleBundlePath = bundle("particle_sparkle");
+  second.PrefabName = "Sparkle";
+  send("LoadWholeData", toJson(first));
+  frames(1);
+  send("LoadWholeData", toJson(second));
+  ASSERT_TRUE(until([&] { return count("TemplateLoaded") > 0; }));
+  frames(30);
+  EXPECT_EQ(count("TemplateLoaded"), 1);
+  for (auto& s : slotSprites("0")) {
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->texture()->width(), 720);
+  }
+  engine::Object* particle = SettingController::instance->_CurrentParticle.get();
+  ASSERT_NE(particle, nullptr);
+  EXPECT_EQ(particle->name(), "Sparkle");
+  EXPECT_TRUE(particle->activeInHierarchy());
+}
+
 TEST(PhotoPadding, FewerThanSixPhotosRepeatFromTheStart) {
   auto a = tinySprite(), b = tinySprite(), c = tinySprite(), d = tinySprite();
   using List = std::vector<std::shared_ptr<engine::Sprite>>;
