@@ -2,6 +2,7 @@
 // bundle files. Exit status: 0 done, 1 the work failed (the reason on standard error), 2 a usage
 // error (the bad argument named).
 #include <malloc.h>
+#include <sys/prctl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
   // fixed threshold of 1 MB hands those blocks back as they are freed; MALLOC_MMAP_THRESHOLD_
   // set by the user still decides.
   if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // The encoder asks for transparent huge pages for each of its larger buffers, rounded up to
+  // whole 2 MB pages, which are then resident in full however little of them is used: about
+  // 17 MB of the heavy export's peak, for a saving in address translation that does not show in
+  // its time. Without them the pages are the usual small ones; the encoded pictures are the
+  // same. Programs this host starts inherit the setting.
+  ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
   if (argc < 2) {
     std::cerr << overviewHelp();
     return 2;
