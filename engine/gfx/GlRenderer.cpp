@@ -1,6 +1,7 @@
 #include "engine/gfx/GlRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -22,6 +23,15 @@ struct GlRenderer::Buffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   std::size_t vboBytes = 0, iboBytes = 0;
   GLuint nearest = 0;  // sampler for textures drawn texel for pixel
+  // Per colour format (RGBA8, RGB565), measured at its first target: whether a clear was seen to
+  // store what drawing stores for every 8-bit level of every channel, and the colour to clear
+  // with for each (channel, level). Drivers differ in how they round a drawn colour into fewer
+  // bits (llvmpipe truncates into RGB565, clears round), so fills follow what drawing does here.
+  struct Fills {
+    bool measured = false, usable = false;
+    std::array<std::array<float, 256>, 4> colour{};
+  };
+  Fills fills[2];
 };
 
 namespace {
@@ -164,6 +174,72 @@ const GpuTexture* commandTexture(const DrawList& list, const DrawCommand& comman
   if (command.texture) return command.texture.get();
   const auto& fromMaterial = list.materials()[command.material].texture(Material::kMainTexture);
   return fromMaterial ? fromMaterial.get() : nullptr;
+}
+
+// The 8-bit levels a quad of one colour writes where it covers the whole viewport, or none: two
+// triangles of one axis-aligned rectangle containing the viewport, in one vertex colour, of a
+// texture whose texels are all one colour, through the default shader. Drawn unblended and
+// without depth that is a clear of the viewport in that colour, which a software rasteriser
+// does without shading a pixel.
+std::optional<std::array<std::uint8_t, 4>> solidFill(
+    const DrawList& list, const DrawCommand& command, std::uint32_t count, const Mat4& matrix,
+    const IntRect& viewport, const GpuTexture& texture, const Material& mat) {
+  if (count != 6 || mat.shader != ShaderKind::Default || !texture.solid()) return std::nullopt;
+  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1)
+    return std::nullopt;
+  const bool wide = list.indexType() == IndexType::U32;
+  std::uint32_t seen[4];
+  int corners = 0;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Rgba8 colour;
+  for (std::uint32_t k = command.indexOffset; k < command.indexOffset + 6; ++k) {
+    const std::uint32_t index =
+        command.vertexOffset + (wide ? list.indices32()[k] : list.indices16()[k]);
+    if (std::find(seen, seen + corners, index) != seen + corners) continue;
+    if (corners == 4) return std::nullopt;
+    const Vertex& v = list.vertices()[index];
+    const Vec3 ndc = matrix.transformPoint(v.position);
+    if (!(ndc.z >= -1 && ndc.z <= 1)) return std::nullopt;
+    const float x = ndc.x, y = ndc.y;
+    if (corners == 0) {
+      colour = v.color;
+      x0 = x1 = x;
+      y0 = y1 = y;
+    } else if (!(v.color == colour)) {
+      return std::nullopt;
+    }
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    seen[corners++] = index;
+  }
+  if (corners != 4) return std::nullopt;
+  // Every corner on the rectangle's corners, and the rectangle over the whole viewport.
+  int placed = 0;
+  for (int c = 0; c < 4; ++c) {
+    const Vec3 ndc = matrix.transformPoint(list.vertices()[seen[c]].position);
+    const bool right = ndc.x == x1, top = ndc.y == y1;
+    if (!(right || ndc.x == x0) || !(top || ndc.y == y0)) return std::nullopt;
+    placed |= 1 << ((right ? 1 : 0) + (top ? 2 : 0));
+  }
+  if (placed != 15 || x0 > -1 || y0 > -1 || x1 < 1 || y1 < 1 || viewport.empty())
+    return std::nullopt;
+  // As the shader multiplies: texel, vertex colour, tint, each channel clamped to [0, 1]. Only a
+  // colour on an 8-bit level is filled: that is what the measured clears stand for.
+  const Rgba8 texel = *texture.solid();
+  const Color tint = mat.color(Material::kTint);
+  std::array<std::uint8_t, 4> levels{};
+  const std::uint8_t t[4] = {texel.r, texel.g, texel.b, texel.a};
+  const std::uint8_t v[4] = {colour.r, colour.g, colour.b, colour.a};
+  const float k[4] = {tint.r, tint.g, tint.b, tint.a};
+  for (int c = 0; c < 4; ++c) {
+    const float scaled =
+        std::clamp(static_cast<float>(t[c]) / 255.0f * (static_cast<float>(v[c]) / 255.0f) * k[c],
+                   0.0f, 1.0f) *
+        255.0f;
+    const float level = std::round(scaled);
+    if (std::abs(scaled - level) > 1e-3f) return std::nullopt;
+    levels[c] = static_cast<std::uint8_t>(level);
+  }
+  return levels;
 }
 
 void bindTexture(GLint unit, const GpuTexture& texture) {
@@ -343,8 +419,62 @@ const GpuTexture* GlRenderer::copiedTexture(const DrawList& list, const Mat4& vi
   return corners == 4 && placed == 15 ? texture : nullptr;
 }
 
+void GlRenderer::measureFills(ColorFormat format) {
+  Buffers::Fills& f = buffers_->fills[format == ColorFormat::Rgb565 ? 1 : 0];
+  f.measured = true;
+  GpuRenderTarget* target = target_;
+  const IntRect viewport = viewport_;
+  const RenderStats stats = stats_;
+  // Row 0: every level drawn, texel for pixel; row 1: each pixel cleared to what row 0 holds.
+  auto strip = context_->createRenderTarget({256, 2, format});
+  std::vector<std::uint8_t> ramp(256 * 4);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i / 4);
+  auto texture = context_->createTexture(256, 1, ramp, TextureFilter::Nearest, TextureWrap::Clamp);
+  DrawList list;
+  list.setTexture(texture);
+  list.setBlend(BlendMode::Opaque);
+  list.addRect(0, 0, 256, 1, {255, 255, 255, 255});
+  setTarget(*strip);
+  submit(list, Mat4::ortho(0, 256, 2, 0, -1, 1));
+  const PixelImage drawn = strip->readPixels();
+  for (int level = 0; level < 256; ++level) {
+    const Rgba8 d = drawn.at(level, 0);
+    const std::uint8_t stored[4] = {d.r, d.g, d.b, d.a};
+    for (int c = 0; c < 4; ++c) f.colour[c][level] = static_cast<float>(stored[c]) / 255.0f;
+    setTarget(*strip, IntRect{level, 1, 1, 1});
+    clear({f.colour[0][level], f.colour[1][level], f.colour[2][level], f.colour[3][level]}, false);
+  }
+  const PixelImage cleared = strip->readPixels();
+  f.usable = true;
+  for (int level = 0; level < 256; ++level)
+    f.usable = f.usable && cleared.at(level, 1) == drawn.at(level, 0);
+  if (!f.usable)
+    log::info(cat("gpu: clears do not store what drawing stores in ", colorFormatName(format),
+                  " targets; quads of one colour are drawn"));
+  target_ = target;
+  viewport_ = viewport;
+  stats_ = stats;
+}
+
 void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   if (list.empty()) return;
+  const GpuTexture* targetTexture = target_ ? target_->colorTexture().get() : nullptr;
+  const Buffers::Fills* fills = nullptr;
+  if (targetTexture && !measuringFills_) {
+    const Buffers::Fills& f =
+        buffers_->fills[targetTexture->format() == ColorFormat::Rgb565 ? 1 : 0];
+    if (!f.measured) {
+      measuringFills_ = true;
+      try {
+        measureFills(targetTexture->format());
+      } catch (...) {
+        measuringFills_ = false;
+        throw;
+      }
+      measuringFills_ = false;
+    }
+    if (f.usable) fills = &f;
+  }
   bindTarget();
 
   const Mat4 matrix = targetMatrix(viewProjection, *target_);
@@ -464,6 +594,17 @@ void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
       if (blends && solid) wantedBlend = BlendMode::Opaque;
       if (!blends && !solid) targetColor->opaque_ = false;
     }
+    if (fills && wantedBlend == BlendMode::Opaque && command.depth == DepthMode::Off)
+      if (const auto levels = solidFill(list, command, count, matrix, viewport_, *texture, mat)) {
+        applyScissor(*(scissor = command.clip));
+        const auto& colour = fills->colour;
+        glClearColor(colour[0][(*levels)[0]], colour[1][(*levels)[1]], colour[2][(*levels)[2]],
+                     colour[3][(*levels)[3]]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (trackAlpha && (*levels)[3] < 255) targetColor->opaque_ = false;
+        ++stats_.fills;
+        continue;
+      }
     if (blend != wantedBlend) applyBlend(*(blend = wantedBlend));
     if (depth != command.depth) applyDepth(*(depth = command.depth));
     if (scissor != command.clip) {

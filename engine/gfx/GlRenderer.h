@@ -24,6 +24,7 @@ struct RenderStats {
   std::uint64_t commands = 0;
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
+  std::uint64_t fills = 0;  // quads of one colour over the whole viewport, done as clears
 };
 
 class GlRenderer {
@@ -63,6 +64,8 @@ class GlRenderer {
   bool owesDepthClear();
   bool coversTarget() const;
   void payDepthClear();
+  // Measures, once per colour format, whether a clear stores what drawing one colour stores.
+  void measureFills(ColorFormat format);
 
   GpuContext* context_;
   std::weak_ptr<ContextLife> life_;
@@ -70,6 +73,7 @@ class GlRenderer {
   IntRect viewport_;
   std::unique_ptr<Buffers> buffers_;
   RenderStats stats_;
+  bool measuringFills_ = false;
 };
 
 }  // namespace engine

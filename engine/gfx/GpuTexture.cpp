@@ -100,6 +100,9 @@ void GpuTexture::allocate(int width, int height, const std::uint8_t* rgba) {
                                                     : Alphas{false, !targetColor_};
   opaque_ = format_ == ColorFormat::Rgb565 || a.opaque;
   clear_ = format_ != ColorFormat::Rgb565 && a.clear;
+  solid_.reset();
+  if (width == 1 && height == 1 && !targetColor_)
+    solid_ = rgba ? Rgba8{rgba[0], rgba[1], rgba[2], rgba[3]} : Rgba8{0, 0, 0, 0};
   applySampling();
   gl::check(cat("allocating a ", width, " x ", height, " ", colorFormatName(format_), " texture"));
 }
@@ -139,6 +142,7 @@ void GpuTexture::uploadRegion(IntRect region, std::span<const std::uint8_t> rgba
   const Alphas a = alphas(rgba);
   opaque_ = (whole || opaque_) && a.opaque;
   clear_ = (whole || clear_) && a.clear;
+  if (width_ == 1 && height_ == 1) solid_ = Rgba8{rgba[0], rgba[1], rgba[2], rgba[3]};
   gl::check("uploading texture pixels");
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "engine/gfx/GfxTypes.h"
@@ -39,6 +40,8 @@ class GpuTexture {
   // transparent black); never for a render target's colour. Drawn with alpha blending such a
   // texture changes nothing, and the renderer skips it.
   bool clear() const { return clear_; }
+  // The colour every texel has, when known: a 1 x 1 upload's texel. Never for a target's colour.
+  std::optional<Rgba8> solid() const { return solid_; }
 
   // Replace every pixel (width * height * 4 bytes) or a region (region.width *
   // region.height * 4 bytes, tightly packed). Throw std::invalid_argument for a wrong length or
@@ -69,6 +72,7 @@ class GpuTexture {
   ColorFormat format_ = ColorFormat::Rgba8;
   bool opaque_ = false;
   bool clear_ = false;
+  std::optional<Rgba8> solid_;
   TextureFilter filter_ = TextureFilter::Linear;
   TextureWrap wrap_ = TextureWrap::Clamp;
   bool targetColor_ = false;

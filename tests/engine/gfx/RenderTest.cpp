@@ -356,6 +356,41 @@ TEST_F(RenderTest, ATextureWithNothingVisibleIsSkippedOnlyWhereItWouldChangeNoth
   EXPECT_FALSE(gpu().createRenderTarget({4, 4})->colorTexture()->clear());
 }
 
+// A quad of one colour over the whole viewport is done as a clear, which must store exactly what
+// drawing it stores, level by level, in both target formats; anything else is drawn.
+TEST_F(RenderTest, AQuadOfOneColourOverTheViewportStoresWhatDrawingItStores) {
+  const std::vector<std::uint8_t> white(4, 255);
+  auto solid = gpu().createTexture(1, 1, white);
+  auto twoTexels = gpu().createTexture(2, 1, std::vector<std::uint8_t>(8, 255));
+  for (ColorFormat format : {ColorFormat::Rgba8, ColorFormat::Rgb565}) {
+    SCOPED_TRACE(colorFormatName(format));
+    auto target = gpu().createRenderTarget({8, 8, format});
+    auto draw = [&](float inset, Rgba8 colour, const std::shared_ptr<GpuTexture>& texture) {
+      DrawList list;
+      list.setTexture(texture);
+      list.setBlend(BlendMode::Opaque);
+      list.addRect(inset, inset, 8 - 2 * inset, 8 - 2 * inset, colour);
+      renderer().setTarget(*target);
+      renderer().clear({0, 0, 0, 1});
+      renderer().resetStats();
+      renderer().submit(list, pixels(*target));
+      return target->readPixels().at(4, 4);
+    };
+    for (int level = 0; level < 256; ++level) {
+      const auto l = static_cast<std::uint8_t>(level);
+      const Rgba8 colour{l, static_cast<std::uint8_t>(255 - l), static_cast<std::uint8_t>(l / 2),
+                         static_cast<std::uint8_t>(format == ColorFormat::Rgba8 ? l : 255)};
+      const Rgba8 filled = draw(0, colour, solid);
+      ASSERT_EQ(renderer().stats().fills, 1u);
+      const Rgba8 drawn = draw(1, colour, solid);
+      ASSERT_EQ(renderer().stats().fills, 0u);
+      ASSERT_EQ(filled, drawn) << "level " << level;
+    }
+    draw(0, {255, 255, 255, 255}, twoTexels);
+    EXPECT_EQ(renderer().stats().fills, 0u) << "texels that may differ";
+  }
+}
+
 TEST_F(RenderTest, AdditiveQuadsAccumulateWhereTheyOverlap) {
   Material additive;
   additive.shader = ShaderKind::Additive;
