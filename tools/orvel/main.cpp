@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
   // whole 2 MB pages, which are then resident in full however little of them is used: about
   // 17 MB of the heavy export's peak, for a saving in address translation that does not show in
   // its time. Without them the pages are the usual small ones; the encoded pictures are the
-  // same. Programs this host starts inherit the setting.
+  // same. The photo decoder's own mark on buffers of 8 MB and more then does nothing either (a
+  // few milliseconds of page faults for the largest photo this host decodes). Programs this host
+  // starts inherit the setting.
   ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
   if (argc < 2) {
     std::cerr << overviewHelp();
