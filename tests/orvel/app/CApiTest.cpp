@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Wait.h"
 #include "orvel/app/CApi.h"
 
@@ -22,8 +24,14 @@ void onCall(void* user, const char* cls, const char* method, const char* const* 
   static_cast<Calls*>(user)->lines.push_back(line);
 }
 
+// A data folder of this test process's own: the tests run side by side, and two cores writing
+// their preferences into one folder trip over each other's replacements.
+std::filesystem::path dataFolder() {
+  return std::filesystem::temp_directory_path() / ("orvel-capi-test-" + std::to_string(getpid()));
+}
+
 TEST(CApi, AnEmbeddingAppDrivesTheCoreThroughMessagesAndCallbacks) {
-  auto data = std::filesystem::temp_directory_path() / "orvel-capi-test";
+  auto data = dataFolder();
   OrvelCore* core = orvel_core_create(data.c_str(), 720, 1280);
   ASSERT_NE(core, nullptr);
   Calls calls;
@@ -65,9 +73,7 @@ struct CApiLog : ::testing::Test {
     ASSERT_EQ(orvel_set_log_callback(onLog, nullptr, ORVEL_LOG_ERROR), 1);
   }
   void TearDown() override { orvel_set_log_callback(nullptr, nullptr, ORVEL_LOG_INFO); }
-  static std::string data() {
-    return (std::filesystem::temp_directory_path() / "orvel-capi-test").string();
-  }
+  static std::string data() { return dataFolder().string(); }
   static OrvelCoreConfig fixedConfig() {
     OrvelCoreConfig c;
     orvel_core_config_init(&c);
