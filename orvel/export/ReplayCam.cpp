@@ -125,6 +125,22 @@ std::string ReplayCam::fileNameFor(const std::tm& t) {
   return buf;
 }
 
+std::string ReplayCam::freeFileName(const std::string& folder, const std::string& name) {
+  // Names go by the second (and a 12-hour clock): a second recording within the same second
+  // would replace the first one still in the folder.
+  const std::filesystem::path dir(folder);
+  std::error_code ec;
+  if (!std::filesystem::exists(dir / name, ec)) return name;
+  const std::filesystem::path base(name);
+  const std::string stem = base.stem().string(), extension = base.extension().string();
+  for (int n = 2; n <= kMaxNameSuffix; ++n) {
+    std::string candidate = engine::cat(stem, "-", n, extension);
+    if (!std::filesystem::exists(dir / candidate, ec)) return candidate;
+  }
+  // All taken: the recorder never renames over a file, so the recording fails, reported.
+  return name;
+}
+
 std::string ReplayCam::persistentDataPath() {
   if (auto* p = engine::Preferences::current()) return p->file().parent_path().string();
   return (std::filesystem::temp_directory_path() / "orvel-data").string();
@@ -180,7 +196,8 @@ void ReplayCam::StartRecording(std::string AudioPath, std::string videopath) {
       if (auto* a = Lumo::ApplyExportSetting::instance) setActive(a->_LoadingPanel.get(), false);
     });
     IsRecording = true;
-    CurrentFileName = fileNameFor(localNow ? localNow() : systemLocalTime());
+    CurrentFileName =
+        freeFileName(persistentDataPath(), fileNameFor(localNow ? localNow() : systemLocalTime()));
 
     int sampleRate = 0, channels = 0;
     engine::AudioSystem* audio = engine::AudioSystem::current();

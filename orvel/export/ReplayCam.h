@@ -98,6 +98,10 @@ class ReplayCam : public engine::Component {
   static VideoRate videoRate;
   // "Orvel music video-ddMMyy-hhmmss.mp4", the hour on the 12-hour clock without a marker.
   static std::string fileNameFor(const std::tm& local);
+  // `name`, or when a file of that name is already in the folder the first of name-2 ..
+  // name-kMaxNameSuffix (before the extension) that is not; `name` again when all are taken.
+  static std::string freeFileName(const std::string& folder, const std::string& name);
+  static constexpr int kMaxNameSuffix = 9;
   // The local time the next file name is made from; tests replace it.
   static std::function<std::tm()> localNow;
   // The persistent data folder: the folder of the core's preference file (the core's data dir).

@@ -408,15 +408,18 @@ TEST_F(RenderCommand, TheOutputIsOnlyEverANewOrReplacedRegularFileAndAFailedRunC
   const fs::path negative = request({{"template", record("-1", "2")}}, "negative.json");
   const fs::path backwards = request({{"template", record("4", "3")}}, "backwards.json");
   const fs::path longCut = request({{"template", record("0", "40")}}, "long.json");
-  // Every recording name of the next two minutes taken by a folder: the export fails after it
-  // has recorded, the way a real failure would come.
+  // Every recording name of the next two minutes taken by a folder, with each of the suffixes a
+  // taken name tries (-2 to -9): the export fails after it has recorded, the way a real failure
+  // would come.
   const fs::path blockedData = dir_ / "blocked-data";
   for (std::time_t t = std::time(nullptr), until = t + 120; t <= until; ++t) {
     std::tm local{};
     localtime_r(&t, &local);
     char name[64];
-    std::strftime(name, sizeof name, "Orvel music video-%d%m%y-%I%M%S.mp4", &local);
-    fs::create_directories(blockedData / name);
+    std::strftime(name, sizeof name, "Orvel music video-%d%m%y-%I%M%S", &local);
+    fs::create_directories(blockedData / (std::string(name) + ".mp4"));
+    for (int n = 2; n <= 9; ++n)
+      fs::create_directories(blockedData / (name + ("-" + std::to_string(n)) + ".mp4"));
   }
   // What is there, but for the log and the core's preferences.
   auto state = [&] {

@@ -312,7 +312,11 @@ TEST_P(RecordOnPlatform, TemplateExportRecordsHandsOverAndStopsOnce) {
   EXPECT_EQ(info.sound, p.api >= 24);
 
   // The controller stopped once: a later song end in the same scene leaves a recording running.
+  // It starts in the same second of the clock while the first file is still there: it takes a
+  // name of its own instead of replacing it.
   startRecording();
+  const std::string second = "Orvel music video-231226-030405-2.mp4";
+  EXPECT_EQ(cam->CurrentFileName, second);
   frames(3);
   song->stop();
   frames(3);
@@ -320,7 +324,8 @@ TEST_P(RecordOnPlatform, TemplateExportRecordsHandsOverAndStopsOnce) {
   // One recording at a time: a start while recording is refused and keeps the running file's name.
   ReplayCam::localNow = [] { return at(9, 0, 0); };
   startRecording();
-  EXPECT_EQ(cam->CurrentFileName, name);
+  EXPECT_EQ(cam->CurrentFileName, second);
+  EXPECT_TRUE(fs::exists(dir / "data" / name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, RecordOnPlatform,
@@ -482,10 +487,12 @@ TEST_F(Record, TheRecordingEndsInTheFrameTheSongStops) {
 TEST_F(Record, AFailedRecordingIsNotHandedOver) {
   ReplayCam::localNow = [] { return at(15, 4, 5); };
   ASSERT_NO_FATAL_FAILURE(enterExport(23, "2", 360));
-  // A folder in the way of the final name: the finished file cannot be renamed there.
-  const fs::path blocked = dir / "data" / "Orvel music video-231226-030405.mp4";
-  fs::create_directories(blocked / "inside");
   startRecording();
+  // A folder put in the way of the final name once the recording runs: the finished file cannot
+  // be renamed there.
+  const fs::path blocked = dir / "data" / "Orvel music video-231226-030405.mp4";
+  EXPECT_EQ(ReplayCam::instance->CurrentFileName, blocked.filename());
+  fs::create_directories(blocked / "inside");
   frames(10);
   song->stop();
   ASSERT_TRUE(framesUntil([&] { return !named("ExportFailed").empty(); }));

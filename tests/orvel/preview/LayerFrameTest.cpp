@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "Command.h"
@@ -196,6 +198,17 @@ std::vector<int> smallPicture(const fs::path& file, double seconds) {
 }
 
 TEST_F(RecordedDecorations, TheExportShowsTheChosenLayerAndFrameOverTheTemplate) {
+  // Both exports within one second of the clock: the second keeps the first, under another name.
+  const auto savedNow = VarnexLumo::ReplayCam::localNow;
+  VarnexLumo::ReplayCam::localNow = [] {
+    std::tm t{};
+    t.tm_year = 126, t.tm_mon = 11, t.tm_mday = 26, t.tm_hour = 9, t.tm_min = 26, t.tm_sec = 13;
+    return t;
+  };
+  struct Restore {
+    std::function<std::tm()> now;
+    ~Restore() { VarnexLumo::ReplayCam::localNow = now; }
+  } restore{savedNow};
   loadTemplate();
   const fs::path plain = exportNow();
   backToPreview();
@@ -206,7 +219,8 @@ TEST_F(RecordedDecorations, TheExportShowsTheChosenLayerAndFrameOverTheTemplate)
   frames(1);
   const fs::path decorated = exportNow();
   ASSERT_TRUE(fs::exists(plain) && fs::exists(decorated));
-  ASSERT_NE(plain, decorated);
+  EXPECT_EQ(plain.filename(), "Orvel music video-261226-092613.mp4");
+  EXPECT_EQ(decorated.filename(), "Orvel music video-261226-092613-2.mp4");
 
   const std::vector<int> a = smallPicture(plain, 1), b = smallPicture(decorated, 1);
   ASSERT_EQ(a.size(), b.size());
