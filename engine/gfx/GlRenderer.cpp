@@ -19,18 +19,19 @@ namespace engine {
 
 static_assert(sizeof(Vertex) == 24, "the vertex layout below streams Vertex as is");
 
+// Per colour format (RGBA8, RGB565), measured at its first target: whether a clear was seen to
+// store what drawing stores for every 8-bit level of every channel, and the colour to clear with
+// for each (channel, level). Drivers differ in how they round a drawn colour into fewer bits
+// (llvmpipe truncates into RGB565, clears round), so fills follow what drawing does here.
+struct GlRenderer::Fills {
+  bool measured = false, usable = false;
+  std::array<std::array<float, 256>, 4> colour{};
+};
+
 struct GlRenderer::Buffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   std::size_t vboBytes = 0, iboBytes = 0;
   GLuint nearest = 0;  // sampler for textures drawn texel for pixel
-  // Per colour format (RGBA8, RGB565), measured at its first target: whether a clear was seen to
-  // store what drawing stores for every 8-bit level of every channel, and the colour to clear
-  // with for each (channel, level). Drivers differ in how they round a drawn colour into fewer
-  // bits (llvmpipe truncates into RGB565, clears round), so fills follow what drawing does here.
-  struct Fills {
-    bool measured = false, usable = false;
-    std::array<std::array<float, 256>, 4> colour{};
-  };
   Fills fills[2];
 };
 
@@ -86,26 +87,35 @@ void pointAttributes(std::uint32_t vertexOffset) {
                         reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
 }
 
+// Whether the matrix keeps w at 1 (no perspective), so that corners map to pixels linearly.
+bool affine(const Mat4& matrix) {
+  return matrix.at(3, 0) == 0 && matrix.at(3, 1) == 0 && matrix.at(3, 2) == 0 &&
+         matrix.at(3, 3) == 1;
+}
+
+// The four distinct vertices (list indices) of the six indices from `first`, or false when they
+// are not a quad's two triangles over four corners.
+bool quadCorners(const DrawList& list, std::uint32_t vertexBase, std::uint32_t first,
+                 std::uint32_t (&corner)[4]) {
+  const bool wide = list.indexType() == IndexType::U32;
+  int corners = 0;
+  for (std::uint32_t k = first; k < first + 6; ++k) {
+    const std::uint32_t index = vertexBase + (wide ? list.indices32()[k] : list.indices16()[k]);
+    if (std::find(corner, corner + corners, index) != corner + corners) continue;
+    if (corners == 4) return false;
+    corner[corners++] = index;
+  }
+  return corners == 4;
+}
+
 // Whether one quad (six indices) shows the texture texel for pixel: an axis-aligned rectangle on
 // whole pixels whose uv span is exactly its pixel size, inside the texture. Linear filtering then
 // samples texel centres with zero weights on the neighbours, so nearest sampling draws the same
 // and costs a software rasteriser a quarter of the fetches.
 bool texelForPixel(const DrawList& list, std::uint32_t vertexBase, std::uint32_t first,
                    const Mat4& matrix, const IntRect& viewport, const GpuTexture& texture) {
-  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1)
-    return false;
-  const bool wide = list.indexType() == IndexType::U32;
   std::uint32_t corner[4];
-  int corners = 0;
-  for (std::uint32_t k = first; k < first + 6; ++k) {
-    const std::uint32_t index = vertexBase + (wide ? list.indices32()[k] : list.indices16()[k]);
-    bool seen = false;
-    for (int c = 0; c < corners; ++c) seen = seen || corner[c] == index;
-    if (seen) continue;
-    if (corners == 4) return false;
-    corner[corners++] = index;
-  }
-  if (corners != 4) return false;
+  if (!affine(matrix) || !quadCorners(list, vertexBase, first, corner)) return false;
   constexpr float kEps = 1e-3f;
   float x[4], y[4];
   for (int c = 0; c < 4; ++c) {
@@ -185,39 +195,24 @@ std::optional<std::array<std::uint8_t, 4>> solidFill(
     const DrawList& list, const DrawCommand& command, std::uint32_t count, const Mat4& matrix,
     const IntRect& viewport, const GpuTexture& texture, const Material& mat) {
   if (count != 6 || mat.shader != ShaderKind::Default || !texture.solid()) return std::nullopt;
-  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1)
+  std::uint32_t corner[4];
+  if (!affine(matrix) || !quadCorners(list, command.vertexOffset, command.indexOffset, corner))
     return std::nullopt;
-  const bool wide = list.indexType() == IndexType::U32;
-  std::uint32_t seen[4];
-  int corners = 0;
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  Rgba8 colour;
-  for (std::uint32_t k = command.indexOffset; k < command.indexOffset + 6; ++k) {
-    const std::uint32_t index =
-        command.vertexOffset + (wide ? list.indices32()[k] : list.indices16()[k]);
-    if (std::find(seen, seen + corners, index) != seen + corners) continue;
-    if (corners == 4) return std::nullopt;
-    const Vertex& v = list.vertices()[index];
-    const Vec3 ndc = matrix.transformPoint(v.position);
-    if (!(ndc.z >= -1 && ndc.z <= 1)) return std::nullopt;
-    const float x = ndc.x, y = ndc.y;
-    if (corners == 0) {
-      colour = v.color;
-      x0 = x1 = x;
-      y0 = y1 = y;
-    } else if (!(v.color == colour)) {
-      return std::nullopt;
-    }
-    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    seen[corners++] = index;
+  const Rgba8 colour = list.vertices()[corner[0]].color;
+  Vec3 ndc[4];
+  for (int c = 0; c < 4; ++c) {
+    const Vertex& v = list.vertices()[corner[c]];
+    ndc[c] = matrix.transformPoint(v.position);
+    if (!(ndc[c].z >= -1 && ndc[c].z <= 1) || !(v.color == colour)) return std::nullopt;
   }
-  if (corners != 4) return std::nullopt;
+  float x0 = ndc[0].x, y0 = ndc[0].y, x1 = x0, y1 = y0;
+  for (const Vec3& p : ndc)
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
   // Every corner on the rectangle's corners, and the rectangle over the whole viewport.
   int placed = 0;
-  for (int c = 0; c < 4; ++c) {
-    const Vec3 ndc = matrix.transformPoint(list.vertices()[seen[c]].position);
-    const bool right = ndc.x == x1, top = ndc.y == y1;
-    if (!(right || ndc.x == x0) || !(top || ndc.y == y0)) return std::nullopt;
+  for (const Vec3& p : ndc) {
+    const bool right = p.x == x1, top = p.y == y1;
+    if (!(right || p.x == x0) || !(top || p.y == y0)) return std::nullopt;
     placed |= 1 << ((right ? 1 : 0) + (top ? 2 : 0));
   }
   if (placed != 15 || x0 > -1 || y0 > -1 || x1 < 1 || y1 < 1 || viewport.empty())
@@ -387,20 +382,14 @@ const GpuTexture* GlRenderer::copiedTexture(const DrawList& list, const Mat4& vi
       (command.blend != BlendMode::Opaque && !texture->opaque()))
     return nullptr;
   const Mat4 matrix = targetMatrix(viewProjection, target);
-  if (matrix.at(3, 0) != 0 || matrix.at(3, 1) != 0 || matrix.at(3, 2) != 0 || matrix.at(3, 3) != 1)
+  std::uint32_t corner[4];
+  if (!affine(matrix) || !quadCorners(list, command.vertexOffset, command.indexOffset, corner))
     return nullptr;
   // Four corners, each on a corner of the target with the uv of that pixel position, so that
   // texel (x, y) lands on pixel (x, y); together they cover the target once.
   constexpr float kEps = 1e-3f;
-  const bool wide = list.indexType() == IndexType::U32;
-  std::uint32_t seen[4];
-  int corners = 0, placed = 0;
-  for (std::uint32_t k = command.indexOffset; k < command.indexOffset + 6; ++k) {
-    const std::uint32_t index =
-        command.vertexOffset + (wide ? list.indices32()[k] : list.indices16()[k]);
-    if (std::find(seen, seen + corners, index) != seen + corners) continue;
-    if (corners == 4) return nullptr;
-    seen[corners++] = index;
+  int placed = 0;
+  for (const std::uint32_t index : corner) {
     const Vertex& v = list.vertices()[index];
     if (v.color.r != 255 || v.color.g != 255 || v.color.b != 255 || v.color.a != 255)
       return nullptr;
@@ -416,15 +405,32 @@ const GpuTexture* GlRenderer::copiedTexture(const DrawList& list, const Mat4& vi
       return nullptr;
     placed |= 1 << ((right ? 1 : 0) + (bottom ? 2 : 0));
   }
-  return corners == 4 && placed == 15 ? texture : nullptr;
+  return placed == 15 ? texture : nullptr;
 }
 
-void GlRenderer::measureFills(ColorFormat format) {
-  Buffers::Fills& f = buffers_->fills[format == ColorFormat::Rgb565 ? 1 : 0];
-  f.measured = true;
-  GpuRenderTarget* target = target_;
-  const IntRect viewport = viewport_;
-  const RenderStats stats = stats_;
+const GlRenderer::Fills& GlRenderer::fillsFor(ColorFormat format) {
+  Fills& f = buffers_->fills[format == ColorFormat::Rgb565 ? 1 : 0];
+  // Marked first: the measurement's own drawing into a target of this format draws plainly.
+  if (!f.measured) {
+    f.measured = true;
+    measureFills(format, f);
+  }
+  return f;
+}
+
+void GlRenderer::measureFills(ColorFormat format, Fills& f) {
+  // The caller's target, viewport and counts come back however the measurement ends.
+  struct Restore {
+    GlRenderer& r;
+    GpuRenderTarget* target;
+    IntRect viewport;
+    RenderStats stats;
+    ~Restore() {
+      r.target_ = target;
+      r.viewport_ = viewport;
+      r.stats_ = stats;
+    }
+  } restore{*this, target_, viewport_, stats_};
   // Row 0: every level drawn, texel for pixel; row 1: each pixel cleared to what row 0 holds.
   auto strip = context_->createRenderTarget({256, 2, format});
   std::vector<std::uint8_t> ramp(256 * 4);
@@ -451,30 +457,14 @@ void GlRenderer::measureFills(ColorFormat format) {
   if (!f.usable)
     log::info(cat("gpu: clears do not store what drawing stores in ", colorFormatName(format),
                   " targets; quads of one colour are drawn"));
-  target_ = target;
-  viewport_ = viewport;
-  stats_ = stats;
 }
 
 void GlRenderer::submit(const DrawList& list, const Mat4& viewProjection) {
   if (list.empty()) return;
   const GpuTexture* targetTexture = target_ ? target_->colorTexture().get() : nullptr;
-  const Buffers::Fills* fills = nullptr;
-  if (targetTexture && !measuringFills_) {
-    const Buffers::Fills& f =
-        buffers_->fills[targetTexture->format() == ColorFormat::Rgb565 ? 1 : 0];
-    if (!f.measured) {
-      measuringFills_ = true;
-      try {
-        measureFills(targetTexture->format());
-      } catch (...) {
-        measuringFills_ = false;
-        throw;
-      }
-      measuringFills_ = false;
-    }
-    if (f.usable) fills = &f;
-  }
+  const Fills* fills = nullptr;
+  if (targetTexture)
+    if (const Fills& f = fillsFor(targetTexture->format()); f.usable) fills = &f;
   bindTarget();
 
   const Mat4 matrix = targetMatrix(viewProjection, *target_);

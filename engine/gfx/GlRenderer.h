@@ -58,14 +58,17 @@ class GlRenderer {
 
  private:
   struct Buffers;
+  struct Fills;
   void bindTarget();
   void applyScissor(const std::optional<IntRect>& clip);
   // Whether a depth clear of the viewport must be done now; a whole-target one is owed instead.
   bool owesDepthClear();
   bool coversTarget() const;
   void payDepthClear();
-  // Measures, once per colour format, whether a clear stores what drawing one colour stores.
-  void measureFills(ColorFormat format);
+  // Whether, and with which colours, quads of one colour can be clears in targets of the format;
+  // measured at the first call for the format (measureFills).
+  const Fills& fillsFor(ColorFormat format);
+  void measureFills(ColorFormat format, Fills& fills);
 
   GpuContext* context_;
   std::weak_ptr<ContextLife> life_;
@@ -73,7 +76,6 @@ class GlRenderer {
   IntRect viewport_;
   std::unique_ptr<Buffers> buffers_;
   RenderStats stats_;
-  bool measuringFills_ = false;
 };
 
 }  // namespace engine
